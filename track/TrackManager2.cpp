@@ -1,1 +1,209 @@
-// placeholder
+#include "track/TrackManager2.h"
+
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/Scene.h"
+#include "run/Top.h"
+
+namespace rw {
+
+namespace {
+constexpr float kStraightPitch = 10.0f;
+constexpr float kTurnPitch = 0.0f;
+}  // namespace
+
+void TrackManager2::Start() {
+    _player = scene().FindObjectOfType<Top>();
+    CreateTrack();
+}
+
+Direction TrackManager2::Heading() const { return directionList[static_cast<size_t>(i - 1)]; }
+
+void TrackManager2::Attach(GameObject* piece, float pitch, Direction heading, PieceSource source) {
+    Transform* end = previousPiece ? previousPiece->transform().GetChild(0) : nullptr;
+    Vec3 p = end ? end->position() : Vec3{};
+    if (!end) log::Error("error");
+    GameObject& copy = scene().Instantiate(*piece, p);
+    if (auto yaw = YawOf(heading))
+        copy.transform().Rotate(Vec3{pitch, *yaw, 0});
+    else
+        log::Error("error");
+    currentPiece = &copy;
+    pieceSources_.push_back(source);
+}
+
+void TrackManager2::Finish() {
+    previousPiece = currentPiece;
+    trackPiecesList.push_back(currentPiece);
+}
+
+void TrackManager2::GoStraight() {
+    Direction h = Heading();
+    int c = random().Range(1, emptyStraightTrackRatio + 39);
+    if (isMined) {
+        c = 40;  // the forced clear straight after a hazard
+        isMined = false;
+    }
+    if (isTrackClear) c = 39;
+
+    Towards kind;
+    int index;
+    int straightType = -1;  // placement call, none for the plain clear straight
+    int coinCount = 0;
+    if (c <= 13) {
+        kind = Towards::StraightLong, index = c - 1, isMined = true, straightType = 0, coinCount = 5;
+    } else if (c <= 26) {
+        kind = Towards::StraightMid, index = c - 1, isMined = true, straightType = 1, coinCount = 3;
+    } else if (c <= 38) {
+        kind = Towards::Straight, index = c - 1, isMined = true, straightType = 2, coinCount = 1;
+    } else if (c == 39) {
+        kind = Towards::Straight, index = 38, isMined = false;
+    } else {
+        kind = Towards::Straight, index = 38, isMined = false, straightType = 2, coinCount = 1;
+    }
+    towardsList.push_back(kind);
+    directionList.push_back(h);
+
+    // Hazard straights come from the easy set with falling chance over the first 100 pieces.
+    int d = random().Range(1, 101);
+    bool easy = c <= 38 && i < d;
+    GameObject* templ = (easy ? easyStraights : straights)[static_cast<size_t>(index)];
+    Attach(templ, kStraightPitch, h,
+           {easy ? Source::EasyStraights : Source::Straights, static_cast<std::int16_t>(index)});
+    if (straightType >= 0)
+        PlaceCoins(straightType, coinCount, coinProbabilities[0], coinProbabilities[1]);
+    Finish();
+}
+
+void TrackManager2::TurnRight() {
+    Direction h = Heading();
+    towardsList.push_back(Towards::TurnRight);
+    auto after = AfterRightTurn(h);
+    if (!after) log::Error("error");
+    Direction next = after.value_or(h);
+    Attach(rightTurning, kTurnPitch, next, {Source::RightTurning, 0});
+    directionList.push_back(next);
+    PlaceMines(0, 11, objectProbabilities[0], objectProbabilities[1]);
+    Finish();
+}
+
+void TrackManager2::TurnLeft() {
+    Direction h = Heading();
+    towardsList.push_back(Towards::TurnLeft);
+    auto after = AfterLeftTurn(h);
+    if (!after) log::Error("error");
+    Direction next = after.value_or(h);
+    Attach(leftTurning, kTurnPitch, next, {Source::LeftTurning, 0});
+    directionList.push_back(next);
+    PlaceMines(1, 11, objectProbabilities[0], objectProbabilities[1]);
+    Finish();
+}
+
+void TrackManager2::Obstacle(int /*type: every obstacle comes from entry 0*/) {
+    Direction h = Heading();
+    towardsList.push_back(Towards::ObstacleBot);
+    directionList.push_back(h);
+    Attach(obstacles[0], kStraightPitch, h, {Source::Obstacles, 0});
+    Finish();
+}
+
+void TrackManager2::Lava() {
+    Direction h = Heading();
+    towardsList.push_back(Towards::Lava);
+    directionList.push_back(h);
+    Attach(lava, kStraightPitch, h, {Source::Lava, 0});
+    Finish();
+}
+
+bool TrackManager2::SelectionStep(int loopEnd, bool obstacleIndexGate) {
+    ++trackPassed;
+    if (trackPassed > 10) {
+        trackPassed -= 10;
+        emptyStraightTrackRatio -= 5;
+    }
+    if (emptyStraightTrackRatio < emptyStraightTrackRatioLimit)
+        emptyStraightTrackRatio = emptyStraightTrackRatioLimit;
+
+    if (isMined) {
+        ++trackPassed;
+        GoStraight();
+        isMined = true;
+        ++i;
+        if (i >= loopEnd) return true;
+    }
+
+    int r = random().Range(1, 101);
+    if (r < ratiosForTrackParts[0]) {
+        isObstacleOn = true;
+        if (random().Range(1, 3) == 1)
+            TurnRight();
+        else
+            TurnLeft();
+    } else if (r < ratiosForTrackParts[1] && isObstacleOn && !isMined && (!obstacleIndexGate || i >= 61)) {
+        isObstacleOn = false;
+        Obstacle(0);
+        isMined = true;
+    } else {
+        isObstacleOn = true;
+        GoStraight();
+    }
+    ++i;
+    return false;
+}
+
+void TrackManager2::CreateTrack() {
+    isTrackClear = true;
+    trackPiecesList.clear();
+    towardsList.clear();
+    directionList.clear();
+    pieceSources_.clear();
+    towardsList.push_back(Towards::Straight);
+    directionList.push_back(Direction::PosZ);
+    trackPiecesList.push_back(previousPiece);
+    pieceSources_.push_back({Source::Start, 0});
+
+    for (i = 1; i <= 3; ++i) GoStraight();
+    isTrackClear = false;
+    i = 4;
+    while (i < trackCount)
+        if (SelectionStep(trackCount, true)) break;
+    HandOver();
+}
+
+void TrackManager2::ExtandTrack() {
+    int start = i;
+    ++trackCycle;
+    while (i < start + continueTrackCount)
+        if (SelectionStep(start + continueTrackCount, false)) break;
+    HandOver();
+
+    std::int32_t last = trackCycle * continueTrackCount;
+    std::int32_t size = static_cast<std::int32_t>(trackPiecesList.size());
+    for (std::int32_t k = firstAlive_; k <= last && k < size; ++k)
+        if (GameObject* piece = trackPiecesList[static_cast<size_t>(k)].get()) scene().Destroy(*piece);
+    if (last + 1 > firstAlive_) firstAlive_ = std::min(last + 1, size);
+}
+
+void TrackManager2::HandOver() {
+    if (_player) _player->GetTrack(trackPiecesList, towardsList, directionList);
+}
+
+void TrackManager2::PlaceCoins(int straightType, int coinCount, int ratio1, int ratio2) {}
+
+void TrackManager2::PlaceMines(int turnType, int mineCount, int ratio1, int ratio2) {}
+
+std::string TrackManager2::SourceName(PieceSource s) {
+    auto indexed = [&](const char* name) { return std::string(name) + "[" + std::to_string(s.index) + "]"; };
+    switch (s.source) {
+        case Source::Start: return "start";
+        case Source::Straights: return indexed("straights");
+        case Source::EasyStraights: return indexed("easyStraights");
+        case Source::Obstacles: return indexed("obstacles");
+        case Source::Lava: return "lava";
+        case Source::RightTurning: return "rightTurning";
+        case Source::LeftTurning: return "leftTurning";
+    }
+    return "?";
+}
+
+}  // namespace rw

@@ -1,0 +1,88 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+
+namespace rw {
+
+const char* const kUsage =
+    "usage: rollway [--headless] [--seed N] [--data-dir DIR | --no-save] [--script FILE|-]\n"
+    "               [--log-level info|error|off] [--scene N]\n"
+    "  --headless        run without a window (fixed 1/60 s frames, driven by the script)\n"
+    "  --seed N          seed of the random generator; the same seed gives the same run\n"
+    "  --data-dir DIR    keep saved state in DIR (default: $XDG_DATA_HOME/rollway)\n"
+    "  --no-save         keep saved state in memory only\n"
+    "  --script FILE|-   run the commands of FILE, or of standard input\n"
+    "  --log-level L     lowest level logged to stderr (default: error)\n"
+    "  --scene N         scene to load first (default: 1, the game)\n";
+
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+    auto res = std::from_chars(text.data(), text.data() + text.size(), out);
+    return !text.empty() && res.ec == std::errc() && res.ptr == text.data() + text.size();
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::string& error) {
+    for (size_t k = 0; k < args.size(); ++k) {
+        const std::string& a = args[k];
+        auto value = [&](std::string& out) {
+            if (k + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++k];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--no-save") {
+            o.noSave = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--seed") {
+            std::uint64_t seed = 0;
+            if (!value(v)) return false;
+            if (!ParseNumber(v, seed)) {
+                error = "--seed needs a whole number from 0 up, got \"" + v + "\"";
+                return false;
+            }
+            o.seed = seed;
+        } else if (a == "--data-dir") {
+            if (!value(v)) return false;
+            if (v.empty()) {
+                error = "--data-dir needs a folder";
+                return false;
+            }
+            o.dataDir = v;
+        } else if (a == "--script") {
+            if (!value(v)) return false;
+            o.script = v;
+        } else if (a == "--log-level") {
+            if (!value(v)) return false;
+            if (!log::ParseLevel(v, o.logLevel)) {
+                error = "--log-level is info, error or off, got \"" + v + "\"";
+                return false;
+            }
+        } else if (a == "--scene") {
+            if (!value(v)) return false;
+            if (!ParseNumber(v, o.scene)) {
+                error = "--scene needs a scene number, got \"" + v + "\"";
+                return false;
+            }
+        } else {
+            error = "unknown option \"" + a + "\"";
+            return false;
+        }
+    }
+    if (o.noSave && o.dataDir) {
+        error = "--no-save and --data-dir exclude each other";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace rw

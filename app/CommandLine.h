@@ -1,0 +1,30 @@
+// The command line of the game's one binary.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Log.h"
+
+namespace rw {
+
+struct Options {
+    bool headless = false;
+    std::optional<std::uint64_t> seed;
+    std::optional<std::string> dataDir;
+    bool noSave = false;
+    // A script file, or "-" for standard input.
+    std::optional<std::string> script;
+    log::Level logLevel = log::Level::Error;
+    int scene = 1;
+    bool help = false;
+};
+
+// Fills options from argv; on a bad command line returns false with a message saying what to do.
+bool ParseCommandLine(const std::vector<std::string>& args, Options& options, std::string& error);
+
+extern const char* const kUsage;
+
+}  // namespace rw

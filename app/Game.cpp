@@ -1,0 +1,122 @@
+#include "app/Game.h"
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <random>
+
+#include "app/CommandLine.h"
+#include "app/Script.h"
+#include "content/Scenes.h"
+#include "platform/Engine.h"
+#include "platform/Registry.h"
+#include "platform/store/MemoryStore.h"
+#include "platform/store/OpenStore.h"
+
+namespace rw {
+
+namespace {
+
+struct ScriptLine {
+    int number;
+    Command command;
+};
+
+std::unique_ptr<KeyValueStore> OpenStore(const Options& o) {
+    if (o.noSave) return std::make_unique<MemoryStore>();
+    std::filesystem::path dir = o.dataDir ? std::filesystem::path(*o.dataDir) : DefaultDataDir();
+    if (dir.empty()) {
+        log::Error("no data folder (set XDG_DATA_HOME or HOME, or pass --data-dir); nothing will be saved");
+        return std::make_unique<MemoryStore>();
+    }
+    return OpenPersistentStore(dir);
+}
+
+}  // namespace
+
+int RunGame(const std::vector<std::string>& args, RunStreams io) {
+    Options options;
+    std::string error;
+    if (!ParseCommandLine(args, options, error)) {
+        io.err << "rollway: " << error << "\n" << kUsage;
+        return 2;
+    }
+    if (options.help) {
+        io.out << kUsage;
+        return 0;
+    }
+    log::SetLevel(options.logLevel);
+    if (!options.headless) {
+        io.err << "rollway: this build has no window yet; run it with --headless (see README.md)\n";
+        return 2;
+    }
+
+    Registry& registry = Registry::Global();
+    RegisterGameClasses(registry);
+
+    std::ifstream file;
+    std::istream* in = &io.in;
+    std::string scriptName = options.script.value_or("-");
+    bool interactive = io.interactive && scriptName == "-";
+    if (scriptName != "-") {
+        file.open(scriptName);
+        if (!file) {
+            io.err << "rollway: cannot open script \"" << scriptName << "\"\n";
+            return 2;
+        }
+        in = &file;
+    }
+
+    // A script is checked whole before anything runs, so a bad line changes nothing.
+    std::vector<ScriptLine> lines;
+    if (!interactive) {
+        std::string text;
+        for (int number = 1; std::getline(*in, text); ++number) {
+            auto command = ParseCommand(text, registry, error);
+            if (!command) {
+                io.err << "rollway: script line " << number << ": " << error << "\n";
+                return 2;
+            }
+            if (!std::holds_alternative<cmd::Nothing>(*command)) lines.push_back({number, std::move(*command)});
+        }
+    }
+
+    std::unique_ptr<KeyValueStore> store = OpenStore(options);
+    std::uint64_t seed = options.seed ? *options.seed : std::random_device{}();
+    Engine engine(*store, seed);
+    RegisterScenes(engine);
+    if (!engine.HasScene(options.scene)) {
+        io.err << "rollway: no scene number " << options.scene << "\n";
+        return 2;
+    }
+    engine.LoadSceneNow(options.scene);
+
+    ScriptRunner runner(engine, registry, io.out);
+    auto run = [&](int number, const Command& command) {
+        auto result = runner.Execute(command, error);
+        if (result == ScriptRunner::Result::Failed)
+            io.err << "rollway: script line " << number << ": " << error << "\n";
+        return result;
+    };
+
+    if (!interactive) {
+        for (const ScriptLine& line : lines) {
+            auto result = run(line.number, line.command);
+            if (result == ScriptRunner::Result::Failed) return 1;
+            if (result == ScriptRunner::Result::Quit) break;
+        }
+        return 0;
+    }
+    std::string text;
+    for (int number = 1; std::getline(*in, text); ++number) {
+        auto command = ParseCommand(text, registry, error);
+        if (!command) {
+            io.err << "rollway: line " << number << ": " << error << "\n";
+            continue;
+        }
+        if (run(number, *command) == ScriptRunner::Result::Quit) break;
+    }
+    return 0;
+}
+
+}  // namespace rw

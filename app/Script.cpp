@@ -1,0 +1,241 @@
+#include "app/Script.h"
+
+#include <charconv>
+#include <cmath>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include "app/Snapshot.h"
+#include "platform/Engine.h"
+#include "platform/Registry.h"
+
+namespace rw {
+
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    std::string w;
+    while (in >> w) words.push_back(w);
+    return words;
+}
+
+// The rest of the line after the first n words, trimmed.
+std::string RestAfter(const std::string& line, int n) {
+    size_t pos = 0;
+    for (int k = 0; k < n; ++k) {
+        pos = line.find_first_not_of(" \t", pos);
+        pos = line.find_first_of(" \t", pos);
+        if (pos == std::string::npos) return {};
+    }
+    pos = line.find_first_not_of(" \t", pos);
+    if (pos == std::string::npos) return {};
+    size_t end = line.find_last_not_of(" \t\r");
+    return line.substr(pos, end - pos + 1);
+}
+
+bool ParseInt64(const std::string& s, std::int64_t& out) {
+    auto res = std::from_chars(s.data(), s.data() + s.size(), out);
+    return !s.empty() && res.ec == std::errc() && res.ptr == s.data() + s.size();
+}
+
+bool ParseFloat(const std::string& s, float& out) {
+    auto res = std::from_chars(s.data(), s.data() + s.size(), out);
+    return !s.empty() && res.ec == std::errc() && res.ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+bool Expect(const std::vector<std::string>& w, size_t count, const char* usage, std::string& error) {
+    if (w.size() == count) return true;
+    error = std::string("usage: ") + usage;
+    return false;
+}
+
+}  // namespace
+
+std::optional<Command> ParseCommand(const std::string& rawLine, const Registry& registry, std::string& error) {
+    std::string line = rawLine.substr(0, rawLine.find('#'));
+    std::vector<std::string> w = Words(line);
+    if (w.empty()) return cmd::Nothing{};
+    const std::string& name = w[0];
+
+    if (name == "frames") {
+        if (!Expect(w, 2, "frames N", error)) return std::nullopt;
+        std::int64_t n = 0;
+        if (!ParseInt64(w[1], n) || n < 0) {
+            error = "frames needs a count from 0 up, got \"" + w[1] + "\"";
+            return std::nullopt;
+        }
+        return cmd::Frames{n};
+    }
+    if (name == "call") {
+        if (w.size() < 2) {
+            error = "usage: call Class.Operation [argument]";
+            return std::nullopt;
+        }
+        std::string argument = RestAfter(line, 2);
+        auto dot = w[1].find('.');
+        const ClassInfo* info = dot == std::string::npos ? nullptr : registry.Find(w[1].substr(0, dot));
+        if (!info) {
+            error = "no class \"" + w[1].substr(0, dot) + "\" to call";
+            return std::nullopt;
+        }
+        const OperationInfo* op = info->FindOperation(w[1].substr(dot + 1));
+        if (!op) {
+            error = "no operation " + w[1];
+            return std::nullopt;
+        }
+        bool ok = true;
+        switch (op->arg) {
+            case ArgKind::None: ok = argument.empty(); break;
+            case ArgKind::Int: { int v; ok = detail::ParseArg(argument, v); break; }
+            case ArgKind::Float: { float v; ok = detail::ParseArg(argument, v); break; }
+            case ArgKind::Bool: { bool v; ok = detail::ParseArg(argument, v); break; }
+            case ArgKind::Text: break;
+        }
+        if (!ok) {
+            error = w[1] + (op->arg == ArgKind::None ? " takes no argument"
+                                                     : std::string(" needs ") + detail::ArgKindName(op->arg) + " argument") +
+                    (argument.empty() ? "" : ", got \"" + argument + "\"");
+            return std::nullopt;
+        }
+        return cmd::Call{w[1], argument};
+    }
+    if (name == "key") {
+        if (!Expect(w, 2, "key Space|P|Escape|M|N|B", error)) return std::nullopt;
+        auto key = KeyFromName(w[1]);
+        if (!key) {
+            error = "no key \"" + w[1] + "\" (Space, P, Escape, M, N or B)";
+            return std::nullopt;
+        }
+        return cmd::PressKey{*key};
+    }
+    if (name == "tilt" || name == "slider") {
+        if (!Expect(w, 2, name == "tilt" ? "tilt X" : "slider V", error)) return std::nullopt;
+        float v = 0;
+        if (!ParseFloat(w[1], v)) {
+            error = name + " needs a number, got \"" + w[1] + "\"";
+            return std::nullopt;
+        }
+        if (name == "tilt") return cmd::Tilt{v};
+        return cmd::Slider{v};
+    }
+    if (name == "pref") {
+        if (w.size() >= 2 && w[1] == "del") {
+            if (!Expect(w, 3, "pref del KEY", error)) return std::nullopt;
+            return cmd::PrefDelete{w[2]};
+        }
+        if (w.size() >= 2 && w[1] == "set") {
+            if (w.size() < 5) {
+                error = "usage: pref set KEY int|float|text VALUE";
+                return std::nullopt;
+            }
+            const std::string& kind = w[3];
+            if (kind == "text") return cmd::PrefSet{w[2], StoredValue{RestAfter(line, 4)}};
+            if (w.size() != 5) {
+                error = "usage: pref set KEY int|float|text VALUE";
+                return std::nullopt;
+            }
+            if (kind == "int") {
+                std::int64_t v = 0;
+                if (!ParseInt64(w[4], v) || v < INT32_MIN || v > INT32_MAX) {
+                    error = "pref set " + w[2] + " int needs a 32-bit integer, got \"" + w[4] + "\"";
+                    return std::nullopt;
+                }
+                return cmd::PrefSet{w[2], StoredValue{static_cast<std::int32_t>(v)}};
+            }
+            if (kind == "float") {
+                float v = 0;
+                if (!ParseFloat(w[4], v)) {
+                    error = "pref set " + w[2] + " float needs a number, got \"" + w[4] + "\"";
+                    return std::nullopt;
+                }
+                return cmd::PrefSet{w[2], StoredValue{v}};
+            }
+            error = "pref set kind is int, float or text, got \"" + kind + "\"";
+            return std::nullopt;
+        }
+        error = "usage: pref set KEY int|float|text VALUE, or pref del KEY";
+        return std::nullopt;
+    }
+    if (name == "load") {
+        if (!Expect(w, 2, "load N", error)) return std::nullopt;
+        std::int64_t n = 0;
+        if (!ParseInt64(w[1], n) || n < 0 || n > INT32_MAX) {
+            error = "load needs a scene number, got \"" + w[1] + "\"";
+            return std::nullopt;
+        }
+        return cmd::Load{static_cast<int>(n)};
+    }
+    if (name == "dump") {
+        if (!Expect(w, 1, "dump", error)) return std::nullopt;
+        return cmd::Dump{};
+    }
+    if (name == "quit") {
+        if (!Expect(w, 1, "quit", error)) return std::nullopt;
+        return cmd::Quit{};
+    }
+    error = "unknown command \"" + name + "\"";
+    return std::nullopt;
+}
+
+ScriptRunner::ScriptRunner(Engine& engine, const Registry& registry, std::ostream& out)
+    : engine_(engine), registry_(registry), out_(out) {}
+
+ScriptRunner::Result ScriptRunner::Execute(const Command& command, std::string& error) {
+    struct Visitor {
+        ScriptRunner& r;
+        std::string& error;
+        Result operator()(const cmd::Nothing&) { return Result::Continue; }
+        Result operator()(const cmd::Frames& f) {
+            for (std::int64_t k = 0; k < f.count && !r.engine_.quitRequested(); ++k) r.engine_.Frame(kHeadlessFrame);
+            return r.engine_.quitRequested() ? Result::Quit : Result::Continue;
+        }
+        Result operator()(const cmd::Call& c) {
+            error = r.registry_.Call(r.engine_.scene(), c.qualified, c.argument);
+            if (!error.empty()) return Result::Failed;
+            // What the operation destroyed is gone once it returns, as at the end of a frame.
+            r.engine_.scene().FlushDestroyed();
+            return Result::Continue;
+        }
+        Result operator()(const cmd::PressKey& k) {
+            r.engine_.input().QueueKeyDown(k.key);
+            return Result::Continue;
+        }
+        Result operator()(const cmd::Tilt& t) {
+            Vec3 g = r.engine_.input().acceleration();
+            r.engine_.input().SetAcceleration({t.x, g.y, g.z});
+            return Result::Continue;
+        }
+        Result operator()(const cmd::Slider& s) {
+            r.engine_.input().SetSliderValue(s.value);
+            return Result::Continue;
+        }
+        Result operator()(const cmd::PrefSet& p) {
+            r.engine_.prefs().Write(p.key, p.value);
+            return Result::Continue;
+        }
+        Result operator()(const cmd::PrefDelete& p) {
+            r.engine_.prefs().DeleteKey(p.key);
+            return Result::Continue;
+        }
+        Result operator()(const cmd::Load& l) {
+            if (!r.engine_.HasScene(l.scene)) {
+                error = "no scene number " + std::to_string(l.scene);
+                return Result::Failed;
+            }
+            r.engine_.LoadSceneNow(l.scene);
+            return Result::Continue;
+        }
+        Result operator()(const cmd::Dump&) {
+            r.out_ << Snapshot(r.engine_, r.registry_) << '\n';
+            r.out_.flush();
+            return Result::Continue;
+        }
+        Result operator()(const cmd::Quit&) { return Result::Quit; }
+    };
+    return std::visit(Visitor{*this, error}, command);
+}
+
+}  // namespace rw

@@ -1,0 +1,57 @@
+// The script language that drives the game from tests, bots and the command line: one command a
+// line, '#' starts a comment.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "platform/Input.h"
+#include "platform/store/KeyValueStore.h"
+
+namespace rw {
+
+class Engine;
+class Registry;
+
+namespace cmd {
+struct Frames { std::int64_t count; };
+struct Call { std::string qualified; std::string argument; };
+struct PressKey { Key key; };
+struct Tilt { float x; };
+struct Slider { float value; };
+struct PrefSet { std::string key; StoredValue value; };
+struct PrefDelete { std::string key; };
+struct Load { int scene; };
+struct Dump {};
+struct Quit {};
+struct Nothing {};  // blank line or comment
+}  // namespace cmd
+
+using Command = std::variant<cmd::Nothing, cmd::Frames, cmd::Call, cmd::PressKey, cmd::Tilt, cmd::Slider,
+                             cmd::PrefSet, cmd::PrefDelete, cmd::Load, cmd::Dump, cmd::Quit>;
+
+// Parses one line. A call is checked against the registry: the class, the operation and the kind
+// of its argument. On failure returns nothing and says why.
+std::optional<Command> ParseCommand(const std::string& line, const Registry& registry, std::string& error);
+
+// Frame length of the headless loop.
+inline constexpr double kHeadlessFrame = 1.0 / 60.0;
+
+class ScriptRunner {
+public:
+    ScriptRunner(Engine& engine, const Registry& registry, std::ostream& out);
+
+    enum class Result { Continue, Quit, Failed };
+    // Runs one command; on failure error says why and nothing of the command was done.
+    Result Execute(const Command& command, std::string& error);
+
+private:
+    Engine& engine_;
+    const Registry& registry_;
+    std::ostream& out_;
+};
+
+}  // namespace rw

@@ -1,0 +1,65 @@
+// The game scene's tuning: every number a designer sets, named as the behaviours name it, with the
+// reason for its value. Behaviours hold no magic numbers; the scene builders copy these in.
+#pragma once
+
+#include <array>
+#include <numbers>
+
+namespace rw::scene_values {
+
+// ---- Track geometry ------------------------------------------------------------------------
+
+// Length of a standard straight along its slope. The ball covers one standard straight per unit
+// of track time, so every other piece's length is its duration factor times this.
+inline constexpr float kStraightLength = 20.0f;
+// Duration factors of the piece kinds, as the ball's movement counts them.
+inline constexpr float kMidFactor = 2.0f;
+inline constexpr float kLongFactor = 3.0f;
+inline constexpr float kObstacleFactor = 0.0998f;
+inline constexpr float kLavaFactor = 0.1996f;
+// Radius of a quarter turn's centre line: wide enough that the inner lane (radius minus the lane
+// offset) still reads as a curve, not a corner.
+inline constexpr float kTurnRadius = 12.0f;
+// The ball spends this long on a turn (before the speed divisor): the arc length in standard
+// straights, so the ball keeps its speed through the curve.
+inline constexpr float virajHizi = std::numbers::pi_v<float> * kTurnRadius / 2.0f / kStraightLength;
+// Lanes sit left, centre and right of the centre line, this far apart: the ball reaches a lane
+// edge at full tilt, and a mine in one lane leaves room to pass in the next.
+inline constexpr float kLaneOffset = 2.5f;
+// Width of the track surface: three lanes and a margin for the ball at the edges.
+inline constexpr float kTrackWidth = 3 * kLaneOffset + 1.5f;
+// Pickup and hazard rows on straights, one every this many units, the first half a spacing in.
+inline constexpr float kRowSpacing = 10.0f;
+
+// ---- Hazards on mined straights ------------------------------------------------------------
+
+// A mine sits on its lane. A row of mines always leaves a lane free, so steering alone passes it.
+inline constexpr float kMineRadius = 0.7f;
+// A barrier is low: a jump (apex about 5 units) clears it easily, a rolling ball does not.
+inline constexpr float kBarrierHeight = 0.8f;
+inline constexpr float kBarrierDepth = 0.6f;
+
+// ---- TrackManager2 -------------------------------------------------------------------------
+
+inline constexpr int trackCount = 200;
+// Equal to the ball's own count, so extensions fall four pieces past each multiple of 50.
+inline constexpr int continueTrackCount = 50;
+// Draw 1-100: below 16 a turn (15 %), below 26 an obstacle (10 %), else a straight. Turns often
+// enough to keep the player busy steering, obstacles rare enough that a jump is an event.
+inline constexpr std::array<int, 2> ratiosForTrackParts = {16, 26};
+// Weight of clear straights against the 38 hazard straights: 100 starts a run with about 72 %
+// clear straights; it drops by 5 every ten pieces down to the floor.
+inline constexpr int emptyStraightTrackRatio = 100;
+// The floor: about a third of straights stay clear, so there is always room to breathe.
+inline constexpr int emptyStraightTrackRatioLimit = 20;
+// Straights, per row: no coin up to 35 (35 %), one coin up to 70 (35 %), two coins above (30 %).
+inline constexpr std::array<int, 2> coinProbabilities = {35, 70};
+// Turns, per row that passes the depth gate: nothing up to 50, one object up to 85, two above.
+// Half the objects are mines, so turns get dangerous without being walls.
+inline constexpr std::array<int, 2> objectProbabilities = {50, 85};
+// Percent chance per row of a power-up.
+inline constexpr float powerUpChance = 30;
+// Power-ups float this high above their marker, over the coins.
+inline constexpr float yAdjustment = 2;
+
+}  // namespace rw::scene_values

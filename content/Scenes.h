@@ -1,0 +1,19 @@
+// What the game is made of: its scenes and the names its behaviours are known by.
+#pragma once
+
+namespace rw {
+
+class Engine;
+class Registry;
+class Scene;
+
+inline constexpr int kGameScene = 1;
+
+// Registers every scene builder with the engine.
+void RegisterScenes(Engine& engine);
+// Describes every behaviour's bindable operations and inspectable fields.
+void RegisterGameClasses(Registry& registry);
+
+void BuildGameScene(Scene& scene);
+
+}  // namespace rw

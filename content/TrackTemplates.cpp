@@ -1,0 +1,153 @@
+#include "content/TrackTemplates.h"
+
+#include <algorithm>
+#include <string>
+
+#include "content/SceneValues.h"
+#include "platform/Random.h"
+#include "platform/physics/Colliders.h"
+
+namespace rw {
+
+namespace sv = scene_values;
+
+namespace {
+
+constexpr int kLongCount = 13;
+constexpr int kMidCount = 13;
+constexpr int kStandardCount = 12;
+constexpr int kMinedCount = kLongCount + kMidCount + kStandardCount;  // 38
+
+GameObject& AddEndMarker(Scene& scene, GameObject& piece, Vec3 at) {
+    GameObject& end = scene.CreateObject("End", &piece.transform());
+    end.transform().SetLocalPosition(at);
+    return end;
+}
+
+void AddMine(Scene& scene, GameObject& piece, Vec3 at) {
+    GameObject& mine = scene.CreateObject("Mine", &piece.transform());
+    mine.SetTag("Mine");
+    mine.transform().SetLocalPosition(at + Vec3{0, sv::kMineRadius, 0});
+    mine.AddComponent<SphereCollider>().radius = sv::kMineRadius;
+}
+
+void AddBarrier(Scene& scene, GameObject& piece, Vec3 at, float width, float height, float depth,
+                const char* tag) {
+    GameObject& barrier = scene.CreateObject(tag, &piece.transform());
+    barrier.SetTag(tag);
+    barrier.transform().SetLocalPosition(at + Vec3{0, height / 2, 0});
+    barrier.AddComponent<BoxCollider>().size = {width, height, depth};
+}
+
+GameObject& MakeStraight(Scene& scene, const std::string& name, float length,
+                         const std::vector<HazardRow>& rows) {
+    GameObject& piece = scene.CreateTemplate(name);
+    AddEndMarker(scene, piece, {0, 0, length});
+    for (const HazardRow& row : rows)
+        for (int lane = 0; lane < 3; ++lane) {
+            Vec3 at{LaneX(lane), 0, row.z};
+            if (row.lanes[lane] == Hazard::Mine) AddMine(scene, piece, at);
+            if (row.lanes[lane] == Hazard::Barrier)
+                AddBarrier(scene, piece, at, sv::kLaneOffset, sv::kBarrierHeight, sv::kBarrierDepth,
+                           "Obstacle");
+        }
+    return piece;
+}
+
+int RowsOf(int k) { return k < kLongCount ? 6 : (k < kLongCount + kMidCount ? 4 : 2); }
+
+float FactorOf(int k) {
+    return k < kLongCount ? sv::kLongFactor : (k < kLongCount + kMidCount ? sv::kMidFactor : 1.0f);
+}
+
+}  // namespace
+
+float LaneX(int lane) { return (static_cast<float>(lane) - 1.0f) * sv::kLaneOffset; }
+
+std::vector<HazardRow> HazardLayout(int k, bool easy) {
+    // Each template has a fixed design, drawn once from its own seed so the set stays the same
+    // whatever seed a run uses.
+    Random design(0x7261636bULL + static_cast<std::uint64_t>(k));
+    int rows = RowsOf(k);
+    // About half the rows carry hazards.
+    int hazardRows = std::clamp(rows / 2 + design.Range(0, 2) - (rows > 2 ? 1 : 0), 1, rows);
+    std::vector<int> order(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) order[static_cast<size_t>(r)] = r;
+    for (int r = rows - 1; r > 0; --r) std::swap(order[static_cast<size_t>(r)], order[static_cast<size_t>(design.Range(0, r + 1))]);
+    order.resize(static_cast<size_t>(hazardRows));
+    std::sort(order.begin(), order.end());
+
+    std::vector<HazardRow> layout;
+    for (size_t n = 0; n < order.size(); ++n) {
+        // A lone hazard row is never a lone mine, so the easy version below has less to offer.
+        int pattern = design.Range(hazardRows == 1 ? 1 : 0, 4);
+        int lane = design.Range(0, 3);
+        // The easy version keeps every other hazard row, each with a single mine.
+        if (easy) {
+            if (n % 2 == 1) continue;
+            pattern = 0;
+        }
+        HazardRow row{(static_cast<float>(order[n]) + 0.5f) * sv::kRowSpacing, {Hazard::None, Hazard::None, Hazard::None}};
+        switch (pattern) {
+            case 0:  // one mine: two lanes free
+                row.lanes[static_cast<size_t>(lane)] = Hazard::Mine;
+                break;
+            case 1:  // two mines: the free lane is the way through
+                row.lanes.fill(Hazard::Mine);
+                row.lanes[static_cast<size_t>(lane)] = Hazard::None;
+                break;
+            case 2:  // a low barrier across the track: jump it
+                row.lanes.fill(Hazard::Barrier);
+                break;
+            default:  // a mine with barriers beside it: jump in the barrier lanes
+                row.lanes.fill(Hazard::Barrier);
+                row.lanes[static_cast<size_t>(lane)] = Hazard::Mine;
+                break;
+        }
+        layout.push_back(row);
+    }
+    return layout;
+}
+
+TrackTemplates BuildTrackTemplates(Scene& scene) {
+    TrackTemplates t;
+    for (int k = 0; k < kMinedCount; ++k) {
+        float length = FactorOf(k) * sv::kStraightLength;
+        t.straights.push_back(&MakeStraight(scene, "straights[" + std::to_string(k) + "]", length, HazardLayout(k, false)));
+        t.easyStraights.push_back(&MakeStraight(scene, "easyStraights[" + std::to_string(k) + "]", length, HazardLayout(k, true)));
+    }
+    t.straights.push_back(&MakeStraight(scene, "straights[38]", sv::kStraightLength, {}));
+
+    float obstacleLength = sv::kObstacleFactor * sv::kStraightLength;
+    GameObject& obstacle = scene.CreateTemplate("obstacles[0]");
+    AddEndMarker(scene, obstacle, {0, 0, obstacleLength});
+    for (int lane = 0; lane < 3; ++lane)
+        AddBarrier(scene, obstacle, {LaneX(lane), 0, obstacleLength / 2}, sv::kLaneOffset, sv::kBarrierHeight,
+                   obstacleLength * 0.5f, "Obstacle");
+    t.obstacles.push_back(&obstacle);
+
+    float lavaLength = sv::kLavaFactor * sv::kStraightLength;
+    GameObject& lava = scene.CreateTemplate("lava");
+    AddEndMarker(scene, lava, {0, 0, lavaLength});
+    AddBarrier(scene, lava, {0, 0, lavaLength / 2}, sv::kTrackWidth, 0.3f, lavaLength, "Lava");
+    t.lava = &lava;
+
+    // Quarter circles around a centre one radius to the side of the entry point.
+    float r = sv::kTurnRadius;
+    GameObject& right = scene.CreateTemplate("rightTurning");
+    AddEndMarker(scene, right, {-r, 0, r});
+    t.rightTurning = &right;
+    GameObject& left = scene.CreateTemplate("leftTurning");
+    AddEndMarker(scene, left, {r, 0, r});
+    t.leftTurning = &left;
+    return t;
+}
+
+GameObject& BuildStartPiece(Scene& scene) {
+    GameObject& start = scene.CreateObject("StartPiece");
+    start.transform().SetLocalEulerAngles({10, 0, 0});
+    AddEndMarker(scene, start, {0, 0, sv::kStraightLength});
+    return start;
+}
+
+}  // namespace rw

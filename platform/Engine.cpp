@@ -1,0 +1,85 @@
+#include "platform/Engine.h"
+
+#include <algorithm>
+
+#include "platform/Log.h"
+
+namespace rw {
+
+Engine::Engine(KeyValueStore& prefs, std::uint64_t seed)
+    : prefs_(&prefs), random_(seed), scene_(std::make_unique<Scene>(*this)) {}
+
+Engine::~Engine() {
+    // Sequences hold frames that may point into behaviours; end them before the objects go.
+    sequences_.Clear();
+    scene_.reset();
+}
+
+void Engine::RegisterScene(int number, SceneBuilder builder) { builders_[number] = std::move(builder); }
+
+bool Engine::LoadSceneNow(int number) {
+    auto it = builders_.find(number);
+    if (it == builders_.end()) {
+        log::Error("no scene number ", number);
+        return false;
+    }
+    scene_->Unload();
+    activeScene_ = number;
+    scene_->BeginBuild();
+    it->second(*scene_);
+    scene_->EndBuild();
+    sequences_.SetClock(time_.time, time_.frameCount);
+    scene_->RunPendingStarts();
+    scene_->FlushDestroyed();
+    return true;
+}
+
+float Engine::interpolationAlpha() const {
+    return time_.fixedDeltaTime > 0 ? static_cast<float>(accumulator_ / time_.fixedDeltaTime) : 0.0f;
+}
+
+void Engine::Frame(double realDelta) {
+    double dt = std::clamp(realDelta, 0.0, static_cast<double>(time_.maximumDeltaTime));
+    ++time_.frameCount;
+    time_.unscaledDeltaTime = static_cast<float>(realDelta);
+    time_.unscaledTime += realDelta;
+    input_.BeginFrame();
+
+    scene_->RunPendingStarts();
+
+    // Fixed steps catch up with the frame's clock.
+    accumulator_ += dt;
+    const double step = time_.fixedDeltaTime;
+    time_.inFixedStep = true;
+    time_.deltaTime = time_.fixedDeltaTime;
+    while (accumulator_ + 1e-9 >= step) {
+        accumulator_ -= step;
+        time_.fixedTime += step;
+        time_.time = time_.fixedTime;
+        scene_->FixedUpdate();
+        if (afterFixedStep) afterFixedStep();
+    }
+    if (accumulator_ < 0) accumulator_ = 0;
+    time_.inFixedStep = false;
+
+    time_.time = time_.fixedTime + accumulator_;
+    time_.deltaTime = static_cast<float>(dt);
+    sequences_.SetClock(time_.time, time_.frameCount);
+
+    scene_->RunPendingStarts();
+    scene_->Update();
+    sequences_.ResumeDue();
+    scene_->LateUpdate();
+    scene_->FlushDestroyed();
+    if (render) render(interpolationAlpha());
+    scene_->OnGUI();
+    if (present) present();
+
+    if (pendingScene_ >= 0) {
+        int n = pendingScene_;
+        pendingScene_ = -1;
+        LoadSceneNow(n);
+    }
+}
+
+}  // namespace rw

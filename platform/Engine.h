@@ -1,0 +1,79 @@
+// The engine: one scene, its clocks, the random generator, the store, the sequences, and the frame
+// loop that drives them. Backends poll input before Frame() and draw through the frame hooks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "platform/Input.h"
+#include "platform/Random.h"
+#include "platform/Scene.h"
+#include "platform/Sequence.h"
+#include "platform/Time.h"
+
+namespace rw {
+
+class KeyValueStore;
+
+using SceneBuilder = std::function<void(Scene&)>;
+
+struct DisplaySettings {
+    int vSyncCount = 1;
+    int targetFrameRate = -1;  // -1: as fast as the display or the loop allows
+};
+
+class Engine {
+public:
+    explicit Engine(KeyValueStore& prefs, std::uint64_t seed = 1);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    Scene& scene() { return *scene_; }
+    const Time& time() const { return time_; }
+    Time& mutableTime() { return time_; }
+    Random& random() { return random_; }
+    KeyValueStore& prefs() { return *prefs_; }
+    SequenceScheduler& sequences() { return sequences_; }
+    DisplaySettings& display() { return display_; }
+    Input& input() { return input_; }
+
+    void RegisterScene(int number, SceneBuilder builder);
+    bool HasScene(int number) const { return builders_.count(number) != 0; }
+    // Loads at once: tears down the current scene, builds the new one and runs its set-up, up to
+    // and including the before-first-frame hooks. False for a scene number nobody registered.
+    bool LoadSceneNow(int number);
+    // Loads at the end of the current frame.
+    void LoadScene(int number) { pendingScene_ = number; }
+    int activeScene() const { return activeScene_; }
+
+    // One frame of realDelta seconds (clamped to the time's maximumDeltaTime).
+    void Frame(double realDelta);
+    // What Frame leaves to others: each fixed step's contact checks, and drawing.
+    std::function<void()> afterFixedStep;
+    std::function<void(float alpha)> render;
+    std::function<void()> present;
+
+    // Fraction of a fixed step that the clock has moved past the last one, for interpolation.
+    float interpolationAlpha() const;
+    bool quitRequested() const { return quitRequested_; }
+    void Quit() { quitRequested_ = true; }
+
+private:
+    KeyValueStore* prefs_;
+    Random random_;
+    Time time_;
+    SequenceScheduler sequences_;
+    std::unique_ptr<Scene> scene_;
+    std::map<int, SceneBuilder> builders_;
+    DisplaySettings display_;
+    Input input_;
+    double accumulator_ = 0;
+    int activeScene_ = -1;
+    int pendingScene_ = -1;
+    bool quitRequested_ = false;
+};
+
+}  // namespace rw

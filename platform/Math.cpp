@@ -1,0 +1,61 @@
+#include "platform/Math.h"
+
+#include <algorithm>
+
+namespace rw {
+
+Quat Quat::AngleAxis(float angleDeg, Vec3 axis) {
+    Vec3 n = rw::Normalized(axis);
+    float half = angleDeg * kDegToRad * 0.5f;
+    float s = std::sin(half);
+    return {n.x * s, n.y * s, n.z * s, std::cos(half)};
+}
+
+Quat Quat::Euler(float xDeg, float yDeg, float zDeg) {
+    Quat qx = AngleAxis(xDeg, {1, 0, 0});
+    Quat qy = AngleAxis(yDeg, {0, 1, 0});
+    Quat qz = AngleAxis(zDeg, {0, 0, 1});
+    return qy * qx * qz;
+}
+
+Quat Quat::Normalized() const {
+    float len = std::sqrt(x * x + y * y + z * z + w * w);
+    if (len < 1e-20f) return Identity();
+    return {x / len, y / len, z / len, w / len};
+}
+
+namespace {
+float Wrap360(float deg) {
+    float r = std::fmod(deg, 360.0f);
+    if (r < 0) r += 360.0f;
+    if (r >= 360.0f) r -= 360.0f;
+    return r;
+}
+}  // namespace
+
+Vec3 Quat::ToEuler() const {
+    // R = Ry * Rx * Rz; read the angles off the rotated basis vectors.
+    Vec3 fwd = Rotate({0, 0, 1});
+    Vec3 up = Rotate({0, 1, 0});
+    Vec3 right = Rotate({1, 0, 0});
+    float sx = std::clamp(-fwd.y, -1.0f, 1.0f);
+    float ax = std::asin(sx);
+    float ay, az;
+    if (std::abs(sx) < 0.99999f) {
+        ay = std::atan2(fwd.x, fwd.z);
+        az = std::atan2(right.y, up.y);
+    } else {
+        // Looking straight up or down: yaw and roll share one axis, so put it all in yaw.
+        az = 0;
+        ay = std::atan2(-right.z, right.x);
+    }
+    return {Wrap360(ax * kRadToDeg), Wrap360(ay * kRadToDeg), Wrap360(az * kRadToDeg)};
+}
+
+float AngleBetween(const Quat& a, const Quat& b) {
+    float d = std::abs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+    d = std::min(d, 1.0f);
+    return 2.0f * std::acos(d) * kRadToDeg;
+}
+
+}  // namespace rw
