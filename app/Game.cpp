@@ -26,7 +26,9 @@ std::unique_ptr<KeyValueStore> OpenStore(const Options& o) {
     if (o.noSave) return std::make_unique<MemoryStore>();
     std::filesystem::path dir = o.dataDir ? std::filesystem::path(*o.dataDir) : DefaultDataDir();
     if (dir.empty()) {
-        log::Error("no data folder (set XDG_DATA_HOME or HOME, or pass --data-dir); nothing will be saved");
+        log::Error(
+            "no data folder (set XDG_DATA_HOME or HOME, or pass --data-dir); nothing will be "
+            "saved");
         return std::make_unique<MemoryStore>();
     }
     return OpenPersistentStore(dir);
@@ -77,7 +79,8 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
                 io.err << "rollway: script line " << number << ": " << error << "\n";
                 return 2;
             }
-            if (!std::holds_alternative<cmd::Nothing>(*command)) lines.push_back({number, std::move(*command)});
+            if (!std::holds_alternative<cmd::Nothing>(*command))
+                lines.push_back({number, std::move(*command)});
         }
     }
 

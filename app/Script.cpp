@@ -43,10 +43,12 @@ bool ParseInt64(const std::string& s, std::int64_t& out) {
 
 bool ParseFloat(const std::string& s, float& out) {
     auto res = std::from_chars(s.data(), s.data() + s.size(), out);
-    return !s.empty() && res.ec == std::errc() && res.ptr == s.data() + s.size() && std::isfinite(out);
+    return !s.empty() && res.ec == std::errc() && res.ptr == s.data() + s.size() &&
+           std::isfinite(out);
 }
 
-bool Expect(const std::vector<std::string>& w, size_t count, const char* usage, std::string& error) {
+bool Expect(const std::vector<std::string>& w, size_t count, const char* usage,
+            std::string& error) {
     if (w.size() == count) return true;
     error = std::string("usage: ") + usage;
     return false;
@@ -54,7 +56,8 @@ bool Expect(const std::vector<std::string>& w, size_t count, const char* usage, 
 
 }  // namespace
 
-std::optional<Command> ParseCommand(const std::string& rawLine, const Registry& registry, std::string& error) {
+std::optional<Command> ParseCommand(const std::string& rawLine, const Registry& registry,
+                                    std::string& error) {
     std::string line = rawLine.substr(0, rawLine.find('#'));
     std::vector<std::string> w = Words(line);
     if (w.empty()) return cmd::Nothing{};
@@ -76,7 +79,8 @@ std::optional<Command> ParseCommand(const std::string& rawLine, const Registry& 
         }
         std::string argument = RestAfter(line, 2);
         auto dot = w[1].find('.');
-        const ClassInfo* info = dot == std::string::npos ? nullptr : registry.Find(w[1].substr(0, dot));
+        const ClassInfo* info =
+            dot == std::string::npos ? nullptr : registry.Find(w[1].substr(0, dot));
         if (!info) {
             error = "no class \"" + w[1].substr(0, dot) + "\" to call";
             return std::nullopt;
@@ -88,15 +92,32 @@ std::optional<Command> ParseCommand(const std::string& rawLine, const Registry& 
         }
         bool ok = true;
         switch (op->arg) {
-            case ArgKind::None: ok = argument.empty(); break;
-            case ArgKind::Int: { int v; ok = detail::ParseArg(argument, v); break; }
-            case ArgKind::Float: { float v; ok = detail::ParseArg(argument, v); break; }
-            case ArgKind::Bool: { bool v; ok = detail::ParseArg(argument, v); break; }
-            case ArgKind::Text: break;
+            case ArgKind::None:
+                ok = argument.empty();
+                break;
+            case ArgKind::Int: {
+                int v;
+                ok = detail::ParseArg(argument, v);
+                break;
+            }
+            case ArgKind::Float: {
+                float v;
+                ok = detail::ParseArg(argument, v);
+                break;
+            }
+            case ArgKind::Bool: {
+                bool v;
+                ok = detail::ParseArg(argument, v);
+                break;
+            }
+            case ArgKind::Text:
+                break;
         }
         if (!ok) {
-            error = w[1] + (op->arg == ArgKind::None ? " takes no argument"
-                                                     : std::string(" needs ") + detail::ArgKindName(op->arg) + " argument") +
+            error = w[1] +
+                    (op->arg == ArgKind::None
+                         ? " takes no argument"
+                         : std::string(" needs ") + detail::ArgKindName(op->arg) + " argument") +
                     (argument.empty() ? "" : ", got \"" + argument + "\"");
             return std::nullopt;
         }
@@ -140,7 +161,8 @@ std::optional<Command> ParseCommand(const std::string& rawLine, const Registry& 
             if (kind == "int") {
                 std::int64_t v = 0;
                 if (!ParseInt64(w[4], v) || v < INT32_MIN || v > INT32_MAX) {
-                    error = "pref set " + w[2] + " int needs a 32-bit integer, got \"" + w[4] + "\"";
+                    error =
+                        "pref set " + w[2] + " int needs a 32-bit integer, got \"" + w[4] + "\"";
                     return std::nullopt;
                 }
                 return cmd::PrefSet{w[2], StoredValue{static_cast<std::int32_t>(v)}};
@@ -189,7 +211,8 @@ ScriptRunner::Result ScriptRunner::Execute(const Command& command, std::string& 
         std::string& error;
         Result operator()(const cmd::Nothing&) { return Result::Continue; }
         Result operator()(const cmd::Frames& f) {
-            for (std::int64_t k = 0; k < f.count && !r.engine_.quitRequested(); ++k) r.engine_.Frame(kHeadlessFrame);
+            for (std::int64_t k = 0; k < f.count && !r.engine_.quitRequested(); ++k)
+                r.engine_.Frame(kHeadlessFrame);
             return r.engine_.quitRequested() ? Result::Quit : Result::Continue;
         }
         Result operator()(const cmd::Call& c) {

@@ -17,25 +17,45 @@ class Engine;
 class Registry;
 
 namespace cmd {
-struct Frames { std::int64_t count; };
-struct Call { std::string qualified; std::string argument; };
-struct PressKey { Key key; };
-struct Tilt { float x; };
-struct Slider { float value; };
-struct PrefSet { std::string key; StoredValue value; };
-struct PrefDelete { std::string key; };
-struct Load { int scene; };
+struct Frames {
+    std::int64_t count;
+};
+struct Call {
+    std::string qualified;
+    std::string argument;
+};
+struct PressKey {
+    Key key;
+};
+struct Tilt {
+    float x;
+};
+struct Slider {
+    float value;
+};
+struct PrefSet {
+    std::string key;
+    StoredValue value;
+};
+struct PrefDelete {
+    std::string key;
+};
+struct Load {
+    int scene;
+};
 struct Dump {};
 struct Quit {};
 struct Nothing {};  // blank line or comment
 }  // namespace cmd
 
-using Command = std::variant<cmd::Nothing, cmd::Frames, cmd::Call, cmd::PressKey, cmd::Tilt, cmd::Slider,
-                             cmd::PrefSet, cmd::PrefDelete, cmd::Load, cmd::Dump, cmd::Quit>;
+using Command =
+    std::variant<cmd::Nothing, cmd::Frames, cmd::Call, cmd::PressKey, cmd::Tilt, cmd::Slider,
+                 cmd::PrefSet, cmd::PrefDelete, cmd::Load, cmd::Dump, cmd::Quit>;
 
 // Parses one line. A call is checked against the registry: the class, the operation and the kind
 // of its argument. On failure returns nothing and says why.
-std::optional<Command> ParseCommand(const std::string& line, const Registry& registry, std::string& error);
+std::optional<Command> ParseCommand(const std::string& line, const Registry& registry,
+                                    std::string& error);
 
 // Frame length of the headless loop.
 inline constexpr double kHeadlessFrame = 1.0 / 60.0;

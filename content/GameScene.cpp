@@ -43,6 +43,8 @@ void BuildGameScene(Scene& scene) {
     ball.AddComponent<Top>();
 }
 
-void RegisterScenes(Engine& engine) { engine.RegisterScene(kGameScene, BuildGameScene); }
+void RegisterScenes(Engine& engine) {
+    engine.RegisterScene(kGameScene, BuildGameScene);
+}
 
 }  // namespace rw

@@ -23,7 +23,8 @@ void DescribeTrackManager2(Registry& r) {
                 json.BeginObject();
                 json.Field("kind", static_cast<int>(t.towardsList[k]));
                 json.Field("heading", static_cast<int>(t.directionList[k]));
-                json.Field("template", k < sources.size() ? TrackManager2::SourceName(sources[k]) : "?");
+                json.Field("template",
+                           k < sources.size() ? TrackManager2::SourceName(sources[k]) : "?");
                 json.Field("alive", static_cast<bool>(t.trackPiecesList[k]));
                 json.EndObject();
             }
@@ -33,6 +34,8 @@ void DescribeTrackManager2(Registry& r) {
 
 }  // namespace
 
-void RegisterGameClasses(Registry& registry) { DescribeTrackManager2(registry); }
+void RegisterGameClasses(Registry& registry) {
+    DescribeTrackManager2(registry);
+}
 
 }  // namespace rw

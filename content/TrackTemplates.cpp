@@ -54,7 +54,9 @@ GameObject& MakeStraight(Scene& scene, const std::string& name, float length,
     return piece;
 }
 
-int RowsOf(int k) { return k < kLongCount ? 6 : (k < kLongCount + kMidCount ? 4 : 2); }
+int RowsOf(int k) {
+    return k < kLongCount ? 6 : (k < kLongCount + kMidCount ? 4 : 2);
+}
 
 float FactorOf(int k) {
     return k < kLongCount ? sv::kLongFactor : (k < kLongCount + kMidCount ? sv::kMidFactor : 1.0f);
@@ -62,7 +64,9 @@ float FactorOf(int k) {
 
 }  // namespace
 
-float LaneX(int lane) { return (static_cast<float>(lane) - 1.0f) * sv::kLaneOffset; }
+float LaneX(int lane) {
+    return (static_cast<float>(lane) - 1.0f) * sv::kLaneOffset;
+}
 
 std::vector<HazardRow> HazardLayout(int k, bool easy) {
     // Each template has a fixed design, drawn once from its own seed so the set stays the same
@@ -73,7 +77,9 @@ std::vector<HazardRow> HazardLayout(int k, bool easy) {
     int hazardRows = std::clamp(rows / 2 + design.Range(0, 2) - (rows > 2 ? 1 : 0), 1, rows);
     std::vector<int> order(static_cast<size_t>(rows));
     for (int r = 0; r < rows; ++r) order[static_cast<size_t>(r)] = r;
-    for (int r = rows - 1; r > 0; --r) std::swap(order[static_cast<size_t>(r)], order[static_cast<size_t>(design.Range(0, r + 1))]);
+    for (int r = rows - 1; r > 0; --r)
+        std::swap(order[static_cast<size_t>(r)],
+                  order[static_cast<size_t>(design.Range(0, r + 1))]);
     order.resize(static_cast<size_t>(hazardRows));
     std::sort(order.begin(), order.end());
 
@@ -87,7 +93,8 @@ std::vector<HazardRow> HazardLayout(int k, bool easy) {
             if (n % 2 == 1) continue;
             pattern = 0;
         }
-        HazardRow row{(static_cast<float>(order[n]) + 0.5f) * sv::kRowSpacing, {Hazard::None, Hazard::None, Hazard::None}};
+        HazardRow row{(static_cast<float>(order[n]) + 0.5f) * sv::kRowSpacing,
+                      {Hazard::None, Hazard::None, Hazard::None}};
         switch (pattern) {
             case 0:  // one mine: two lanes free
                 row.lanes[static_cast<size_t>(lane)] = Hazard::Mine;
@@ -113,8 +120,10 @@ TrackTemplates BuildTrackTemplates(Scene& scene) {
     TrackTemplates t;
     for (int k = 0; k < kMinedCount; ++k) {
         float length = FactorOf(k) * sv::kStraightLength;
-        t.straights.push_back(&MakeStraight(scene, "straights[" + std::to_string(k) + "]", length, HazardLayout(k, false)));
-        t.easyStraights.push_back(&MakeStraight(scene, "easyStraights[" + std::to_string(k) + "]", length, HazardLayout(k, true)));
+        t.straights.push_back(&MakeStraight(scene, "straights[" + std::to_string(k) + "]", length,
+                                            HazardLayout(k, false)));
+        t.easyStraights.push_back(&MakeStraight(scene, "easyStraights[" + std::to_string(k) + "]",
+                                                length, HazardLayout(k, true)));
     }
     t.straights.push_back(&MakeStraight(scene, "straights[38]", sv::kStraightLength, {}));
 
@@ -122,8 +131,8 @@ TrackTemplates BuildTrackTemplates(Scene& scene) {
     GameObject& obstacle = scene.CreateTemplate("obstacles[0]");
     AddEndMarker(scene, obstacle, {0, 0, obstacleLength});
     for (int lane = 0; lane < 3; ++lane)
-        AddBarrier(scene, obstacle, {LaneX(lane), 0, obstacleLength / 2}, sv::kLaneOffset, sv::kBarrierHeight,
-                   obstacleLength * 0.5f, "Obstacle");
+        AddBarrier(scene, obstacle, {LaneX(lane), 0, obstacleLength / 2}, sv::kLaneOffset,
+                   sv::kBarrierHeight, obstacleLength * 0.5f, "Obstacle");
     t.obstacles.push_back(&obstacle);
 
     float lavaLength = sv::kLavaFactor * sv::kStraightLength;

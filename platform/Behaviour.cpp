@@ -22,19 +22,35 @@ bool Behaviour::isActiveAndEnabled() const {
     return enabled_ && gameObject().activeInHierarchy() && !gameObject().isDestroyed();
 }
 
-Scene& Behaviour::scene() const { return gameObject().scene(); }
-Engine& Behaviour::engine() const { return scene().engine(); }
-const Time& Behaviour::time() const { return engine().time(); }
-KeyValueStore& Behaviour::prefs() const { return engine().prefs(); }
-Random& Behaviour::random() const { return engine().random(); }
-Input& Behaviour::input() const { return engine().input(); }
+Scene& Behaviour::scene() const {
+    return gameObject().scene();
+}
+Engine& Behaviour::engine() const {
+    return scene().engine();
+}
+const Time& Behaviour::time() const {
+    return engine().time();
+}
+KeyValueStore& Behaviour::prefs() const {
+    return engine().prefs();
+}
+Random& Behaviour::random() const {
+    return engine().random();
+}
+Input& Behaviour::input() const {
+    return engine().input();
+}
 
 SequenceId Behaviour::StartSequence(Sequence sequence) {
     return engine().sequences().Start(&gameObject(), std::move(sequence));
 }
 
-void Behaviour::StopSequence(SequenceId id) { engine().sequences().Stop(id); }
+void Behaviour::StopSequence(SequenceId id) {
+    engine().sequences().Stop(id);
+}
 
-void Behaviour::StopAllSequences() { engine().sequences().StopAll(&gameObject()); }
+void Behaviour::StopAllSequences() {
+    engine().sequences().StopAll(&gameObject());
+}
 
 }  // namespace rw

@@ -65,7 +65,9 @@ public:
 protected:
     Behaviour() = default;
     Behaviour(const Behaviour& other)
-        : Component(other), enabled_(other.enabled_), executionOrder_(other.executionOrder_),
+        : Component(other),
+          enabled_(other.enabled_),
+          executionOrder_(other.executionOrder_),
           hooks_(other.hooks_) {}
 
 private:

@@ -15,7 +15,9 @@ Engine::~Engine() {
     scene_.reset();
 }
 
-void Engine::RegisterScene(int number, SceneBuilder builder) { builders_[number] = std::move(builder); }
+void Engine::RegisterScene(int number, SceneBuilder builder) {
+    builders_[number] = std::move(builder);
+}
 
 bool Engine::LoadSceneNow(int number) {
     auto it = builders_.find(number);
@@ -35,7 +37,8 @@ bool Engine::LoadSceneNow(int number) {
 }
 
 float Engine::interpolationAlpha() const {
-    return time_.fixedDeltaTime > 0 ? static_cast<float>(accumulator_ / time_.fixedDeltaTime) : 0.0f;
+    return time_.fixedDeltaTime > 0 ? static_cast<float>(accumulator_ / time_.fixedDeltaTime)
+                                    : 0.0f;
 }
 
 void Engine::Frame(double realDelta) {

@@ -4,10 +4,15 @@
 
 namespace rw {
 
-Transform& Component::transform() const { return owner_->transform(); }
+Transform& Component::transform() const {
+    return owner_->transform();
+}
 
 GameObject::GameObject(Scene& scene, std::string name)
-    : scene_(&scene), name_(std::move(name)), transform_(*this), life_(std::make_shared<ObjectLife>()) {
+    : scene_(&scene),
+      name_(std::move(name)),
+      transform_(*this),
+      life_(std::make_shared<ObjectLife>()) {
     life_->object = this;
 }
 

@@ -117,7 +117,9 @@ public:
     explicit operator bool() const { return get() != nullptr; }
     GameObject* operator->() const { return get(); }
     GameObject& operator*() const { return *get(); }
-    bool operator==(const ObjectRef& o) const { return getEvenIfDestroying() == o.getEvenIfDestroying(); }
+    bool operator==(const ObjectRef& o) const {
+        return getEvenIfDestroying() == o.getEvenIfDestroying();
+    }
 
 private:
     std::shared_ptr<ObjectLife> life_;

@@ -3,8 +3,8 @@
 namespace rw {
 
 namespace {
-constexpr std::array<const char*, static_cast<size_t>(Key::Count)> kKeyNames = {"Space", "P", "Escape",
-                                                                                "M",     "N", "B"};
+constexpr std::array<const char*, static_cast<size_t>(Key::Count)> kKeyNames = {
+    "Space", "P", "Escape", "M", "N", "B"};
 }
 
 std::optional<Key> KeyFromName(std::string_view name) {
@@ -13,6 +13,8 @@ std::optional<Key> KeyFromName(std::string_view name) {
     return std::nullopt;
 }
 
-const char* KeyName(Key key) { return kKeyNames[static_cast<size_t>(key)]; }
+const char* KeyName(Key key) {
+    return kKeyNames[static_cast<size_t>(key)];
+}
 
 }  // namespace rw

@@ -32,7 +32,9 @@ struct DefaultSinkInstaller {
 };
 DefaultSinkInstaller g_installer;
 
-void RefreshHasSinks() { detail::g_hasSinks = !Table().sinks.empty(); }
+void RefreshHasSinks() {
+    detail::g_hasSinks = !Table().sinks.empty();
+}
 
 }  // namespace
 
@@ -40,14 +42,22 @@ void detail::Dispatch(Level level, std::string_view message) {
     for (auto& [id, sink] : Table().sinks) sink(level, message);
 }
 
-void SetLevel(Level level) { detail::g_threshold = level; }
-Level GetLevel() { return detail::g_threshold; }
+void SetLevel(Level level) {
+    detail::g_threshold = level;
+}
+Level GetLevel() {
+    return detail::g_threshold;
+}
 
 bool ParseLevel(std::string_view text, Level& out) {
-    if (text == "info") out = Level::Info;
-    else if (text == "error") out = Level::Error;
-    else if (text == "off") out = Level::Off;
-    else return false;
+    if (text == "info")
+        out = Level::Info;
+    else if (text == "error")
+        out = Level::Error;
+    else if (text == "off")
+        out = Level::Off;
+    else
+        return false;
     return true;
 }
 

@@ -19,13 +19,23 @@ extern Level g_threshold;
 extern bool g_hasSinks;
 void Dispatch(Level level, std::string_view message);
 
-inline void Append(std::string& out, std::string_view s) { out.append(s); }
-inline void Append(std::string& out, const char* s) { out.append(s); }
-inline void Append(std::string& out, const std::string& s) { out.append(s); }
-inline void Append(std::string& out, char c) { out.push_back(c); }
-inline void Append(std::string& out, bool b) { out.append(b ? "true" : "false"); }
+inline void Append(std::string& out, std::string_view s) {
+    out.append(s);
+}
+inline void Append(std::string& out, const char* s) {
+    out.append(s);
+}
+inline void Append(std::string& out, const std::string& s) {
+    out.append(s);
+}
+inline void Append(std::string& out, char c) {
+    out.push_back(c);
+}
+inline void Append(std::string& out, bool b) {
+    out.append(b ? "true" : "false");
+}
 template <class T>
-    requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 void Append(std::string& out, T value) {
     char buf[32];
     auto res = std::to_chars(buf, buf + sizeof buf, value);
@@ -34,7 +44,9 @@ void Append(std::string& out, T value) {
 }  // namespace detail
 
 // True when a line of this level would reach a sink; test it before building an expensive line.
-inline bool Enabled(Level level) { return level >= detail::g_threshold && detail::g_hasSinks; }
+inline bool Enabled(Level level) {
+    return level >= detail::g_threshold && detail::g_hasSinks;
+}
 
 void SetLevel(Level level);
 Level GetLevel();

@@ -31,7 +31,8 @@ int Random::Range(int minInclusive, int maxExclusive) {
             low = static_cast<std::uint32_t>(m);
         }
     }
-    return static_cast<int>(static_cast<std::int64_t>(minInclusive) + static_cast<std::int64_t>(m >> 32));
+    return static_cast<int>(static_cast<std::int64_t>(minInclusive) +
+                            static_cast<std::int64_t>(m >> 32));
 }
 
 float Random::Range(float minInclusive, float maxInclusive) {

@@ -38,11 +38,16 @@ bool ParseArg(std::string_view text, bool& out) {
 
 const char* ArgKindName(ArgKind kind) {
     switch (kind) {
-        case ArgKind::None: return "no";
-        case ArgKind::Int: return "an integer";
-        case ArgKind::Float: return "a number";
-        case ArgKind::Bool: return "a true/false";
-        case ArgKind::Text: return "a text";
+        case ArgKind::None:
+            return "no";
+        case ArgKind::Int:
+            return "an integer";
+        case ArgKind::Float:
+            return "a number";
+        case ArgKind::Bool:
+            return "a true/false";
+        case ArgKind::Text:
+            return "a text";
     }
     return "an";
 }
@@ -103,7 +108,8 @@ std::string Registry::Invoke(Behaviour& instance, std::string_view operation,
     return op->invoke(instance, argument);
 }
 
-std::string Registry::Call(const Scene& scene, std::string_view qualified, std::string_view argument) const {
+std::string Registry::Call(const Scene& scene, std::string_view qualified,
+                           std::string_view argument) const {
     auto dot = qualified.find('.');
     if (dot == std::string_view::npos || dot == 0 || dot + 1 == qualified.size())
         return "expected Class.Operation, got \"" + std::string(qualified) + "\"";

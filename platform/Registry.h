@@ -99,8 +99,8 @@ public:
                  } else {
                      std::remove_cvref_t<A> value{};
                      if (!detail::ParseArg(arg, value))
-                         return std::string("needs ") + detail::ArgKindName(kind) + " argument, got \"" +
-                                std::string(arg) + "\"";
+                         return std::string("needs ") + detail::ArgKindName(kind) +
+                                " argument, got \"" + std::string(arg) + "\"";
                      (static_cast<T&>(b).*op)(value);
                  }
                  return {};
@@ -157,9 +157,11 @@ public:
 
     // Runs "Class.Operation" on the scene's single instance of Class. Returns an empty text on
     // success, otherwise what went wrong.
-    std::string Call(const Scene& scene, std::string_view qualified, std::string_view argument) const;
+    std::string Call(const Scene& scene, std::string_view qualified,
+                     std::string_view argument) const;
     // Runs an operation of the given instance by name.
-    std::string Invoke(Behaviour& instance, std::string_view operation, std::string_view argument) const;
+    std::string Invoke(Behaviour& instance, std::string_view operation,
+                       std::string_view argument) const;
 
     // One member per described class present in the scene: "Class": {fields...}.
     void WriteBehaviours(const Scene& scene, JsonWriter& json) const;

@@ -8,7 +8,8 @@
 namespace rw {
 
 bool Scene::RunsBefore(const Behaviour* a, const Behaviour* b) {
-    if (a->executionOrder() != b->executionOrder()) return a->executionOrder() < b->executionOrder();
+    if (a->executionOrder() != b->executionOrder())
+        return a->executionOrder() < b->executionOrder();
     return a->serial_ < b->serial_;
 }
 
@@ -39,7 +40,9 @@ GameObject& Scene::CreateObject(std::string name, Transform* parent) {
     return NewObject(std::move(name), parent, asTemplate);
 }
 
-GameObject& Scene::CreateTemplate(std::string name) { return NewObject(std::move(name), nullptr, true); }
+GameObject& Scene::CreateTemplate(std::string name) {
+    return NewObject(std::move(name), nullptr, true);
+}
 
 void Scene::OnAttached(GameObject& object, Component& component) {
     if (object.isTemplate()) return;
@@ -52,11 +55,13 @@ void Scene::OnAttached(GameObject& object, Component& component) {
     if (object.activeInHierarchy()) Activate(b);
 }
 
-GameObject& Scene::CloneTree(const GameObject& src, Transform* parent, std::vector<GameObject*>& made) {
+GameObject& Scene::CloneTree(const GameObject& src, Transform* parent,
+                             std::vector<GameObject*>& made) {
     GameObject& copy = NewObject(src.name(), parent, false);
     copy.tag_ = src.tag_;
     copy.activeSelf_ = src.activeSelf_;
-    copy.activeInHierarchy_ = src.activeSelf_ && (!parent || parent->gameObject().activeInHierarchy());
+    copy.activeInHierarchy_ =
+        src.activeSelf_ && (!parent || parent->gameObject().activeInHierarchy());
     Transform& t = copy.transform();
     t.SetLocalPosition(src.transform().localPosition());
     t.SetLocalRotation(src.transform().localRotation());
@@ -115,7 +120,8 @@ void Scene::Activate(Behaviour& b) {
         b.Awake();
     }
     // Awake may have switched the object or the behaviour off again.
-    if (b.enabled_ && b.gameObject().activeInHierarchy() && !b.enableNotified_ && !b.gameObject().isDestroyed()) {
+    if (b.enabled_ && b.gameObject().activeInHierarchy() && !b.enableNotified_ &&
+        !b.gameObject().isDestroyed()) {
         b.enableNotified_ = true;
         b.OnEnable();
         if (!b.started_) pendingStart_.push_back(&b);
@@ -203,7 +209,8 @@ void Scene::FlushDestroyed() {
     std::erase_if(guiDrawers_, detachedB);
     std::erase_if(pendingStart_, detachedB);
     std::erase_if(pendingMerge_, detachedB);
-    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyPending_; });
+    std::erase_if(objects_,
+                  [](const std::unique_ptr<GameObject>& o) { return o->destroyPending_; });
 }
 
 bool Scene::Visible(const Component& c, bool includeInactive) {

@@ -36,7 +36,9 @@ Sequence::~Sequence() {
     if (handle_) handle_.destroy();
 }
 
-SequenceScheduler::~SequenceScheduler() { Clear(); }
+SequenceScheduler::~SequenceScheduler() {
+    Clear();
+}
 
 void SequenceScheduler::Clear() {
     for (auto& e : entries_)
@@ -111,9 +113,9 @@ std::size_t SequenceScheduler::RunningCount() const {
 }
 
 std::size_t SequenceScheduler::RunningCount(const void* owner) const {
-    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
-        return !e.stopped && e.owner == owner;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(entries_.begin(), entries_.end(),
+                      [&](const Entry& e) { return !e.stopped && e.owner == owner; }));
 }
 
 void SequenceScheduler::ResumeDue() {
@@ -134,7 +136,8 @@ void SequenceScheduler::ResumeDue() {
 }
 
 void SequenceScheduler::Compact() {
-    bool anyRunning = std::any_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.running; });
+    bool anyRunning =
+        std::any_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.running; });
     if (anyRunning) return;
     std::erase_if(entries_, [](const Entry& e) { return e.stopped; });
     needsCompact_ = false;

@@ -103,7 +103,8 @@ Vec3 Transform::TransformPoint(Vec3 local) const {
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {
     Refresh();
     Vec3 v = worldRot_.Conjugate() * (world - worldPos_);
-    return {worldScale_.x != 0 ? v.x / worldScale_.x : 0, worldScale_.y != 0 ? v.y / worldScale_.y : 0,
+    return {worldScale_.x != 0 ? v.x / worldScale_.x : 0,
+            worldScale_.y != 0 ? v.y / worldScale_.y : 0,
             worldScale_.z != 0 ? v.z / worldScale_.z : 0};
 }
 
@@ -121,7 +122,8 @@ void Transform::Refresh() const {
         parent_->Refresh();
         worldRot_ = parent_->worldRot_ * localRot_;
         worldScale_ = Scale(parent_->worldScale_, localScale_);
-        worldPos_ = parent_->worldPos_ + parent_->worldRot_ * Scale(parent_->worldScale_, localPos_);
+        worldPos_ =
+            parent_->worldPos_ + parent_->worldRot_ * Scale(parent_->worldScale_, localPos_);
     } else {
         worldPos_ = localPos_;
         worldRot_ = localRot_;

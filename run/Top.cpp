@@ -5,7 +5,9 @@
 
 namespace rw {
 
-void Top::Awake() { trackManager = scene().FindObjectOfType<TrackManager2>(); }
+void Top::Awake() {
+    trackManager = scene().FindObjectOfType<TrackManager2>();
+}
 
 void Top::GetTrack(std::vector<ObjectRef>& _tracks, std::vector<Towards>& _towards,
                    std::vector<Direction>& _directions) {

@@ -27,30 +27,42 @@ enum class Direction : std::int32_t {
 // Yaw in degrees of a piece laid along the heading; none for a value outside the four headings.
 inline std::optional<float> YawOf(Direction d) {
     switch (d) {
-        case Direction::PosX: return 90.0f;
-        case Direction::PosZ: return 0.0f;
-        case Direction::NegX: return 270.0f;
-        case Direction::NegZ: return 180.0f;
+        case Direction::PosX:
+            return 90.0f;
+        case Direction::PosZ:
+            return 0.0f;
+        case Direction::NegX:
+            return 270.0f;
+        case Direction::NegZ:
+            return 180.0f;
     }
     return std::nullopt;
 }
 
 inline std::optional<Direction> AfterRightTurn(Direction d) {
     switch (d) {
-        case Direction::PosX: return Direction::NegZ;
-        case Direction::PosZ: return Direction::PosX;
-        case Direction::NegX: return Direction::PosZ;
-        case Direction::NegZ: return Direction::NegX;
+        case Direction::PosX:
+            return Direction::NegZ;
+        case Direction::PosZ:
+            return Direction::PosX;
+        case Direction::NegX:
+            return Direction::PosZ;
+        case Direction::NegZ:
+            return Direction::NegX;
     }
     return std::nullopt;
 }
 
 inline std::optional<Direction> AfterLeftTurn(Direction d) {
     switch (d) {
-        case Direction::PosX: return Direction::PosZ;
-        case Direction::PosZ: return Direction::NegX;
-        case Direction::NegX: return Direction::NegZ;
-        case Direction::NegZ: return Direction::PosX;
+        case Direction::PosX:
+            return Direction::PosZ;
+        case Direction::PosZ:
+            return Direction::NegX;
+        case Direction::NegX:
+            return Direction::NegZ;
+        case Direction::NegZ:
+            return Direction::PosX;
     }
     return std::nullopt;
 }

@@ -17,7 +17,9 @@ void TrackManager2::Start() {
     CreateTrack();
 }
 
-Direction TrackManager2::Heading() const { return directionList[static_cast<size_t>(i - 1)]; }
+Direction TrackManager2::Heading() const {
+    return directionList[static_cast<size_t>(i - 1)];
+}
 
 void TrackManager2::Attach(GameObject* piece, float pitch, Direction heading, PieceSource source) {
     Transform* end = previousPiece ? previousPiece->transform().GetChild(0) : nullptr;
@@ -51,7 +53,8 @@ void TrackManager2::GoStraight() {
     int straightType = -1;  // placement call, none for the plain clear straight
     int coinCount = 0;
     if (c <= 13) {
-        kind = Towards::StraightLong, index = c - 1, isMined = true, straightType = 0, coinCount = 5;
+        kind = Towards::StraightLong, index = c - 1, isMined = true, straightType = 0,
+        coinCount = 5;
     } else if (c <= 26) {
         kind = Towards::StraightMid, index = c - 1, isMined = true, straightType = 1, coinCount = 3;
     } else if (c <= 38) {
@@ -139,7 +142,8 @@ bool TrackManager2::SelectionStep(int loopEnd, bool obstacleIndexGate) {
             TurnRight();
         else
             TurnLeft();
-    } else if (r < ratiosForTrackParts[1] && isObstacleOn && !isMined && (!obstacleIndexGate || i >= 61)) {
+    } else if (r < ratiosForTrackParts[1] && isObstacleOn && !isMined &&
+               (!obstacleIndexGate || i >= 61)) {
         isObstacleOn = false;
         Obstacle(0);
         isMined = true;
@@ -180,7 +184,8 @@ void TrackManager2::ExtandTrack() {
     std::int32_t last = trackCycle * continueTrackCount;
     std::int32_t size = static_cast<std::int32_t>(trackPiecesList.size());
     for (std::int32_t k = firstAlive_; k <= last && k < size; ++k)
-        if (GameObject* piece = trackPiecesList[static_cast<size_t>(k)].get()) scene().Destroy(*piece);
+        if (GameObject* piece = trackPiecesList[static_cast<size_t>(k)].get())
+            scene().Destroy(*piece);
     if (last + 1 > firstAlive_) firstAlive_ = std::min(last + 1, size);
 }
 
@@ -193,15 +198,24 @@ void TrackManager2::PlaceCoins(int straightType, int coinCount, int ratio1, int 
 void TrackManager2::PlaceMines(int turnType, int mineCount, int ratio1, int ratio2) {}
 
 std::string TrackManager2::SourceName(PieceSource s) {
-    auto indexed = [&](const char* name) { return std::string(name) + "[" + std::to_string(s.index) + "]"; };
+    auto indexed = [&](const char* name) {
+        return std::string(name) + "[" + std::to_string(s.index) + "]";
+    };
     switch (s.source) {
-        case Source::Start: return "start";
-        case Source::Straights: return indexed("straights");
-        case Source::EasyStraights: return indexed("easyStraights");
-        case Source::Obstacles: return indexed("obstacles");
-        case Source::Lava: return "lava";
-        case Source::RightTurning: return "rightTurning";
-        case Source::LeftTurning: return "leftTurning";
+        case Source::Start:
+            return "start";
+        case Source::Straights:
+            return indexed("straights");
+        case Source::EasyStraights:
+            return indexed("easyStraights");
+        case Source::Obstacles:
+            return indexed("obstacles");
+        case Source::Lava:
+            return "lava";
+        case Source::RightTurning:
+            return "rightTurning";
+        case Source::LeftTurning:
+            return "leftTurning";
     }
     return "?";
 }

@@ -20,7 +20,15 @@ public:
     static constexpr int kExecutionOrder = -100;
 
     // Which template a piece was copied from, for inspection and tests.
-    enum class Source : std::uint8_t { Start, Straights, EasyStraights, Obstacles, Lava, RightTurning, LeftTurning };
+    enum class Source : std::uint8_t {
+        Start,
+        Straights,
+        EasyStraights,
+        Obstacles,
+        Lava,
+        RightTurning,
+        LeftTurning
+    };
     struct PieceSource {
         Source source;
         std::int16_t index;

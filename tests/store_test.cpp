@@ -1,0 +1,654 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/store/MemoryStore.h"
+#include "platform/store/OpenStore.h"
+#include "platform/store/SqliteStore.h"
+#include "ui/PrefKeys.h"
+
+namespace rw {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string templ = testing::TempDir() + "rollway-store-XXXXXX";
+        if (!mkdtemp(templ.data())) ADD_FAILURE() << "mkdtemp failed for " << templ;
+        path_ = templ;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string ReadBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteBytes(const fs::path& p, std::string_view bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::unique_ptr<SqliteStore> OpenSqlite(const fs::path& file) {
+    auto opened = SqliteStore::Open(file);
+    EXPECT_NE(opened.store, nullptr) << file << ": " << opened.reason;
+    return std::move(opened.store);
+}
+
+// Runs SQL straight on a file, to build files the store itself would never write.
+void RawSql(const fs::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+}
+
+// "prefix" + std::to_string(n), which GCC 12 falsely flags with -Wrestrict.
+std::string Numbered(std::string_view prefix, long long n) {
+    std::string out(prefix);
+    out += std::to_string(n);
+    return out;
+}
+
+int ErrorCount(const log::Capture& capture) {
+    int n = 0;
+    for (const auto& line : capture.lines()) n += line.level == log::Level::Error;
+    return n;
+}
+
+std::string Errors(const log::Capture& capture) {
+    std::string out;
+    for (const auto& line : capture.lines()) out += line.text + "\n";
+    return out;
+}
+
+// ---- Both backends ------------------------------------------------------------------------
+
+struct MemoryBackend {
+    static std::unique_ptr<KeyValueStore> Open(const fs::path&) {
+        return std::make_unique<MemoryStore>();
+    }
+    static constexpr bool kReopens = false;
+};
+
+struct SqliteBackend {
+    static std::unique_ptr<KeyValueStore> Open(const fs::path& dir) {
+        return OpenSqlite(dir / "prefs.db");
+    }
+    static constexpr bool kReopens = true;
+};
+
+template <class Backend>
+class StoreBackend : public testing::Test {
+protected:
+    void SetUp() override {
+        store_ = Backend::Open(dir_.path());
+        ASSERT_NE(store_, nullptr);
+    }
+
+    KeyValueStore& store() { return *store_; }
+
+    // Checks the live store, then (for SQLite) what a fresh open of the file finds.
+    template <class Check>
+    void CheckLiveAndReopened(Check check) {
+        {
+            SCOPED_TRACE("live");
+            check(store());
+        }
+        if constexpr (Backend::kReopens) {
+            store_.reset();
+            store_ = Backend::Open(dir_.path());
+            ASSERT_NE(store_, nullptr);
+            SCOPED_TRACE("reopened");
+            check(store());
+        }
+    }
+
+    TempFolder dir_;
+    std::unique_ptr<KeyValueStore> store_;
+};
+
+using Backends = testing::Types<MemoryBackend, SqliteBackend>;
+class BackendNames {
+public:
+    template <class T>
+    static std::string GetName(int) {
+        return std::is_same_v<T, MemoryBackend> ? "Memory" : "Sqlite";
+    }
+};
+TYPED_TEST_SUITE(StoreBackend, Backends, BackendNames);
+
+TYPED_TEST(StoreBackend, MissingKeyGivesEachDefault) {
+    this->CheckLiveAndReopened([](KeyValueStore& s) {
+        EXPECT_FALSE(s.HasKey(prefkeys::kCoin));
+        EXPECT_FALSE(s.Read(prefkeys::kCoin).has_value());
+        EXPECT_EQ(s.GetInt(prefkeys::kCoin, 7), 7);
+        EXPECT_EQ(s.GetFloat(prefkeys::kGyroSensitivity, 2.5f), 2.5f);
+        EXPECT_EQ(s.GetString(prefkeys::kPurchasedBalls, "100"), "100");
+        EXPECT_TRUE(s.All().empty());
+    });
+}
+
+TYPED_TEST(StoreBackend, WritesReplaceAndAllListsSortedByKey) {
+    auto& s = this->store();
+    s.SetInt(prefkeys::kCoin, 120);
+    s.SetInt(prefkeys::kCoin, 125);
+    s.SetFloat(prefkeys::kGyroSensitivity, 4.0f);
+    s.SetString(prefkeys::kPurchasedBalls, "1000");
+    s.SetString(prefkeys::kPurchasedBalls, "1010");
+    // A key may change kind; the latest write decides it.
+    s.SetString(prefkeys::kHighScorePS, "old");
+    s.SetInt(prefkeys::kHighScorePS, 9000);
+
+    this->CheckLiveAndReopened([](KeyValueStore& s) {
+        EXPECT_EQ(s.GetInt(prefkeys::kCoin), 125);
+        EXPECT_EQ(s.GetFloat(prefkeys::kGyroSensitivity), 4.0f);
+        EXPECT_EQ(s.GetString(prefkeys::kPurchasedBalls), "1010");
+        EXPECT_EQ(s.GetInt(prefkeys::kHighScorePS), 9000);
+        EXPECT_EQ(s.GetString(prefkeys::kHighScorePS, "fb"), "fb");
+
+        const auto all = s.All();
+        ASSERT_EQ(all.size(), 4u);
+        EXPECT_EQ(all[0].key, "Coin");
+        EXPECT_EQ(all[0].value, StoredValue{125});
+        EXPECT_EQ(all[1].key, "PurchasedBalls");
+        EXPECT_EQ(all[1].value, StoredValue{"1010"s});
+        EXPECT_EQ(all[2].key, "gyroSensitivity");
+        EXPECT_EQ(all[2].value, StoredValue{4.0f});
+        EXPECT_EQ(all[3].key, "highScorePS");
+    });
+}
+
+TYPED_TEST(StoreBackend, ReadingAsAnotherKindGivesTheFallback) {
+    auto& s = this->store();
+    // The same "3" in each kind, so no reader can pass by converting.
+    s.SetInt("asInt", 3);
+    s.SetFloat("asFloat", 3.0f);
+    s.SetString("asText", "3");
+
+    this->CheckLiveAndReopened([](KeyValueStore& s) {
+        struct Row {
+            const char* key;
+            std::int32_t i;
+            float f;
+            std::string text;
+        };
+        const Row rows[] = {
+            {"asInt", 3, -1.0f, "fb"},
+            {"asFloat", -1, 3.0f, "fb"},
+            {"asText", -1, -1.0f, "3"},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.key);
+            EXPECT_TRUE(s.HasKey(row.key));
+            EXPECT_EQ(s.GetInt(row.key, -1), row.i);
+            EXPECT_EQ(s.GetFloat(row.key, -1.0f), row.f);
+            EXPECT_EQ(s.GetString(row.key, "fb"), row.text);
+        }
+    });
+}
+
+TYPED_TEST(StoreBackend, DeleteKeyRemovesOnlyThatKey) {
+    auto& s = this->store();
+    s.SetInt(prefkeys::kMusicOn, 1);
+    s.SetInt(prefkeys::kGameSoundOn, 0);
+    s.SetFloat(prefkeys::kGameSpeed, 1.25f);
+    s.DeleteKey(prefkeys::kGameSoundOn);
+    s.DeleteKey("neverWritten");
+
+    this->CheckLiveAndReopened([](KeyValueStore& s) {
+        EXPECT_FALSE(s.HasKey(prefkeys::kGameSoundOn));
+        EXPECT_EQ(s.GetInt(prefkeys::kGameSoundOn, 1), 1);
+        EXPECT_EQ(s.GetInt(prefkeys::kMusicOn), 1);
+        EXPECT_EQ(s.GetFloat(prefkeys::kGameSpeed), 1.25f);
+        EXPECT_EQ(s.All().size(), 2u);
+    });
+}
+
+TYPED_TEST(StoreBackend, DeleteAllEmptiesAndTheStoreStaysUsable) {
+    auto& s = this->store();
+    for (const auto key : prefkeys::kDataResetKeys) s.SetInt(key, 1);
+    s.DeleteAll();
+    this->CheckLiveAndReopened([](KeyValueStore& s) { EXPECT_TRUE(s.All().empty()); });
+
+    this->store().SetInt(prefkeys::kCoin, 5);
+    this->CheckLiveAndReopened([](KeyValueStore& s) {
+        ASSERT_EQ(s.All().size(), 1u);
+        EXPECT_EQ(s.GetInt(prefkeys::kCoin), 5);
+    });
+}
+
+TYPED_TEST(StoreBackend, NumbersRoundTripBitForBit) {
+    const std::int32_t ints[] = {0, -1, 1, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max()};
+    const float floats[] = {0.1f,
+                            -0.0f,
+                            1.0f / 3.0f,
+                            std::pow(4.0f, -0.37f),
+                            std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::min(),
+                            std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::lowest(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            std::bit_cast<float>(0xffc01234u)};  // a NaN with a payload
+    auto& s = this->store();
+    for (std::size_t i = 0; i < std::size(ints); ++i) s.SetInt(Numbered("i", i), ints[i]);
+    for (std::size_t i = 0; i < std::size(floats); ++i) {
+        s.SetFloat(Numbered("f", i), floats[i]);
+    }
+
+    this->CheckLiveAndReopened([&](KeyValueStore& s) {
+        for (std::size_t i = 0; i < std::size(ints); ++i) {
+            EXPECT_EQ(s.GetInt(Numbered("i", i), 42), ints[i]);
+        }
+        for (std::size_t i = 0; i < std::size(floats); ++i) {
+            const float got = s.GetFloat(Numbered("f", i), 42.0f);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(floats[i]))
+                << "float #" << i << " read back as " << got;
+        }
+    });
+}
+
+TYPED_TEST(StoreBackend, KeysAreCaseSensitiveExactBytes) {
+    const std::string keys[] = {
+        "MusicOn", "musicOn", "MUSICON", "musicon", "MusicOn ", "", "Music\0On"s, "Münze",
+    };
+    auto& s = this->store();
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        s.SetInt(keys[i], static_cast<std::int32_t>(i) + 100);
+    }
+
+    this->CheckLiveAndReopened([&](KeyValueStore& s) {
+        for (std::size_t i = 0; i < std::size(keys); ++i) {
+            EXPECT_EQ(s.GetInt(keys[i]), static_cast<std::int32_t>(i) + 100) << "key #" << i;
+        }
+        std::vector<std::string> expected(std::begin(keys), std::end(keys));
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::string> listed;
+        for (const auto& e : s.All()) listed.push_back(e.key);
+        EXPECT_EQ(listed, expected);
+    });
+}
+
+TYPED_TEST(StoreBackend, TextValuesRoundTripExactly) {
+    const std::string texts[] = {"",
+                                 "1010011",
+                                 "a\0b"s,
+                                 "neon \xF0\x9F\x8C\x88 ünï",
+                                 std::string(100000, 'x'),
+                                 "'; DROP TABLE prefs; --"};
+    auto& s = this->store();
+    for (std::size_t i = 0; i < std::size(texts); ++i) s.SetString(Numbered("t", i), texts[i]);
+
+    this->CheckLiveAndReopened([&](KeyValueStore& s) {
+        for (std::size_t i = 0; i < std::size(texts); ++i) {
+            const std::string key = Numbered("t", i);
+            EXPECT_TRUE(s.HasKey(key));
+            EXPECT_EQ(s.GetString(key, "fallback"), texts[i]) << "text #" << i;
+        }
+    });
+}
+
+// ---- Durability ---------------------------------------------------------------------------
+
+std::string DurableKey(int trial, int i) {
+    return Numbered("t", trial) + Numbered("/k", i);
+}
+std::string DurableLast(int trial) {
+    return Numbered("t", trial) + "/last";
+}
+StoredValue DurableValue(int i) {
+    switch (i % 3) {
+        case 0:
+            return StoredValue{i};
+        case 1:
+            return StoredValue{static_cast<float>(i) * 0.1f};
+        default:
+            return StoredValue{Numbered("v", i)};
+    }
+}
+
+// Writes keys until killed, telling the parent through `fd` after each completed iteration.
+[[noreturn]] void WriteUntilKilled(const fs::path& file, int trial, int fd) {
+    auto opened = SqliteStore::Open(file);
+    if (!opened.store) _exit(2);
+    for (std::int32_t i = 0; i < 10'000'000; ++i) {
+        opened.store->Write(DurableKey(trial, i), DurableValue(i));
+        opened.store->SetInt(DurableLast(trial), i);
+        if (write(fd, &i, sizeof i) != sizeof i) _exit(3);
+    }
+    _exit(4);
+}
+
+TEST(StoreDurability, KilledWriterLosesAtMostTheWriteInFlight) {
+    TempFolder dir;
+    const fs::path file = dir.path() / "prefs.db";
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE(Numbered("seed ", seed));
+    std::mt19937 rng(seed);
+
+    // Each trial reopens the file the last one was killed over, so recovery is exercised too.
+    for (int trial = 0; trial < 5; ++trial) {
+        SCOPED_TRACE(Numbered("trial ", trial));
+        const int killAfter = std::uniform_int_distribution<int>(1, 1500)(rng);
+        const int extraDelayUs = std::uniform_int_distribution<int>(0, 400)(rng);
+
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            WriteUntilKilled(file, trial, fds[1]);
+        }
+        close(fds[1]);
+
+        std::vector<std::int32_t> reported;
+        auto readRecords = [&](bool untilEof) {
+            std::int32_t i;
+            while (untilEof || static_cast<int>(reported.size()) < killAfter) {
+                const ssize_t n = read(fds[0], &i, sizeof i);
+                if (n != sizeof i)
+                    break;  // EOF: the child is gone (pipe writes this small are atomic)
+                reported.push_back(i);
+            }
+        };
+        readRecords(false);
+        std::this_thread::sleep_for(std::chrono::microseconds(extraDelayUs));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        readRecords(true);
+        close(fds[0]);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the writer ended on its own, status " << status;
+        ASSERT_GE(static_cast<int>(reported.size()), killAfter);
+
+        auto store = OpenSqlite(file);
+        ASSERT_NE(store, nullptr);
+        const int done = static_cast<int>(reported.size());
+        for (int i = 0; i < done; ++i) {
+            ASSERT_EQ(reported[i], i);
+            ASSERT_EQ(store->Read(DurableKey(trial, i)), DurableValue(i)) << "write " << i;
+        }
+        // Nothing beyond the one iteration that may have been in flight.
+        EXPECT_FALSE(store->HasKey(DurableKey(trial, done + 1)));
+        const std::int32_t last = store->GetInt(DurableLast(trial), -1);
+        EXPECT_TRUE(last == done - 1 || last == done) << "last " << last << " after " << done;
+        if (store->HasKey(DurableKey(trial, done))) {
+            EXPECT_EQ(store->Read(DurableKey(trial, done)), DurableValue(done));
+        }
+    }
+}
+
+// ---- Opening the game's store -------------------------------------------------------------
+
+// Files named like a moved-aside store, without their companions.
+std::vector<fs::path> AsideFiles(const fs::path& dir) {
+    std::vector<fs::path> out;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("prefs.db.damaged-", 0) != 0) continue;
+        if (name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal")) {
+            continue;
+        }
+        out.push_back(entry.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void ExpectFreshWorkingStore(const fs::path& dataDir, std::unique_ptr<KeyValueStore> store) {
+    ASSERT_NE(dynamic_cast<SqliteStore*>(store.get()), nullptr);
+    EXPECT_TRUE(store->All().empty());
+    store->SetInt(prefkeys::kCoin, 31);
+    store.reset();
+    log::Capture capture;
+    store = OpenPersistentStore(dataDir);
+    EXPECT_EQ(ErrorCount(capture), 0) << Errors(capture);
+    EXPECT_EQ(store->GetInt(prefkeys::kCoin), 31);
+}
+
+struct Damage {
+    const char* name;
+    void (*make)(const fs::path& file);
+};
+
+const Damage kDamages[] = {
+    {"garbage",
+     [](const fs::path& file) {
+         std::string bytes;
+         for (int i = 0; i < 300; ++i) bytes += "not a database \x01\x02\xff";
+         WriteBytes(file, bytes);
+         WriteBytes(file.string() + "-wal", "stale wal bytes");
+     }},
+    {"SQLite header then garbage",
+     [](const fs::path& file) {
+         std::string bytes("SQLite format 3\0", 16);
+         for (int i = 0; i < 400; ++i) bytes += "junk\x07\xfe";
+         WriteBytes(file, bytes);
+         WriteBytes(file.string() + "-wal", std::string(5000, '\x33'));
+     }},
+    {"another program's database",
+     [](const fs::path& file) {
+         RawSql(file, "CREATE TABLE scores(name, points); INSERT INTO scores VALUES('a', 1);");
+     }},
+    {"corrupt pages",
+     [](const fs::path& file) {
+         {
+             auto store = OpenSqlite(file);
+             for (int i = 0; i < 300; ++i) {
+                 store->SetString(Numbered("key", i), std::string(200, 'a'));
+             }
+         }
+         std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+         const std::string junk(4096, '\x5a');
+         f.seekp(4096);  // page 2, the prefs table's root
+         f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+     }},
+    {"entry of unknown kind",
+     [](const fs::path& file) {
+         OpenSqlite(file)->SetInt(prefkeys::kCoin, 10);
+         RawSql(file, "UPDATE prefs SET kind = 'double'");
+     }},
+    {"prefs table missing",
+     [](const fs::path& file) {
+         OpenSqlite(file)->SetInt(prefkeys::kCoin, 10);
+         RawSql(file, "DROP TABLE prefs");
+     }},
+};
+
+class StoreOpenDamaged : public testing::TestWithParam<Damage> {};
+
+TEST_P(StoreOpenDamaged, IsMovedAsideKeptAndReplacedByAnEmptyStore) {
+    TempFolder dir;
+    const fs::path file = dir.path() / "prefs.db";
+    GetParam().make(file);
+    const std::string oldBytes = ReadBytes(file);
+    const bool hadWal = fs::exists(file.string() + "-wal");
+    const std::string oldWal = hadWal ? ReadBytes(file.string() + "-wal") : "";
+    ASSERT_FALSE(oldBytes.empty());
+
+    log::Capture capture;
+    auto store = OpenPersistentStore(dir.path());
+
+    const auto aside = AsideFiles(dir.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadBytes(aside[0]), oldBytes);
+    if (hadWal) {
+        EXPECT_EQ(ReadBytes(aside[0].string() + "-wal"), oldWal);
+    }
+    ASSERT_EQ(ErrorCount(capture), 1) << Errors(capture);
+    EXPECT_TRUE(capture.Contains(log::Level::Error, file.string() + " "));
+    EXPECT_TRUE(capture.Contains(log::Level::Error, aside[0].string())) << Errors(capture);
+    ExpectFreshWorkingStore(dir.path(), std::move(store));
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, StoreOpenDamaged, testing::ValuesIn(kDamages),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char c : std::string(info.param.name)) {
+                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             }
+                             return name;
+                         });
+
+TEST(StoreOpen, DamagedTwiceInOneSecondKeepsBothCopies) {
+    TempFolder dir;
+    const fs::path file = dir.path() / "prefs.db";
+    for (const char* bytes : {"first garbage", "second garbage"}) {
+        WriteBytes(file, bytes);
+        log::Capture capture;
+        EXPECT_NE(dynamic_cast<SqliteStore*>(OpenPersistentStore(dir.path()).get()), nullptr);
+        EXPECT_EQ(ErrorCount(capture), 1) << Errors(capture);
+    }
+    const auto aside = AsideFiles(dir.path());
+    ASSERT_EQ(aside.size(), 2u);
+    std::vector<std::string> contents = {ReadBytes(aside[0]), ReadBytes(aside[1])};
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"first garbage", "second garbage"}));
+}
+
+TEST(StoreOpen, CreatesTheFolderAndKeepsStateAcrossLaunches) {
+    TempFolder dir;
+    const fs::path dataDir = dir.path() / "deep" / "share" / "rollway";
+    log::Capture capture;
+    OpenPersistentStore(dataDir)->SetString(prefkeys::kPurchasedBalls, "11");
+    EXPECT_TRUE(fs::is_regular_file(dataDir / "prefs.db"));
+    EXPECT_EQ(OpenPersistentStore(dataDir)->GetString(prefkeys::kPurchasedBalls), "11");
+    EXPECT_EQ(ErrorCount(capture), 0) << Errors(capture);
+}
+
+TEST(StoreOpen, FileFromANewerVersionIsLeftUntouched) {
+    TempFolder dir;
+    const fs::path file = dir.path() / "prefs.db";
+    OpenSqlite(file)->SetInt(prefkeys::kCoin, 77);
+    RawSql(file, "PRAGMA user_version = 2");
+    const std::string bytes = ReadBytes(file);
+
+    log::Capture capture;
+    auto store = OpenPersistentStore(dir.path());
+    EXPECT_NE(dynamic_cast<MemoryStore*>(store.get()), nullptr);
+    EXPECT_EQ(ErrorCount(capture), 1) << Errors(capture);
+    EXPECT_TRUE(capture.Contains(log::Level::Error, dir.path().string()));
+    store.reset();
+    EXPECT_TRUE(AsideFiles(dir.path()).empty());
+    EXPECT_EQ(ReadBytes(file), bytes);
+}
+
+TEST(StoreOpen, UnusableFolderGivesAWorkingMemoryStore) {
+    TempFolder dir;
+    const fs::path regularFile = dir.path() / "file";
+    WriteBytes(regularFile, "x");
+    // Tests run as root, which chmod does not stop: a regular file in the path does.
+    for (const fs::path& dataDir : {regularFile / "sub", regularFile}) {
+        SCOPED_TRACE(dataDir.string());
+        log::Capture capture;
+        auto store = OpenPersistentStore(dataDir);
+        ASSERT_NE(dynamic_cast<MemoryStore*>(store.get()), nullptr);
+        EXPECT_EQ(ErrorCount(capture), 1) << Errors(capture);
+        EXPECT_TRUE(capture.Contains(log::Level::Error, dataDir.string() + " ")) << Errors(capture);
+        store->SetInt(prefkeys::kCoin, 3);
+        EXPECT_EQ(store->GetInt(prefkeys::kCoin), 3);
+    }
+    EXPECT_EQ(ReadBytes(regularFile), "x");
+}
+
+// ---- Where the data lives -----------------------------------------------------------------
+
+class EnvGuard {
+public:
+    explicit EnvGuard(const char* name) : name_(name) {
+        if (const char* v = std::getenv(name)) saved_ = v;
+    }
+    ~EnvGuard() {
+        if (saved_)
+            setenv(name_, saved_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+    void Set(const char* value) {
+        if (value)
+            setenv(name_, value, 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+TEST(StoreDataDir, FollowsXdgDataHomeThenHome) {
+    struct Row {
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"/data/xdg", "/home/p", "/data/xdg/rollway"},
+        {"", "/home/p", "/home/p/.local/share/rollway"},
+        {nullptr, "/home/p", "/home/p/.local/share/rollway"},
+        {"relative/xdg", "/home/p", "/home/p/.local/share/rollway"},
+        {nullptr, nullptr, ""},
+    };
+    EnvGuard xdg("XDG_DATA_HOME"), home("HOME");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("XDG_DATA_HOME=") + (row.xdg ? row.xdg : "(unset)") +
+                     " HOME=" + (row.home ? row.home : "(unset)"));
+        xdg.Set(row.xdg);
+        home.Set(row.home);
+        EXPECT_EQ(DefaultDataDir(), fs::path(row.expected));
+    }
+}
+
+TEST(StoreDataDir, NoHomeGivesAMemoryStoreNotAFileInTheWorkingFolder) {
+    log::Capture capture;
+    auto store = OpenPersistentStore(fs::path());
+    EXPECT_NE(dynamic_cast<MemoryStore*>(store.get()), nullptr);
+    EXPECT_EQ(ErrorCount(capture), 1) << Errors(capture);
+}
+
+}  // namespace
+}  // namespace rw

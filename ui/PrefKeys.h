@@ -1,0 +1,59 @@
+// Every key of the game's saved state. The spellings (case included, and the "coridor" typo) are
+// what players' files already hold: never rename a key, add a new one instead.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace rw::prefkeys {
+
+// int: missing or 2 = play the first-run intro at the next scene start; 1 = intro done.
+inline constexpr std::string_view kIsGameNew = "IsGameNew";
+// int: 1 music plays, 0 muted.
+inline constexpr std::string_view kMusicOn = "MusicOn";
+// int: 1 game sounds play, 0 muted.
+inline constexpr std::string_view kGameSoundOn = "GameSoundOn";
+// int: 1 steer by tilting the device, 0 steer with the on-screen slider.
+inline constexpr std::string_view kGyroEnabled = "GyroEnabled";
+// float: tilt sensitivity factor, 4^(slider position); 1.0 is neutral.
+inline constexpr std::string_view kGyroSensitivity = "gyroSensitivity";
+// int: coins in the wallet.
+inline constexpr std::string_view kCoin = "Coin";
+// text: one char per shop ball in shop order, '1' owned, '0' not.
+inline constexpr std::string_view kPurchasedBalls = "PurchasedBalls";
+// int: index of the shop ball in use.
+inline constexpr std::string_view kBallSelection = "BallSelection";
+// int: the run's score, handed from the score counter to the score screen.
+inline constexpr std::string_view kCurrentScorePS = "currentScorePS";
+// int: best score.
+inline constexpr std::string_view kHighScorePS = "highScorePS";
+// int: 1 = runs of the current scene use neon-rainbow mode.
+inline constexpr std::string_view kNeonRainbow = "NeonRainbow";
+// int: counter for testing.
+inline constexpr std::string_view kScoreToUpdate = "ScoreToUpdate";
+
+// Tuning, all float.
+// float: top forward speed of the ball.
+inline constexpr std::string_view kForwardSpeedLimit = "forwardSpeedLimit";
+// float: turning speed inside the corridor.
+inline constexpr std::string_view kCoridorTurningSpeed = "coridorTurningSpeed";
+// float: top turning speed inside the corridor.
+inline constexpr std::string_view kCoridorTurningSpeedLimit = "coridorTurningSpeedLimit";
+// float: constant part of the corridor turning speed.
+inline constexpr std::string_view kCoridorTurningSpeedConstant = "coridorTurningSpeedConstant";
+// float: step by which the corridor turning-speed limit changes.
+inline constexpr std::string_view kCoridorTurningSpeedLimitDelta = "coridorTurningSpeedLimitDelta";
+// float: largest turning coefficient outside the corridor.
+inline constexpr std::string_view kOutOfCoridorTurningCoefMax = "outOfCoridorTurningCoefMax";
+// float: turning coefficient outside the corridor.
+inline constexpr std::string_view kOutOfCoridorTurningCoef = "outOfCoridorTurningCoef";
+// float: overall game speed factor.
+inline constexpr std::string_view kGameSpeed = "gameSpeed";
+
+// What a data reset deletes, in the order it deletes them. Coins, owned balls and the intro flag
+// survive a reset.
+inline constexpr std::array<std::string_view, 6> kDataResetKeys = {
+    kBallSelection, kCurrentScorePS, kHighScorePS, kGyroSensitivity, kMusicOn, kGameSoundOn,
+};
+
+}  // namespace rw::prefkeys
