@@ -38,10 +38,11 @@ Vec3 Quat::ToEuler() const {
     Vec3 fwd = Rotate({0, 0, 1});
     Vec3 up = Rotate({0, 1, 0});
     Vec3 right = Rotate({1, 0, 0});
-    float sx = std::clamp(-fwd.y, -1.0f, 1.0f);
-    float ax = std::asin(sx);
+    float horizontal = std::sqrt(fwd.x * fwd.x + fwd.z * fwd.z);
+    // atan2 rather than asin: asin loses precision close to straight up or down.
+    float ax = std::atan2(-fwd.y, horizontal);
     float ay, az;
-    if (std::abs(sx) < 0.99999f) {
+    if (horizontal > 1e-5f) {
         ay = std::atan2(fwd.x, fwd.z);
         az = std::atan2(right.y, up.y);
     } else {
@@ -53,9 +54,10 @@ Vec3 Quat::ToEuler() const {
 }
 
 float AngleBetween(const Quat& a, const Quat& b) {
-    float d = std::abs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
-    d = std::min(d, 1.0f);
-    return 2.0f * std::acos(d) * kRadToDeg;
+    // atan2 of the relative rotation keeps its precision near zero, where acos of a dot does not.
+    Quat r = a.Conjugate() * b;
+    float v = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+    return 2.0f * std::atan2(v, std::abs(r.w)) * kRadToDeg;
 }
 
 }  // namespace rw

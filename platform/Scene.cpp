@@ -213,6 +213,32 @@ void Scene::FlushDestroyed() {
                   [](const std::unique_ptr<GameObject>& o) { return o->destroyPending_; });
 }
 
+namespace {
+bool Findable(const GameObject& o, bool includeInactive) {
+    return !o.isDestroyed() && (includeInactive || o.activeInHierarchy());
+}
+}  // namespace
+
+GameObject* Scene::FindWithTag(std::string_view tag, bool includeInactive) const {
+    for (const auto& o : objects_)
+        if (o->tag() == tag && Findable(*o, includeInactive)) return o.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag,
+                                                       bool includeInactive) const {
+    std::vector<GameObject*> out;
+    for (const auto& o : objects_)
+        if (o->tag() == tag && Findable(*o, includeInactive)) out.push_back(o.get());
+    return out;
+}
+
+GameObject* Scene::Find(std::string_view name, bool includeInactive) const {
+    for (const auto& o : objects_)
+        if (o->name() == name && Findable(*o, includeInactive)) return o.get();
+    return nullptr;
+}
+
 bool Scene::Visible(const Component& c, bool includeInactive) {
     if (c.detached_ || c.gameObject().isDestroyed()) return false;
     return includeInactive || c.gameObject().activeInHierarchy();
@@ -265,7 +291,9 @@ void Scene::ForEach(std::vector<Behaviour*>& list, Fn&& fn) {
     // Index loop: hooks never insert into these lists (new behaviours wait in pendingMerge_).
     for (std::size_t i = 0; i < list.size(); ++i) {
         Behaviour* b = list[i];
-        if (b->started_ && b->enableNotified_ && !b->detached_) fn(*b);
+        // An object marked for destruction gets no more steps, even within the frame.
+        if (b->started_ && b->enableNotified_ && !b->detached_ && !b->gameObject().isDestroyed())
+            fn(*b);
     }
 }
 
@@ -274,7 +302,7 @@ void Scene::FixedUpdate() {
 }
 
 void Scene::DispatchTrigger(Behaviour& b, GameObject& other, bool enter) {
-    if (!b.enableNotified_ || b.detached_) return;
+    if (!b.enableNotified_ || b.detached_ || b.gameObject().isDestroyed()) return;
     if (enter)
         b.OnTriggerEnter(other);
     else

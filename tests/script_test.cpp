@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "app/Game.h"
+#include "app/Script.h"
+#include "content/Scenes.h"
+#include "platform/Registry.h"
+
+namespace rw {
+namespace {
+
+struct RunResult {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+RunResult RunWith(std::vector<std::string> args, const std::string& script) {
+    std::istringstream in(script);
+    std::ostringstream out, err;
+    int code = RunGame(args, {in, out, err, false});
+    return {code, out.str(), err.str()};
+}
+
+class ScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterGameClasses(Registry::Global());
+        dir = std::filesystem::path(::testing::TempDir()) /
+              ("rollway-script-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+};
+
+TEST_F(ScriptTest, BadLinesAreNamedAndRejected) {
+    struct Case {
+        const char* line;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"jump", "unknown command \"jump\""},
+        {"frames", "usage: frames N"},
+        {"frames -1", "frames needs a count"},
+        {"frames ten", "frames needs a count"},
+        {"call", "usage: call"},
+        {"call Nobody.Run", "no class \"Nobody\""},
+        {"call TrackManager2.Fly", "no operation TrackManager2.Fly"},
+        {"call TrackManager2.ExtandTrack 3", "takes no argument"},
+        {"key Enter", "no key \"Enter\""},
+        {"tilt left", "tilt needs a number"},
+        {"tilt nan", "tilt needs a number"},
+        {"slider", "usage: slider V"},
+        {"pref set Coin int 1.5", "needs a 32-bit integer"},
+        {"pref set Coin int 99999999999", "needs a 32-bit integer"},
+        {"pref set Coin bool 1", "kind is int, float or text"},
+        {"pref set Coin float x", "needs a number"},
+        {"pref del", "usage: pref del KEY"},
+        {"pref get Coin", "usage: pref set"},
+        {"load one", "load needs a scene number"},
+        {"dump now", "usage: dump"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseCommand(c.line, Registry::Global(), error)) << c.line;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.line << " -> " << error;
+    }
+    std::string error;
+    for (const char* ok :
+         {"", "   # a comment", "frames 0", "pref set Name text two words", "key Escape",
+          "call TrackManager2.ExtandTrack  # with a comment", "tilt -0.3"})
+        EXPECT_TRUE(ParseCommand(ok, Registry::Global(), error)) << ok << " -> " << error;
+}
+
+TEST_F(ScriptTest, ABadScriptRunsNothingAndStoresNothing) {
+    RunResult r = RunWith({"--headless", "--data-dir", dir.string()},
+                          "pref set Coin int 5\nframes 10\nfly away\n");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("script line 3: unknown command \"fly\""), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir)) << "the store is never opened";
+}
+
+TEST_F(ScriptTest, CommandsDriveTheGameAndPersist) {
+    RunResult first = RunWith(
+        {"--headless", "--seed", "3", "--data-dir", dir.string()},
+        "pref set Coin int 5\npref set Name text Ana Lu\npref set gyroSensitivity float 1.5\n"
+        "pref set Gone int 1\npref del Gone\nframes 90\ndump\nquit\nframes 1000\n");
+    ASSERT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(first.out.find("{\"frame\":90,\"time\":1.5"), 0u) << first.out.substr(0, 80);
+    EXPECT_NE(first.out.find("\"prefs\":{\"Coin\":5,\"Name\":\"Ana Lu\",\"gyroSensitivity\":1.5}"),
+              std::string::npos);
+    EXPECT_EQ(std::count(first.out.begin(), first.out.end(), '\n'), 1)
+        << "one line per dump, nothing after quit";
+
+    RunResult second = RunWith({"--headless", "--data-dir", dir.string()}, "dump\n");
+    EXPECT_NE(second.out.find("\"Coin\":5"), std::string::npos) << "saved across launches";
+}
+
+TEST_F(ScriptTest, FailuresWhileRunningExitNonZero) {
+    RunResult r = RunWith({"--headless", "--no-save"}, "frames 2\nload 9\ndump\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("script line 2: no scene number 9"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+}
+
+TEST_F(ScriptTest, BadCommandLinesSayWhatToDo) {
+    const std::vector<std::string> bad[] = {
+        {"--headless", "--seed", "x"},
+        {"--headless", "--seed"},
+        {"--headless", "--log-level", "loud"},
+        {"--headless", "--frobnicate"},
+        {"--headless", "--no-save", "--data-dir", "d"},
+        {"--headless", "--script", "/nonexistent/script.txt"},
+    };
+    for (const auto& args : bad) {
+        RunResult r = RunWith(args, "");
+        EXPECT_EQ(r.code, 2) << args.back();
+        EXPECT_EQ(r.err.rfind("rollway: ", 0), 0u) << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace rw
