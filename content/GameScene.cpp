@@ -1,9 +1,21 @@
+#include "ads/ReviveCountDown.h"
 #include "content/SceneValues.h"
 #include "content/Scenes.h"
 #include "content/TrackTemplates.h"
+#include "pickups/Coins.h"
 #include "platform/Engine.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/physics/Colliders.h"
+#include "platform/render/Components.h"
+#include "platform/ui/Widgets.h"
 #include "run/Top.h"
+#include "scoring/HighScoreShowCurrentCoins.h"
+#include "scoring/Score.h"
 #include "track/TrackManager2.h"
+#include "ui/CoreButtonHandler.h"
+#include "ui/CounterText.h"
+#include "ui/GameRestarter.h"
+#include "ui/JumpButtonScript.h"
 
 namespace rw {
 
@@ -32,15 +44,137 @@ void BuildTrackManager(Scene& scene, GameObject& startPiece) {
     gen.yAdjustment = sv::yAdjustment;
 }
 
+GameObject& Group(Scene& scene, const char* name, const char* tag, GameObject* parent = nullptr) {
+    GameObject& g = scene.CreateObject(name, parent ? &parent->transform() : nullptr);
+    if (tag) g.SetTag(tag);
+    return g;
+}
+
+struct Screens {
+    GameObject* intro = nullptr;
+    GameObject* reviveOffer = nullptr;
+    Image* adBlock = nullptr;
+    Slider* steering = nullptr;
+    Text* coinText = nullptr;
+    GameObject* jumpButtons = nullptr;
+};
+
+// Every screen group exists from the start, switched on, so the ball finds them all by tag when it
+// is created; the menu handler's scene start then shows the right one.
+Screens BuildScreens(Scene& scene) {
+    Screens s;
+    Group(scene, "MainMenu", "Menu");
+    Group(scene, "MenuFreeRunPanel", "Menu");
+    Group(scene, "Settings", "Settings");
+    Group(scene, "Shop", "Shop");
+
+    GameObject& highScore = Group(scene, "HighScore", "HighScore");
+    GameObject& sessionCoins = Group(scene, "SessionCoins", nullptr, &highScore);
+    sessionCoins.AddComponent<Text>();
+    sessionCoins.AddComponent<HighScoreShowCurrentCoins>();
+    GameObject& offer = Group(scene, "ReviveOffer", nullptr, &highScore);
+    offer.AddComponent<Button>().onClick = "ReviveAdsManager.ShowRewardedVideo";
+    offer.AddComponent<ReviveCountDown>();
+    s.reviveOffer = &offer;
+    GameObject& block = Group(scene, "AdBlockImage", nullptr, &highScore);
+    s.adBlock = &block.AddComponent<Image>();
+    s.adBlock->color = {0, 0, 0, 0};
+
+    Group(scene, "InGamePause", "InGamePause").AddComponent<Button>().onClick =
+        "CoreButtonHandler.InGamePause";
+
+    GameObject& hud = Group(scene, "RunDisplay", "CanvasOthers");
+    GameObject& coins = Group(scene, "CoinText", nullptr, &hud);
+    s.coinText = &coins.AddComponent<Text>();
+    coins.AddComponent<Coins>();
+    GameObject& counter = Group(scene, "CounterText", nullptr, &hud);
+    counter.AddComponent<Text>();
+    counter.AddComponent<CounterText>();
+
+    GameObject& controls = Group(scene, "SteeringControls", "CanvasOthers");
+    GameObject& slider = Group(scene, "SteeringSlider", nullptr, &controls);
+    s.steering = &slider.AddComponent<Slider>();
+    s.steering->minValue = -1;
+    s.steering->maxValue = 1;
+    s.steering->drivenByInput = true;
+
+    GameObject& run = Group(scene, "ScoreAndJump", "SkorVeZıplama");
+    GameObject& score = Group(scene, "ScoreText", nullptr, &run);
+    score.AddComponent<Text>();
+    Score& sc = score.AddComponent<Score>();
+    sc.speedStart = sv::speedStart;
+    sc.cycleTime = sv::cycleTime;
+    sc.incrementValue = sv::incrementValue;
+    sc.warpSpeedStartValue = sv::warpSpeedStartValue;
+    sc.warpSpeedIncrementValue = sv::warpSpeedIncrementValue;
+    sc.warpParticleCountStart = sv::warpParticleCountStart;
+    sc.warpParticleIncrement = sv::warpParticleIncrement;
+    sc.rotationStart = sv::rotationStart;
+    sc.rotationIncrement = sv::rotationIncrement;
+    sc.rotationLimit = sv::rotationLimit;
+    s.jumpButtons = &Group(scene, "JumpButtons", nullptr, &run);
+    Group(scene, "JumpButtonBig", nullptr, s.jumpButtons).AddComponent<JumpButtonScript>();
+    Group(scene, "JumpButtonSmall", nullptr, s.jumpButtons).AddComponent<JumpButtonScript>();
+
+    s.intro = &Group(scene, "Intro", nullptr);
+    return s;
+}
+
+void BuildBall(Scene& scene, const Screens& screens) {
+    GameObject& middle = scene.CreateObject("middle");
+    GameObject& left = scene.CreateObject("left", &middle.transform());
+    left.transform().SetLocalPosition({-sv::kLaneOffset, sv::kEdgeRise, 0});
+    GameObject& right = scene.CreateObject("right", &middle.transform());
+    right.transform().SetLocalPosition({sv::kLaneOffset, sv::kEdgeRise, 0});
+
+    GameObject& magnet = scene.CreateObject("MagnetVolume");
+    magnet.transform().SetPosition(Top::kMagnetParking);
+    magnet.AddComponent<SphereCollider>().radius = 6;
+
+    GameObject& explosion = scene.CreateObject("Explosion");
+    auto& particles = explosion.AddComponent<ParticleSystem>();
+
+    GameObject& ball = scene.CreateObject("Ball");
+    ball.SetTag("Player");
+    ball.AddComponent<MeshRenderer>().mesh = "ball0";
+    ball.AddComponent<AudioSource>();
+    ball.AddComponent<Animator>();
+    ball.AddComponent<SphereCollider>().radius = sv::kBallRadius;
+    Top& top = ball.AddComponent<Top>();
+    top.middle = &middle;
+    top.left = &left;
+    top.right = &right;
+    top.virajHizi = sv::virajHizi;
+    top.dummy = sv::dummy;
+    top.yumusatma = sv::yumusatma;
+    top.slowdownRate = sv::slowdownRate;
+    top.volumeSFX = sv::volumeSFX;
+    top.jumpSFX = sv::jumpSFX;
+    top.pickupCoinSFX = sv::pickupCoinSFX;
+    top.explosionSFX = sv::explosionSFX;
+    top.continueTrackCount = sv::continueTrackCount;
+    top.introCanvas = screens.intro;
+    top.adsManager = screens.reviveOffer;
+    top.adBlockImage = screens.adBlock;
+    top.controlSlider = screens.steering;
+    top.coinMagnet = &magnet;
+    top.explosionParticles = &particles;
+
+    for (Transform* b : screens.jumpButtons->transform().children())
+        b->gameObject().GetComponent<JumpButtonScript>()->_player = &top;
+    scene.FindObjectOfType<HighScoreShowCurrentCoins>()->coinsScript =
+        scene.FindObjectOfType<Coins>();
+}
+
 }  // namespace
 
 void BuildGameScene(Scene& scene) {
     GameObject& startPiece = BuildStartPiece(scene);
     BuildTrackManager(scene, startPiece);
-
-    GameObject& ball = scene.CreateObject("Ball");
-    ball.SetTag("Player");
-    ball.AddComponent<Top>();
+    Screens screens = BuildScreens(scene);
+    BuildBall(scene, screens);
+    scene.CreateObject("CoreButtonHandler").AddComponent<CoreButtonHandler>();
+    scene.CreateObject("GameRestarter").AddComponent<GameRestarter>();
 }
 
 void RegisterScenes(Engine& engine) {

@@ -1,7 +1,13 @@
 #include "content/Scenes.h"
+#include "pickups/Coins.h"
 #include "platform/Registry.h"
+#include "platform/ui/Widgets.h"
 #include "run/Top.h"
+#include "scoring/Score.h"
 #include "track/TrackManager2.h"
+#include "ui/CoreButtonHandler.h"
+#include "ui/CounterText.h"
+#include "ui/JumpButtonScript.h"
 
 namespace rw {
 
@@ -32,10 +38,93 @@ void DescribeTrackManager2(Registry& r) {
         });
 }
 
+bool AnyShown(const Scene& scene, const char* tag) {
+    for (GameObject* o : scene.FindGameObjectsWithTag(tag, true))
+        if (o->activeInHierarchy()) return true;
+    return false;
+}
+
+void DescribeTop(Registry& r) {
+    r.Class<Top>("Top")
+        .Operation("StartGame", &Top::StartGame)
+        .Operation("InMenuScene", &Top::InMenuScene)
+        .Operation("InSettingsScene", &Top::InSettingsScene)
+        .Operation("InShopScene", &Top::InShopScene)
+        .Operation("InIntroScene", &Top::InIntroScene)
+        .Operation("PauseGame", &Top::PauseGame)
+        .Operation("ContinueGame", &Top::ContinueGame)
+        .Operation("Dead", &Top::Dead)
+        .Operation("Resurrect", &Top::Resurrect)
+        .Operation("JumpButtonPressed", &Top::JumpButtonPressed)
+        .Field("isGamePlaying", &Top::isGamePlaying)
+        .Field("isSpeedingUp", &Top::isSpeedingUp)
+        .Field("isDead", &Top::isDead)
+        .Field("invulnerable", &Top::invulnerable)
+        .Field("isRewarded", &Top::isRewarded)
+        .Field("trackNo", &Top::trackNo)
+        .Field("counter", &Top::counter)
+        .Field("speedCoef", &Top::speedCoef)
+        .Field("timeMultiplierCoef", &Top::timeMultiplierCoef)
+        .Field("rotationSpeed", &Top::rotationSpeed)
+        .Field("gyroInput", &Top::gyroInput)
+        .Field("isGyroEnabled", &Top::isGyroEnabled)
+        .Field("gyroSensitivity", &Top::gyroSensitivity)
+        .Field("gyroLowerSensitivity", &Top::gyroLowerSensitivity)
+        .Field("isJumping", &Top::isJumping)
+        .Field("isJumpSoundOn", &Top::isJumpSoundOn)
+        .Field("altitude", &Top::altitude)
+        .Field("jumpVelocity", &Top::jumpVelocity)
+        .Field("currentJumpVelocity", &Top::currentJumpVelocity)
+        .Field("speedingUpTimer", &Top::speedingUpTimer)
+        .Field("speedingUpDummyTimer", &Top::speedingUpDummyTimer)
+        .Field("slowDownCoef", &Top::slowDownCoef)
+        .Field("isMagnetOn", &Top::isMagnetOn)
+        .Field("isSlowdownOn", &Top::isSlowdownOn)
+        .Field("doubleCoin", &Top::doubleCoin)
+        .Field("passedTrackCycle", &Top::passedTrackCycle)
+        .Computed("ball", [](const Top& t) { return t.transform().position(); })
+        .Computed("middle",
+                  [](const Top& t) { return t.middle ? t.middle->transform().position() : Vec3{}; })
+        .Computed(
+            "middleEuler",
+            [](const Top& t) { return t.middle ? t.middle->transform().eulerAngles() : Vec3{}; })
+        .Snapshot([](const Top& t, JsonWriter& json) {
+            const Scene& scene = t.scene();
+            json.Key("screens").BeginObject();
+            for (const char* tag : {"Menu", "Settings", "Shop", "HighScore", "InGamePause",
+                                    "CanvasOthers", "SkorVeZıplama"})
+                json.Field(tag, AnyShown(scene, tag));
+            json.Field("Intro", t.introCanvas && t.introCanvas->activeInHierarchy());
+            json.EndObject();
+        });
+}
+
+void DescribeRunDisplay(Registry& r) {
+    r.Class<CounterText>("CounterText")
+        .Computed("text",
+                  [](const CounterText& c) {
+                      const Text* text = c.text ? c.text : c.gameObject().GetComponent<Text>();
+                      return text ? text->text : std::string();
+                  })
+        .Computed("active",
+                  [](const CounterText& c) { return c.gameObject().activeInHierarchy(); });
+    r.Class<JumpButtonScript>("JumpButtonScript")
+        .Operation("OnPointerDown", &JumpButtonScript::OnPointerDown);
+    r.Class<CoreButtonHandler>("CoreButtonHandler")
+        .Operation("StartGameButton", &CoreButtonHandler::StartGameButton)
+        .Operation("BackToMainMenu", &CoreButtonHandler::BackToMainMenu)
+        .Field("isGameNew", &CoreButtonHandler::isGameNew)
+        .Field("isGamePaused", &CoreButtonHandler::isGamePaused);
+    r.Class<Score>("Score").Field("realScore", &Score::realScore).Field("isDead", &Score::isDead);
+    r.Class<Coins>("Coins").Field("currentCoinCount", &Coins::currentCoinCount);
+}
+
 }  // namespace
 
 void RegisterGameClasses(Registry& registry) {
     DescribeTrackManager2(registry);
+    DescribeTop(registry);
+    DescribeRunDisplay(registry);
 }
 
 }  // namespace rw

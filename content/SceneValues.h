@@ -62,4 +62,41 @@ inline constexpr float powerUpChance = 30;
 // Power-ups float this high above their marker, over the coins.
 inline constexpr float yAdjustment = 2;
 
+// ---- The ball (Top) ------------------------------------------------------------------------
+
+// The ball's centre rides this high above the lane: its radius, so it rolls on the surface.
+inline constexpr float dummy = 0.5f;
+inline constexpr float kBallRadius = 0.5f;
+// The lane's edge markers sit one lane offset beside the centre line and this much higher, so the
+// ball climbs a little as it swings out, like a shallow half-pipe, and still meets the mines in
+// the outer lanes.
+inline constexpr float kEdgeRise = 0.5f;
+// Slider steering closes this fraction of the gap to the slider per second: at a 0.02 s step the
+// ball follows the slider within about a quarter of a second.
+inline constexpr float yumusatma = 10.0f;
+// The slow-down pickup starts the ball at half its progress rate.
+inline constexpr float slowdownRate = 0.5f;
+inline constexpr float volumeSFX = 1.0f;
+inline constexpr const char* jumpSFX = "Jump";
+inline constexpr const char* pickupCoinSFX = "Coin";
+inline constexpr const char* explosionSFX = "Explosion";
+
+// ---- Score and speed progression -----------------------------------------------------------
+
+// Speed level at the start: 0.5 + 0.25 * 2 = one standard straight (20 units) per second.
+inline constexpr float speedStart = 2.0f;
+// A speed step every 10 counted seconds...
+inline constexpr int cycleTime = 10;
+// ...of a quarter level each, so the cap of 4.5 comes after about 100 seconds.
+inline constexpr float incrementValue = 0.25f;
+// The ball's spin per fixed step, rising a degree a step up to a blur.
+inline constexpr float rotationStart = 15.0f;
+inline constexpr float rotationIncrement = 1.0f;
+inline constexpr float rotationLimit = 25.0f;
+// Warp streaks: slow and sparse at first, faster and denser with each step.
+inline constexpr float warpSpeedStartValue = 0.6f;
+inline constexpr float warpSpeedIncrementValue = 0.1f;
+inline constexpr int warpParticleCountStart = 40;
+inline constexpr int warpParticleIncrement = 20;
+
 }  // namespace rw::scene_values

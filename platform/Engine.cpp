@@ -59,8 +59,10 @@ void Engine::Frame(double realDelta) {
         accumulator_ -= step;
         time_.fixedTime += step;
         time_.time = time_.fixedTime;
+        input_.BeginFixedStep();
         scene_->FixedUpdate();
         if (afterFixedStep) afterFixedStep();
+        input_.EndFixedStep();
     }
     if (accumulator_ < 0) accumulator_ = 0;
     time_.inFixedStep = false;

@@ -15,9 +15,13 @@ enum class Key { Space, P, Escape, M, N, B, Count };
 std::optional<Key> KeyFromName(std::string_view name);
 const char* KeyName(Key key);
 
+// Keys read in a fixed step are the keys that went down since the previous fixed step, so a press
+// is seen exactly once there even in frames that run no fixed step or several.
 class Input {
 public:
-    bool GetKeyDown(Key key) const { return down_[static_cast<size_t>(key)]; }
+    bool GetKeyDown(Key key) const {
+        return (inFixedStep_ ? fixedDown_ : down_)[static_cast<size_t>(key)];
+    }
 
     // Gravity as the tilt sensor reports it, in units of standard gravity; x is sideways.
     Vec3 acceleration() const { return acceleration_; }
@@ -34,10 +38,18 @@ public:
     void BeginFrame() {
         down_ = queued_;
         queued_.fill(false);
+        for (size_t k = 0; k < down_.size(); ++k) fixedDown_[k] = fixedDown_[k] || down_[k];
+    }
+    void BeginFixedStep() { inFixedStep_ = true; }
+    void EndFixedStep() {
+        inFixedStep_ = false;
+        fixedDown_.fill(false);
     }
 
 private:
     std::array<bool, static_cast<size_t>(Key::Count)> down_{};
+    std::array<bool, static_cast<size_t>(Key::Count)> fixedDown_{};
+    bool inFixedStep_ = false;
     std::array<bool, static_cast<size_t>(Key::Count)> queued_{};
     Vec3 acceleration_{0, -1, 0};
     bool gyroEnabled_ = false;

@@ -1,0 +1,43 @@
+// The score counter on the in-run score text: counts while the run goes on and sets the ball's
+// speed level.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Behaviour.h"
+
+namespace rw {
+
+class Top;
+class Text;
+class ParticleSystem;
+
+class Score : public Behaviour {
+public:
+    float scoreFloat = 0;
+    Text* scoreText = nullptr;
+    bool isDead = false;
+    Top* _player = nullptr;
+    std::int32_t scorePassed = 0;
+    std::int32_t scoreCycle = 0;
+    float realScoreFloat = 0;
+    float speedStart = 0;
+    std::int32_t cycleTime = 0;
+    float incrementValue = 0;
+    ParticleSystem* ps = nullptr;
+    float warpSpeedStartValue = 0;
+    float warpSpeedIncrementValue = 0;
+    std::int32_t warpParticleCountStart = 0;
+    std::int32_t warpParticleIncrement = 0;
+    float rotationStart = 0;
+    float rotationIncrement = 0;
+    float rotationLimit = 0;
+    std::int32_t realScore = 0;
+    bool isAuthenticated = false;
+
+    void Start() override;
+    // true stops counting, false lets it go on.
+    void Dead(bool _isDead);
+};
+
+}  // namespace rw

@@ -1,0 +1,28 @@
+// The handler behind the screens' buttons; at scene start it opens the intro or the main menu.
+#pragma once
+
+#include "platform/Behaviour.h"
+
+namespace rw {
+
+class GameObject;
+class Top;
+
+class CoreButtonHandler : public Behaviour {
+public:
+    // Its scene start must be done before the ball may start a run after a restart.
+    static constexpr int kExecutionOrder = -50;
+
+    GameObject* skorVeZiplama = nullptr;
+    Top* _player = nullptr;
+    bool isGamePaused = false;
+    bool isGameNew = false;
+
+    void Awake() override;
+    void Start() override;
+
+    void StartGameButton();
+    void BackToMainMenu();
+};
+
+}  // namespace rw
