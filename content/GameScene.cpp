@@ -2,6 +2,7 @@
 #include "content/SceneValues.h"
 #include "content/Scenes.h"
 #include "content/TrackTemplates.h"
+#include "pickups/CoinMagnet.h"
 #include "pickups/Coins.h"
 #include "platform/Engine.h"
 #include "platform/audio/AudioSource.h"
@@ -129,7 +130,13 @@ void BuildBall(Scene& scene, const Screens& screens) {
 
     GameObject& magnet = scene.CreateObject("MagnetVolume");
     magnet.transform().SetPosition(Top::kMagnetParking);
-    magnet.AddComponent<SphereCollider>().radius = 6;
+    auto& magnetVolume = magnet.AddComponent<SphereCollider>();
+    magnetVolume.radius = sv::kMagnetRadius;
+    magnetVolume.layer = kLayerMagnet;
+    // It rides on the ball while the magnet is on; the ball must not take it for an obstacle.
+    magnetVolume.mask = ~(1u << kLayerPlayer);
+    magnetVolume.SetMoving(true);
+    magnet.AddComponent<CoinMagnet>();
 
     GameObject& explosion = scene.CreateObject("Explosion");
     auto& particles = explosion.AddComponent<ParticleSystem>();
@@ -139,7 +146,11 @@ void BuildBall(Scene& scene, const Screens& screens) {
     ball.AddComponent<MeshRenderer>().mesh = "ball0";
     ball.AddComponent<AudioSource>();
     ball.AddComponent<Animator>();
-    ball.AddComponent<SphereCollider>().radius = sv::kBallRadius;
+    auto& ballVolume = ball.AddComponent<SphereCollider>();
+    ballVolume.radius = sv::kBallRadius;
+    ballVolume.layer = kLayerPlayer;
+    ballVolume.mask = ~(1u << kLayerMagnet);
+    ballVolume.SetMoving(true);
     Top& top = ball.AddComponent<Top>();
     top.middle = &middle;
     top.left = &left;

@@ -71,6 +71,8 @@ inline constexpr float kBallRadius = 0.5f;
 // ball climbs a little as it swings out, like a shallow half-pipe, and still meets the mines in
 // the outer lanes.
 inline constexpr float kEdgeRise = 0.5f;
+// The magnet reaches every lane around the ball and a few rows ahead.
+inline constexpr float kMagnetRadius = 6.0f;
 // Slider steering closes this fraction of the gap to the slider per second: at a 0.02 s step the
 // ball follows the slider within about a quarter of a second.
 inline constexpr float yumusatma = 10.0f;

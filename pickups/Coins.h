@@ -1,4 +1,5 @@
-// The run's coin wallet, on the in-run coin text.
+// The run's coin wallet, on the in-run coin text: this run's coins, and every pickup added to the
+// stored total at once.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +8,15 @@
 
 namespace rw {
 
+class Text;
+
 class Coins : public Behaviour {
 public:
     std::int32_t currentCoinCount = 0;
+    Text* coinText = nullptr;
 
-    void AddCoin(int amount) { currentCoinCount += amount; }
+    void Awake() override;
+    void AddCoin(int amount);
     std::int32_t GetCurrentCoinAmount() const { return currentCoinCount; }
 };
 

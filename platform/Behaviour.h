@@ -73,6 +73,7 @@ protected:
 private:
     friend class Scene;
     friend class GameObject;
+    friend class TriggerWorld;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

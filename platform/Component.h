@@ -32,6 +32,7 @@ private:
     friend class GameObject;
     friend class Scene;
     friend class Behaviour;
+    friend class TriggerWorld;
     GameObject* owner_ = nullptr;
     TypeId typeId_ = nullptr;
     ComponentCloner cloner_ = nullptr;

@@ -7,12 +7,16 @@
 namespace rw {
 
 Engine::Engine(KeyValueStore& prefs, std::uint64_t seed)
-    : prefs_(&prefs), random_(seed), scene_(std::make_unique<Scene>(*this)) {}
+    : prefs_(&prefs),
+      random_(seed),
+      scene_(std::make_unique<Scene>(*this)),
+      triggers_(std::make_unique<TriggerWorld>(*scene_)) {}
 
 Engine::~Engine() {
     // Sequences hold frames that may point into behaviours; end them before the objects go.
     sequences_.Clear();
-    scene_.reset();
+    scene_.reset();  // removes its colliders from the trigger world on the way
+    triggers_.reset();
 }
 
 void Engine::RegisterScene(int number, SceneBuilder builder) {
@@ -61,6 +65,7 @@ void Engine::Frame(double realDelta) {
         time_.time = time_.fixedTime;
         input_.BeginFixedStep();
         scene_->FixedUpdate();
+        triggers_->Step();
         if (afterFixedStep) afterFixedStep();
         input_.EndFixedStep();
     }

@@ -12,6 +12,7 @@
 #include "platform/Scene.h"
 #include "platform/Sequence.h"
 #include "platform/Time.h"
+#include "platform/physics/TriggerWorld.h"
 
 namespace rw {
 
@@ -39,6 +40,7 @@ public:
     SequenceScheduler& sequences() { return sequences_; }
     DisplaySettings& display() { return display_; }
     Input& input() { return input_; }
+    TriggerWorld& triggers() { return *triggers_; }
 
     void RegisterScene(int number, SceneBuilder builder);
     bool HasScene(int number) const { return builders_.count(number) != 0; }
@@ -67,6 +69,7 @@ private:
     Time time_;
     SequenceScheduler sequences_;
     std::unique_ptr<Scene> scene_;
+    std::unique_ptr<TriggerWorld> triggers_;
     std::map<int, SceneBuilder> builders_;
     DisplaySettings display_;
     Input input_;

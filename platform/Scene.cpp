@@ -4,6 +4,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/physics/Colliders.h"
 
 namespace rw {
 
@@ -17,6 +18,9 @@ Scene::Scene(Engine& engine) : engine_(&engine) {}
 
 Scene::~Scene() {
     // Tear-down hooks are not run when the whole engine goes away; objects just free.
+    for (auto& o : objects_)
+        for (auto& c : o->components_)
+            if (auto* collider = dynamic_cast<Collider*>(c.get())) engine_->triggers().Remove(*collider);
     objects_.clear();
     templates_.clear();
 }
@@ -47,6 +51,7 @@ GameObject& Scene::CreateTemplate(std::string name) {
 void Scene::OnAttached(GameObject& object, Component& component) {
     if (object.isTemplate()) return;
     byType_[component.typeId()].push_back(&component);
+    if (auto* collider = dynamic_cast<Collider*>(&component)) engine_->triggers().Add(*collider);
     if (!component.isBehaviour_) return;
     auto& b = static_cast<Behaviour&>(component);
     b.serial_ = nextSerial_++;
@@ -181,6 +186,7 @@ void Scene::Teardown(GameObject& object) {
     engine_->sequences().StopAll(&object);
     for (auto& c : object.components_) {
         c->detached_ = true;
+        if (auto* collider = dynamic_cast<Collider*>(c.get())) engine_->triggers().Remove(*collider);
         if (!c->isBehaviour_) continue;
         auto& b = static_cast<Behaviour&>(*c);
         Deactivate(b);

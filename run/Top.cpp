@@ -234,6 +234,10 @@ void Top::Resurrect() {
     StartSequence(StartCooldown());
     if (counterText) StartSequence(counterText->CountDown());
     isRewarded = true;
+    // Death stopped the power-up timers but left their effects on; give each its full time again
+    // rather than letting it last the rest of the run.
+    if (isSlowdownOn) slowDownTimer_ = StartSequence(SlowDownTimer(slowDownTime_));
+    if (isMagnetOn) magnetTimer_ = StartSequence(MagnetTimer(magnetTime_));
 }
 
 Sequence Top::StartCooldown() {
@@ -597,6 +601,25 @@ void Top::PowerUp(const std::string& powerUpType, float /*amount*/, float /*_tim
         if (isMagnetOn) StopSequence(magnetTimer_);
         isMagnetOn = true;
         magnetTimer_ = StartSequence(MagnetTimer(magnetTime_));
+    }
+}
+
+void Top::OnTriggerEnter(GameObject& other) {
+    if (other.CompareTag("Coin")) {
+        if (coinScript) coinScript->AddCoin(doubleCoin ? 2 : 1);
+        if (_audioSource) _audioSource->PlayOneShot(pickupCoinSFX, volumeSFX);
+        scene().Destroy(other);
+    } else if (other.CompareTag("SlowDown")) {
+        PowerUp("Slowdown", 0, 0);
+        scene().Destroy(other);
+    } else if (other.CompareTag("CoinMagnet")) {
+        PowerUp("Magnet", 0, 0);
+        scene().Destroy(other);
+    } else {
+        if (invulnerable) return;
+        if (_audioSource) _audioSource->PlayOneShot(explosionSFX, volumeSFX);
+        Dead();
+        if (other.CompareTag("Mine")) scene().Destroy(other);
     }
 }
 

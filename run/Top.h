@@ -114,6 +114,8 @@ public:
     void Awake() override;
     void Start() override;
     void FixedUpdate() override;
+    // What the ball's trigger volume touches: coins, power-ups, or death.
+    void OnTriggerEnter(GameObject& other) override;
 
     // Screen modes and the run's lifecycle.
     void StartGame();
