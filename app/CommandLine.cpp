@@ -7,13 +7,18 @@ namespace rw {
 const char* const kUsage =
     "usage: rollway [--headless] [--seed N] [--data-dir DIR | --no-save] [--script FILE|-]\n"
     "               [--log-level info|error|off] [--scene N]\n"
+    "       rollway --headless --autopilot [--seed N] [--frames N] [--invulnerable]\n"
     "  --headless        run without a window (fixed 1/60 s frames, driven by the script)\n"
     "  --seed N          seed of the random generator; the same seed gives the same run\n"
     "  --data-dir DIR    keep saved state in DIR (default: $XDG_DATA_HOME/rollway)\n"
     "  --no-save         keep saved state in memory only\n"
     "  --script FILE|-   run the commands of FILE, or of standard input\n"
     "  --log-level L     lowest level logged to stderr (default: error)\n"
-    "  --scene N         scene to load first (default: 1, the game)\n";
+    "  --scene N         scene to load first (default: 1, the game)\n"
+    "  --autopilot       the autopilot plays a run and prints its score (saves nothing\n"
+    "                    unless --data-dir is given)\n"
+    "  --frames N        stop an autopilot run after N frames\n"
+    "  --invulnerable    (testing) the ball survives every hazard\n";
 
 namespace {
 
@@ -41,6 +46,16 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
             o.headless = true;
         } else if (a == "--no-save") {
             o.noSave = true;
+        } else if (a == "--autopilot") {
+            o.autopilot = true;
+        } else if (a == "--invulnerable") {
+            o.invulnerable = true;
+        } else if (a == "--frames") {
+            if (!value(v)) return false;
+            if (!ParseNumber(v, o.frames) || o.frames < 0) {
+                error = "--frames needs a count from 0 up, got \"" + v + "\"";
+                return false;
+            }
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--seed") {
@@ -78,6 +93,15 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
             return false;
         }
     }
+    if (o.autopilot && o.script) {
+        error = "--autopilot plays by itself; leave out --script";
+        return false;
+    }
+    if ((o.frames || o.invulnerable) && !o.autopilot) {
+        error = "--frames and --invulnerable go with --autopilot";
+        return false;
+    }
+    if (o.autopilot && !o.dataDir) o.noSave = true;
     if (o.noSave && o.dataDir) {
         error = "--no-save and --data-dir exclude each other";
         return false;

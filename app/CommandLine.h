@@ -20,6 +20,12 @@ struct Options {
     log::Level logLevel = log::Level::Error;
     int scene = 1;
     bool help = false;
+    // The autopilot plays one run from the start button to the death screen.
+    bool autopilot = false;
+    // Frame limit of an autopilot run (0: none).
+    std::int64_t frames = 0;
+    // A test switch: the ball ignores fatal contacts, so a run goes on until the frame limit.
+    bool invulnerable = false;
 };
 
 // Fills options from argv; on a bad command line returns false with a message saying what to do.

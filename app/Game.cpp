@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 
+#include "app/Autopilot.h"
 #include "app/CommandLine.h"
 #include "app/Script.h"
 #include "content/Scenes.h"
@@ -12,6 +13,10 @@
 #include "platform/Registry.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/store/OpenStore.h"
+#include "run/Top.h"
+#include "scoring/Score.h"
+#include "ui/CoreButtonHandler.h"
+#include "ui/PrefKeys.h"
 
 namespace rw {
 
@@ -35,6 +40,37 @@ std::unique_ptr<KeyValueStore> OpenStore(const Options& o) {
 }
 
 }  // namespace
+
+// Plays one run with the autopilot and reports how it ended.
+int RunAutopilot(Engine& engine, const Options& options, std::ostream& out) {
+    Scene& scene = engine.scene();
+    // The autopilot steers with the on-screen slider, as a player may choose to.
+    engine.prefs().SetInt(prefkeys::kGyroEnabled, 0);
+    auto* handler = scene.FindObjectOfType<CoreButtonHandler>(true);
+    auto* top = scene.FindObjectOfType<Top>(true);
+    if (!handler || !top) {
+        out << "autopilot: this scene has no run to play\n";
+        return 1;
+    }
+    handler->StartGameButton();
+    Autopilot pilot(engine);
+    std::int64_t frame = 0;
+    bool died = false;
+    for (; options.frames == 0 || frame < options.frames; ++frame) {
+        if (options.invulnerable) top->invulnerable = true;
+        pilot.BeforeFrame();
+        engine.Frame(kHeadlessFrame);
+        if (top->isDead) {
+            died = true;
+            break;
+        }
+    }
+    auto* score = scene.FindObjectOfType<Score>(true);
+    out << "autopilot: score " << (score ? score->realScore : 0) << " after " << frame
+        << " frames, piece " << top->trackNo << ", " << pilot.jumps() << " jumps, "
+        << (died ? "died" : "frame limit") << "\n";
+    return 0;
+}
 
 int RunGame(const std::vector<std::string>& args, RunStreams io) {
     Options options;
@@ -71,7 +107,7 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
 
     // A script is checked whole before anything runs, so a bad line changes nothing.
     std::vector<ScriptLine> lines;
-    if (!interactive) {
+    if (!interactive && !options.autopilot) {
         std::string text;
         for (int number = 1; std::getline(*in, text); ++number) {
             auto command = ParseCommand(text, registry, error);
@@ -93,6 +129,7 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
         return 2;
     }
     engine.LoadSceneNow(options.scene);
+    if (options.autopilot) return RunAutopilot(engine, options, io.out);
 
     ScriptRunner runner(engine, registry, io.out);
     auto run = [&](int number, const Command& command) {

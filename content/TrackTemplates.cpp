@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/SceneValues.h"
+#include "pickups/TrackObjects.h"
 #include "platform/Random.h"
 #include "platform/physics/Colliders.h"
 
@@ -95,6 +96,10 @@ std::vector<HazardRow> HazardLayout(int k, bool easy) {
         }
         HazardRow row{(static_cast<float>(order[n]) + 0.5f) * sv::kRowSpacing,
                       {Hazard::None, Hazard::None, Hazard::None}};
+        // Every row leaves a lane free: a jump and its bounces last over four seconds, so a row
+        // that could only be jumped might come while the ball cannot jump again. Barriers still
+        // reward a jump, as a short cut across their lanes.
+        int other = (lane + 1 + design.Range(0, 2)) % 3;
         switch (pattern) {
             case 0:  // one mine: two lanes free
                 row.lanes[static_cast<size_t>(lane)] = Hazard::Mine;
@@ -103,12 +108,13 @@ std::vector<HazardRow> HazardLayout(int k, bool easy) {
                 row.lanes.fill(Hazard::Mine);
                 row.lanes[static_cast<size_t>(lane)] = Hazard::None;
                 break;
-            case 2:  // a low barrier across the track: jump it
+            case 2:  // two low barriers: steer round them or jump them
                 row.lanes.fill(Hazard::Barrier);
+                row.lanes[static_cast<size_t>(lane)] = Hazard::None;
                 break;
-            default:  // a mine with barriers beside it: jump in the barrier lanes
-                row.lanes.fill(Hazard::Barrier);
+            default:  // a mine and a barrier
                 row.lanes[static_cast<size_t>(lane)] = Hazard::Mine;
+                row.lanes[static_cast<size_t>(other)] = Hazard::Barrier;
                 break;
         }
         layout.push_back(row);
@@ -145,9 +151,11 @@ TrackTemplates BuildTrackTemplates(Scene& scene) {
     float r = sv::kTurnRadius;
     GameObject& right = scene.CreateTemplate("rightTurning");
     AddEndMarker(scene, right, {-r, 0, r});
+    right.AddComponent<TurnScript>();
     t.rightTurning = &right;
     GameObject& left = scene.CreateTemplate("leftTurning");
     AddEndMarker(scene, left, {r, 0, r});
+    left.AddComponent<TurnScript>();
     t.leftTurning = &left;
     return t;
 }
