@@ -25,6 +25,10 @@ namespace rw {
 namespace {
 
 constexpr float kEpsilon = std::numeric_limits<float>::denorm_min();
+// A bounce whose arc ends exactly on the lane (the launch at 10 and at 6 with a 0.02 s step) comes
+// out a rounding error above it in float; without some slack that landing is seen a step late,
+// deep below the lane, and the next launch never climbs out of it.
+constexpr float kLandingSlack = 1e-4f;
 constexpr float kHalfPi = 1.57079632679f;
 constexpr float kTiltLimit = 0.95f;
 
@@ -562,7 +566,7 @@ void Top::Jump() {
     }
     altitude += currentJumpVelocity * dt;
     currentJumpVelocity -= gravity * dt;
-    if (altitude <= kEpsilon) {
+    if (altitude <= kLandingSlack) {
         jumpVelocity *= bounciness;
         currentJumpVelocity = jumpVelocity;
     }
