@@ -1,6 +1,9 @@
 #include "app/Game.h"
 
 #include <fstream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <iostream>
 #include <memory>
 #include <random>
@@ -41,6 +44,15 @@ std::unique_ptr<KeyValueStore> OpenStore(const Options& o) {
 
 }  // namespace
 
+// Bytes the program holds on the heap now (0 where the C library cannot say).
+std::size_t HeapInUse() {
+#if defined(__GLIBC__)
+    return mallinfo2().uordblks;
+#else
+    return 0;
+#endif
+}
+
 // Plays one run with the autopilot and reports how it ended.
 int RunAutopilot(Engine& engine, const Options& options, std::ostream& out) {
     Scene& scene = engine.scene();
@@ -56,7 +68,13 @@ int RunAutopilot(Engine& engine, const Options& options, std::ostream& out) {
     Autopilot pilot(engine);
     std::int64_t frame = 0;
     bool died = false;
+    std::size_t heapAfterAMinute = 0, objectsAfterAMinute = 0;
+    constexpr std::int64_t kMinute = 3600;
     for (; options.frames == 0 || frame < options.frames; ++frame) {
+        if (frame == kMinute) {
+            heapAfterAMinute = HeapInUse();
+            objectsAfterAMinute = scene.objectCount();
+        }
         if (options.invulnerable) top->invulnerable = true;
         pilot.BeforeFrame();
         engine.Frame(kHeadlessFrame);
@@ -69,6 +87,10 @@ int RunAutopilot(Engine& engine, const Options& options, std::ostream& out) {
     out << "autopilot: score " << (score ? score->realScore : 0) << " after " << frame
         << " frames, piece " << top->trackNo << ", " << pilot.jumps() << " jumps, "
         << (died ? "died" : "frame limit") << "\n";
+    if (heapAfterAMinute)
+        out << "autopilot: heap in use " << heapAfterAMinute / 1024 << " KiB after a minute, "
+            << HeapInUse() / 1024 << " KiB at the end; scene objects " << objectsAfterAMinute
+            << " after a minute, " << scene.objectCount() << " at the end\n";
     return 0;
 }
 

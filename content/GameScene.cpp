@@ -1,4 +1,5 @@
 #include "ads/ReviveCountDown.h"
+#include "content/PickupTemplates.h"
 #include "content/SceneValues.h"
 #include "content/Scenes.h"
 #include "content/TrackTemplates.h"
@@ -11,7 +12,9 @@
 #include "platform/ui/Widgets.h"
 #include "run/Top.h"
 #include "scoring/HighScoreShowCurrentCoins.h"
+#include "scoring/MenuSceneManager.h"
 #include "scoring/Score.h"
+#include "scoring/ScoreDeneme.h"
 #include "track/TrackManager2.h"
 #include "ui/CoreButtonHandler.h"
 #include "ui/CounterText.h"
@@ -43,6 +46,12 @@ void BuildTrackManager(Scene& scene, GameObject& startPiece) {
     gen.objectProbabilities.assign(sv::objectProbabilities.begin(), sv::objectProbabilities.end());
     gen.powerUpChance = sv::powerUpChance;
     gen.yAdjustment = sv::yAdjustment;
+    PickupTemplates p = BuildPickupTemplates(scene);
+    gen.coin = p.coin;
+    gen.mine = p.mine;
+    gen.powerUps = p.powerUps;
+    gen.fullMinedStraights = p.fullMinedStraights;
+    gen.minePositions = p.minePositions;
 }
 
 GameObject& Group(Scene& scene, const char* name, const char* tag, GameObject* parent = nullptr) {
@@ -64,7 +73,12 @@ struct Screens {
 // is created; the menu handler's scene start then shows the right one.
 Screens BuildScreens(Scene& scene) {
     Screens s;
-    Group(scene, "MainMenu", "Menu");
+    GameObject& mainMenu = Group(scene, "MainMenu", "Menu");
+    // The developer's counter button, out of the way in the main menu.
+    GameObject& deneme = Group(scene, "ScoreDeneme", nullptr, &mainMenu);
+    deneme.AddComponent<Button>().onClick = "ScoreDeneme.IncrementScore";
+    Text& denemeText = deneme.AddComponent<Text>();
+    deneme.AddComponent<ScoreDeneme>().scoreText = &denemeText;
     Group(scene, "MenuFreeRunPanel", "Menu");
     Group(scene, "Settings", "Settings");
     Group(scene, "Shop", "Shop");
@@ -80,6 +94,11 @@ Screens BuildScreens(Scene& scene) {
     GameObject& block = Group(scene, "AdBlockImage", nullptr, &highScore);
     s.adBlock = &block.AddComponent<Image>();
     s.adBlock->color = {0, 0, 0, 0};
+    GameObject& board = Group(scene, "ScoreBoard", nullptr, &highScore);
+    auto& scores = board.AddComponent<MenuSceneManager>();
+    scores.currentScoreText =
+        &Group(scene, "CurrentScoreText", nullptr, &board).AddComponent<Text>();
+    scores.highScoreText = &Group(scene, "HighScoreText", nullptr, &board).AddComponent<Text>();
 
     Group(scene, "InGamePause", "InGamePause").AddComponent<Button>().onClick =
         "CoreButtonHandler.InGamePause";
@@ -113,6 +132,12 @@ Screens BuildScreens(Scene& scene) {
     sc.rotationStart = sv::rotationStart;
     sc.rotationIncrement = sv::rotationIncrement;
     sc.rotationLimit = sv::rotationLimit;
+    // At the root, so hiding the run display never hides the streaks: the score plays and stops
+    // them.
+    auto& warp = scene.CreateObject("WarpParticles").AddComponent<ParticleSystem>();
+    warp.simulationSpeed = sv::warpSpeedStartValue;
+    warp.emissionRate = static_cast<float>(sv::warpParticleCountStart);
+    sc.ps = &warp;
     s.jumpButtons = &Group(scene, "JumpButtons", nullptr, &run);
     Group(scene, "JumpButtonBig", nullptr, s.jumpButtons).AddComponent<JumpButtonScript>();
     Group(scene, "JumpButtonSmall", nullptr, s.jumpButtons).AddComponent<JumpButtonScript>();

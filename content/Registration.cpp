@@ -1,9 +1,15 @@
 #include "content/Scenes.h"
+
+#include <initializer_list>
+#include <string_view>
+
 #include "pickups/Coins.h"
 #include "platform/Registry.h"
 #include "platform/ui/Widgets.h"
 #include "run/Top.h"
+#include "scoring/MenuSceneManager.h"
 #include "scoring/Score.h"
+#include "scoring/ScoreDeneme.h"
 #include "track/TrackManager2.h"
 #include "ui/CoreButtonHandler.h"
 #include "ui/CounterText.h"
@@ -12,6 +18,25 @@
 namespace rw {
 
 namespace {
+
+// Objects of the scene with any of the tags, templates and objects being destroyed left out.
+int LiveTagged(const TrackManager2& t, std::initializer_list<std::string_view> tags) {
+    std::size_t n = 0;
+    for (std::string_view tag : tags) n += t.scene().FindGameObjectsWithTag(tag, true).size();
+    return static_cast<int>(n);
+}
+
+// Children of a piece with any of the tags; none for a destroyed piece.
+int TaggedChildren(const GameObject* piece, std::initializer_list<std::string_view> tags) {
+    if (!piece) return 0;
+    int n = 0;
+    for (const Transform* child : piece->transform().children()) {
+        const GameObject& o = child->gameObject();
+        if (o.isDestroyed()) continue;
+        for (std::string_view tag : tags) n += o.CompareTag(tag);
+    }
+    return n;
+}
 
 void DescribeTrackManager2(Registry& r) {
     r.Class<TrackManager2>("TrackManager2")
@@ -22,6 +47,12 @@ void DescribeTrackManager2(Registry& r) {
         .Field("emptyStraightTrackRatio", &TrackManager2::emptyStraightTrackRatio)
         .Field("isMined", &TrackManager2::isMined)
         .Field("isObstacleOn", &TrackManager2::isObstacleOn)
+        .Computed("liveCoins", [](const TrackManager2& t) { return LiveTagged(t, {"Coin"}); })
+        .Computed("liveMines", [](const TrackManager2& t) { return LiveTagged(t, {"Mine"}); })
+        .Computed("livePowerUps",
+                  [](const TrackManager2& t) {
+                      return LiveTagged(t, {"SlowDown", "CoinMagnet"});
+                  })
         .Snapshot([](const TrackManager2& t, JsonWriter& json) {
             json.Key("pieces").BeginArray();
             const auto& sources = t.pieceSources();
@@ -31,7 +62,11 @@ void DescribeTrackManager2(Registry& r) {
                 json.Field("heading", static_cast<int>(t.directionList[k]));
                 json.Field("template",
                            k < sources.size() ? TrackManager2::SourceName(sources[k]) : "?");
-                json.Field("alive", static_cast<bool>(t.trackPiecesList[k]));
+                const GameObject* piece = t.trackPiecesList[k].get();
+                json.Field("alive", piece != nullptr);
+                json.Field("coins", TaggedChildren(piece, {"Coin"}));
+                json.Field("mines", TaggedChildren(piece, {"Mine"}));
+                json.Field("powerUps", TaggedChildren(piece, {"SlowDown", "CoinMagnet"}));
                 json.EndObject();
             }
             json.EndArray();
@@ -115,8 +150,23 @@ void DescribeRunDisplay(Registry& r) {
         .Operation("BackToMainMenu", &CoreButtonHandler::BackToMainMenu)
         .Field("isGameNew", &CoreButtonHandler::isGameNew)
         .Field("isGamePaused", &CoreButtonHandler::isGamePaused);
-    r.Class<Score>("Score").Field("realScore", &Score::realScore).Field("isDead", &Score::isDead);
     r.Class<Coins>("Coins").Field("currentCoinCount", &Coins::currentCoinCount);
+}
+
+void DescribeScoring(Registry& r) {
+    r.Class<Score>("Score")
+        .Operation("ResetSpeed", &Score::ResetSpeed)
+        .Field("realScore", &Score::realScore)
+        .Field("scoreCycle", &Score::scoreCycle)
+        .Field("scorePassed", &Score::scorePassed)
+        .Field("isDead", &Score::isDead)
+        .Field("isAuthenticated", &Score::isAuthenticated);
+    r.Class<MenuSceneManager>("MenuSceneManager")
+        .Field("currentScore", &MenuSceneManager::currentScore)
+        .Field("highScore", &MenuSceneManager::highScore);
+    r.Class<ScoreDeneme>("ScoreDeneme")
+        .Operation("IncrementScore", &ScoreDeneme::IncrementScore)
+        .Computed("score", [](const ScoreDeneme&) { return ScoreDeneme::score; });
 }
 
 }  // namespace
@@ -125,6 +175,7 @@ void RegisterGameClasses(Registry& registry) {
     DescribeTrackManager2(registry);
     DescribeTop(registry);
     DescribeRunDisplay(registry);
+    DescribeScoring(registry);
 }
 
 }  // namespace rw

@@ -101,4 +101,26 @@ inline constexpr float warpSpeedIncrementValue = 0.1f;
 inline constexpr int warpParticleCountStart = 40;
 inline constexpr int warpParticleIncrement = 20;
 
+// ---- Pickups and their layouts -------------------------------------------------------------
+
+// Pickup markers stand where the ball's centre passes: its radius above the surface, and in the
+// outer lanes the edge rise on top, since the ball climbs that much at full tilt. A coin then
+// meets the ball full on instead of grazing it.
+inline constexpr float kPickupHeight = kBallRadius;
+// A coin is as big as the ball: easy to see, and two coins in neighbouring lanes never touch.
+inline constexpr float kCoinRadius = 0.5f;
+// Power-ups float yAdjustment (2) over their marker. With this reach the rolling ball, 2 below a
+// power-up in its own lane, is within 1.75 + 0.5 of it and takes it; one in the next lane, 3.2
+// away, stays out of reach.
+inline constexpr float kPowerupRadius = 1.75f;
+// A caught coin starts faster than the ball's top speed (about 0.55 units a frame at 60 frames a
+// second) and gains a unit a frame per second of flight, so it never trails behind.
+inline constexpr float magnetSpeedStart = 0.6f;
+inline constexpr float magnetSpeedCoef = 1.0f;
+// A flight across the magnet's reach takes about a quarter second; at this rate the coin has
+// shrunk to half its size by then and visibly zips into the ball.
+inline constexpr float scaleAdjustment = 2.0f;
+// A quarter turn a second: the power-ups catch the eye without blurring.
+inline constexpr float powerupRotation = 90.0f;
+
 }  // namespace rw::scene_values

@@ -1,21 +1,91 @@
 #include "scoring/Score.h"
 
+#include <algorithm>
+#include <string>
+
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
+#include "platform/Time.h"
+#include "platform/render/Components.h"
+#include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
 #include "run/Top.h"
+#include "scoring/MenuSceneManager.h"
+#include "ui/PrefKeys.h"
 
 namespace rw {
+
+namespace {
+
+// The lower bound wins when a designer sets the upper one below it, where std::clamp would be
+// undefined.
+float ClampBetween(float value, float low, float high) {
+    return std::max(low, std::min(value, high));
+}
+
+}  // namespace
 
 void Score::Start() {
     scoreText = gameObject().GetComponent<Text>();
     if (scoreText) scoreText->text = "0";
     _player = scene().FindObjectOfType<Top>(true);
     if (_player) _player->SetSpeed(speedStart, rotationStart);
+    // The emission rate stays as the scene set it until the first speed step.
+    if (ps) ps->simulationSpeed = warpSpeedStartValue;
+}
+
+void Score::Update() {
+    if (!isDead) {
+        const float dt = time().deltaTime;
+        scoreFloat += dt;
+        realScoreFloat += dt * 100;
+    }
+    realScore = static_cast<std::int32_t>(realScoreFloat);
+    if (scoreText) scoreText->text = std::to_string(realScore);
+
+    // One second a frame at most: a long frame's seconds reach the speed steps over the frames
+    // after it, so a stall never skips a step.
+    if (scoreFloat >= 1) {
+        ++scorePassed;
+        scoreFloat -= 1;
+    }
+    if (scorePassed > cycleTime) SpeedStep();
+}
+
+void Score::SpeedStep() {
+    scorePassed -= cycleTime;
+    ++scoreCycle;
+    const auto n = static_cast<float>(scoreCycle);
+
+    const float spin = ClampBetween(rotationStart + rotationIncrement * n, 0, rotationLimit);
+    if (ps) {
+        ps->simulationSpeed =
+            ClampBetween(warpSpeedStartValue + warpSpeedIncrementValue * n, 0, kWarpSpeedCap);
+        ps->emissionRate = static_cast<float>(std::min(
+            warpParticleCountStart + warpParticleIncrement * scoreCycle, kWarpParticleCap));
+    }
+    if (_player) _player->SetSpeed(std::min(speedStart + incrementValue * n, kSpeedLevelCap), spin);
 }
 
 void Score::Dead(bool _isDead) {
-    isDead = _isDead;
+    if (_isDead) {
+        if (ps) ps->Stop();
+        isDead = true;
+        prefs().SetInt(prefkeys::kCurrentScorePS, realScore);
+        if (isAuthenticated) SubmitToLeaderboard(realScore);
+        // The score screen lives on the death screen, which is hidden most of the time.
+        if (auto* menu = scene().FindObjectOfType<MenuSceneManager>(true)) menu->ShowScores();
+    } else {
+        isDead = false;
+        if (ps) ps->Play();
+    }
+}
+
+void Score::ResetSpeed() {
+    _player = scene().FindObjectOfType<Top>(true);
+    if (_player) _player->SetSpeed(speedStart, rotationStart);
+    scorePassed = 0;
+    scoreCycle = 0;
 }
 
 }  // namespace rw

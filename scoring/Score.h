@@ -35,9 +35,25 @@ public:
     std::int32_t realScore = 0;
     bool isAuthenticated = false;
 
+    // Past these the ball and the streaks stop getting faster, however long the run lasts.
+    static constexpr float kSpeedLevelCap = 4.5f;
+    static constexpr float kWarpSpeedCap = 1.7f;
+    static constexpr std::int32_t kWarpParticleCap = 400;
+
     void Start() override;
-    // true stops counting, false lets it go on.
+    void Update() override;
+    // true stops counting and hands the score to the score screen; false lets it go on.
     void Dead(bool _isDead);
+    // The sign-in result: whether hand-overs also go to the leaderboard.
+    void GetAuthectication(bool _isAuthenticated) { isAuthenticated = _isAuthenticated; }
+    // Back to the first speed level; the score and the streaks stay as they are.
+    void ResetSpeed();
+
+private:
+    void SpeedStep();
+    // Where a signed-in hand-over goes to the online leaderboard. There is no game-services
+    // client yet, so nothing signs in and nothing is sent.
+    void SubmitToLeaderboard(std::int32_t score) {}
 };
 
 }  // namespace rw

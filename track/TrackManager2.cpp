@@ -1,5 +1,7 @@
 #include "track/TrackManager2.h"
 
+#include <algorithm>
+
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
@@ -183,9 +185,12 @@ void TrackManager2::ExtandTrack() {
 
     std::int32_t last = trackCycle * continueTrackCount;
     std::int32_t size = static_cast<std::int32_t>(trackPiecesList.size());
-    for (std::int32_t k = firstAlive_; k <= last && k < size; ++k)
-        if (GameObject* piece = trackPiecesList[static_cast<size_t>(k)].get())
-            scene().Destroy(*piece);
+    for (std::int32_t k = firstAlive_; k <= last && k < size; ++k) {
+        ObjectRef& entry = trackPiecesList[static_cast<size_t>(k)];
+        if (GameObject* piece = entry.get()) scene().Destroy(*piece);
+        // The entry stays, empty: a long run keeps thousands of them.
+        entry = ObjectRef();
+    }
     if (last + 1 > firstAlive_) firstAlive_ = std::min(last + 1, size);
 }
 
@@ -193,9 +198,84 @@ void TrackManager2::HandOver() {
     if (_player) _player->GetTrack(trackPiecesList, towardsList, directionList);
 }
 
-void TrackManager2::PlaceCoins(int straightType, int coinCount, int ratio1, int ratio2) {}
+namespace {
 
-void TrackManager2::PlaceMines(int turnType, int mineCount, int ratio1, int ratio2) {}
+// Entry k of a scene-configured array of templates, or null when the scene left it out.
+GameObject* Entry(const std::vector<GameObject*>& array, int k) {
+    return k >= 0 && static_cast<size_t>(k) < array.size() ? array[static_cast<size_t>(k)]
+                                                           : nullptr;
+}
+
+// A copy of templ on the piece, where marker k of the layout stands, raised by lift. A missing
+// template or marker is logged and skipped, so the rest of the piece is still filled.
+void PlaceAt(Scene& scene, GameObject& piece, const GameObject* templ, const GameObject& layout,
+             int marker, float lift) {
+    const Transform* at = layout.transform().GetChild(marker);
+    if (!templ || !at) {
+        log::Error("error");
+        return;
+    }
+    GameObject& copy = scene.Instantiate(*templ, piece.transform());
+    copy.transform().SetLocalPosition(at->localPosition() + Vec3{0, lift, 0});
+}
+
+// One object at marker base + g, or one at each of the row's two other markers, lowest lane first.
+void PlaceOneOrTwo(Scene& scene, GameObject& piece, const GameObject* templ,
+                   const GameObject& layout, int base, int g, bool one) {
+    if (one) {
+        PlaceAt(scene, piece, templ, layout, base + g, 0);
+        return;
+    }
+    for (int lane = 0; lane < 3; ++lane)
+        if (lane != g) PlaceAt(scene, piece, templ, layout, base + lane, 0);
+}
+
+}  // namespace
+
+void TrackManager2::PlaceCoins(int straightType, int coinCount, int ratio1, int ratio2) {
+    GameObject* piece = currentPiece.get();
+    GameObject* layout = Entry(fullMinedStraights, straightType);
+    if (!piece || !layout) {
+        log::Error("error");
+        return;
+    }
+    for (int row = 0; row <= coinCount; ++row) {
+        const int base = 3 * row;
+        // One draw decides both the power-up and the coins of the row.
+        int a = random().Range(1, 101);
+        if (powerUpChance > static_cast<float>(a)) {
+            int lane = random().Range(0, 3);
+            PlaceAt(scene(), *piece, Entry(powerUps, a % 2), *layout, base + lane, yAdjustment);
+        }
+        if (a <= ratio1) continue;
+        int g = random().Range(0, 3);
+        PlaceOneOrTwo(scene(), *piece, coin, *layout, base, g, a <= ratio2);
+    }
+}
+
+void TrackManager2::PlaceMines(int turnType, int mineCount, int ratio1, int ratio2) {
+    GameObject* piece = currentPiece.get();
+    GameObject* layout = Entry(minePositions, turnType);
+    if (!piece || !layout) {
+        log::Error("error");
+        return;
+    }
+    for (int row = 0; row <= mineCount; ++row) {
+        const int base = 3 * row;
+        // The depth gate a lets turns fill up over the first hundred pieces.
+        int a = random().Range(1, 101);
+        int b = random().Range(1, 101);
+        if (powerUpChance > static_cast<float>(b)) {
+            int lane = random().Range(0, 3);
+            PlaceAt(scene(), *piece, Entry(powerUps, b % 2), *layout, base + lane, yAdjustment);
+        }
+        if (b <= ratio1) continue;
+        if (a > i) continue;
+        const GameObject* templ = random().Range(1, 3) == 1 ? mine : coin;
+        int g = random().Range(0, 3);
+        PlaceOneOrTwo(scene(), *piece, templ, *layout, base, g, b <= ratio2);
+    }
+}
 
 std::string TrackManager2::SourceName(PieceSource s) {
     auto indexed = [&](const char* name) {
