@@ -10,7 +10,9 @@ Engine::Engine(KeyValueStore& prefs, std::uint64_t seed)
     : prefs_(&prefs),
       random_(seed),
       scene_(std::make_unique<Scene>(*this)),
-      triggers_(std::make_unique<TriggerWorld>(*scene_)) {}
+      triggers_(std::make_unique<TriggerWorld>(*scene_)) {
+    audio_.SetScene(scene_.get());
+}
 
 Engine::~Engine() {
     // Sequences hold frames that may point into behaviours; end them before the objects go.
@@ -81,6 +83,7 @@ void Engine::Frame(double realDelta) {
     sequences_.ResumeDue();
     scene_->LateUpdate();
     scene_->FlushDestroyed();
+    audio_.Update(dt);
     if (render) render(interpolationAlpha());
     scene_->OnGUI();
     if (present) present();

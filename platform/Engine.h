@@ -12,6 +12,8 @@
 #include "platform/Scene.h"
 #include "platform/Sequence.h"
 #include "platform/Time.h"
+#include "platform/audio/Mixer.h"
+#include "platform/render/Materials.h"
 #include "platform/physics/TriggerWorld.h"
 
 namespace rw {
@@ -41,6 +43,8 @@ public:
     DisplaySettings& display() { return display_; }
     Input& input() { return input_; }
     TriggerWorld& triggers() { return *triggers_; }
+    MaterialLibrary& materials() { return materials_; }
+    Mixer& audio() { return audio_; }
 
     void RegisterScene(int number, SceneBuilder builder);
     bool HasScene(int number) const { return builders_.count(number) != 0; }
@@ -73,6 +77,8 @@ private:
     std::map<int, SceneBuilder> builders_;
     DisplaySettings display_;
     Input input_;
+    MaterialLibrary materials_;
+    Mixer audio_;
     double accumulator_ = 0;
     int activeScene_ = -1;
     int pendingScene_ = -1;

@@ -14,6 +14,16 @@ struct Color {
     bool operator==(const Color&) const = default;
 };
 
+// The camera the scene is seen through (the first enabled one found).
+class Camera : public Component {
+public:
+    bool enabled = true;
+    float fieldOfView = 60;  // vertical, degrees
+    float nearClip = 0.3f;
+    float farClip = 400;
+    Color clearColor{0.01f, 0.0f, 0.04f, 1};
+};
+
 class MeshRenderer : public Component {
 public:
     bool enabled = true;
