@@ -55,6 +55,7 @@ void Engine::Frame(double realDelta) {
     input_.BeginFrame();
 
     scene_->RunPendingStarts();
+    interpolation_.RestoreTruePoses();
 
     // Fixed steps catch up with the frame's clock.
     accumulator_ += dt;
@@ -66,6 +67,7 @@ void Engine::Frame(double realDelta) {
         time_.fixedTime += step;
         time_.time = time_.fixedTime;
         input_.BeginFixedStep();
+        interpolation_.BeforeFixedStep();
         scene_->FixedUpdate();
         triggers_->Step();
         if (afterFixedStep) afterFixedStep();
@@ -75,6 +77,7 @@ void Engine::Frame(double realDelta) {
     time_.inFixedStep = false;
 
     time_.time = time_.fixedTime + accumulator_;
+    interpolation_.Present(interpolationAlpha());
     time_.deltaTime = static_cast<float>(dt);
     sequences_.SetClock(time_.time, time_.frameCount);
 

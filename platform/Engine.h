@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/Input.h"
+#include "platform/Interpolation.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
 #include "platform/Sequence.h"
@@ -45,6 +46,7 @@ public:
     TriggerWorld& triggers() { return *triggers_; }
     MaterialLibrary& materials() { return materials_; }
     Mixer& audio() { return audio_; }
+    InterpolationSystem& interpolation() { return interpolation_; }
 
     void RegisterScene(int number, SceneBuilder builder);
     bool HasScene(int number) const { return builders_.count(number) != 0; }
@@ -79,6 +81,7 @@ private:
     Input input_;
     MaterialLibrary materials_;
     Mixer audio_;
+    InterpolationSystem interpolation_;
     double accumulator_ = 0;
     int activeScene_ = -1;
     int pendingScene_ = -1;

@@ -4,6 +4,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Interpolation.h"
 #include "platform/physics/Colliders.h"
 
 namespace rw {
@@ -52,6 +53,7 @@ void Scene::OnAttached(GameObject& object, Component& component) {
     if (object.isTemplate()) return;
     byType_[component.typeId()].push_back(&component);
     if (auto* collider = dynamic_cast<Collider*>(&component)) engine_->triggers().Add(*collider);
+    if (dynamic_cast<Interpolated*>(&component)) engine_->interpolation().Add(object.transform());
     if (!component.isBehaviour_) return;
     auto& b = static_cast<Behaviour&>(component);
     b.serial_ = nextSerial_++;
@@ -187,6 +189,7 @@ void Scene::Teardown(GameObject& object) {
     for (auto& c : object.components_) {
         c->detached_ = true;
         if (auto* collider = dynamic_cast<Collider*>(c.get())) engine_->triggers().Remove(*collider);
+        if (dynamic_cast<Interpolated*>(c.get())) engine_->interpolation().Remove(object.transform());
         if (!c->isBehaviour_) continue;
         auto& b = static_cast<Behaviour&>(*c);
         Deactivate(b);
