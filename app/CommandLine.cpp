@@ -5,7 +5,9 @@
 namespace rw {
 
 const char* const kUsage =
-    "usage: rollway [--headless] [--seed N] [--data-dir DIR | --no-save] [--script FILE|-]\n"
+    "usage: rollway [--seed N] [--data-dir DIR | --no-save] [--script FILE] [--frames N]\n"
+    "               [--screenshot PATH] [--autopilot]\n"
+    "       rollway --headless [--seed N] [--data-dir DIR | --no-save] [--script FILE|-]\n"
     "               [--log-level info|error|off] [--scene N]\n"
     "       rollway --headless --autopilot [--seed N] [--frames N] [--invulnerable]\n"
     "  --headless        run without a window (fixed 1/60 s frames, driven by the script)\n"
@@ -17,7 +19,8 @@ const char* const kUsage =
     "  --scene N         scene to load first (default: 1, the game)\n"
     "  --autopilot       the autopilot plays a run and prints its score (saves nothing\n"
     "                    unless --data-dir is given)\n"
-    "  --frames N        stop an autopilot run after N frames\n"
+    "  --frames N        stop after N frames\n"
+    "  --screenshot PATH write a PNG of the window's last frame (with --frames)\n"
     "  --invulnerable    (testing) the ball survives every hazard\n";
 
 namespace {
@@ -50,6 +53,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
             o.autopilot = true;
         } else if (a == "--invulnerable") {
             o.invulnerable = true;
+        } else if (a == "--screenshot") {
+            if (!value(v)) return false;
+            o.screenshot = v;
         } else if (a == "--frames") {
             if (!value(v)) return false;
             if (!ParseNumber(v, o.frames) || o.frames < 0) {
@@ -97,8 +103,16 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
         error = "--autopilot plays by itself; leave out --script";
         return false;
     }
-    if ((o.frames || o.invulnerable) && !o.autopilot) {
-        error = "--frames and --invulnerable go with --autopilot";
+    if (o.invulnerable && !o.autopilot) {
+        error = "--invulnerable goes with --autopilot";
+        return false;
+    }
+    if (o.frames && o.headless && !o.autopilot) {
+        error = "headless, frames are counted by the script's frames commands";
+        return false;
+    }
+    if (o.screenshot && (o.headless || !o.frames)) {
+        error = "--screenshot needs a window and --frames N";
         return false;
     }
     if (o.autopilot && !o.dataDir) o.noSave = true;

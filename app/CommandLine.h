@@ -22,8 +22,10 @@ struct Options {
     bool help = false;
     // The autopilot plays one run from the start button to the death screen.
     bool autopilot = false;
-    // Frame limit of an autopilot run (0: none).
+    // Frame limit of an autopilot run, or of a windowed run (0: none).
     std::int64_t frames = 0;
+    // A windowed run writes a PNG of its last frame here.
+    std::optional<std::string> screenshot;
     // A test switch: the ball ignores fatal contacts, so a run goes on until the frame limit.
     bool invulnerable = false;
 };

@@ -10,6 +10,7 @@
 
 #include "app/Autopilot.h"
 #include "app/CommandLine.h"
+#include "app/Desktop.h"
 #include "app/Script.h"
 #include "content/Scenes.h"
 #include "platform/Engine.h"
@@ -25,11 +26,6 @@ namespace rw {
 
 namespace {
 
-struct ScriptLine {
-    int number;
-    Command command;
-};
-
 std::unique_ptr<KeyValueStore> OpenStore(const Options& o) {
     if (o.noSave) return std::make_unique<MemoryStore>();
     std::filesystem::path dir = o.dataDir ? std::filesystem::path(*o.dataDir) : DefaultDataDir();
@@ -41,8 +37,6 @@ std::unique_ptr<KeyValueStore> OpenStore(const Options& o) {
     }
     return OpenPersistentStore(dir);
 }
-
-}  // namespace
 
 // Bytes the program holds on the heap now (0 where the C library cannot say).
 std::size_t HeapInUse() {
@@ -94,6 +88,8 @@ int RunAutopilot(Engine& engine, const Options& options, std::ostream& out) {
     return 0;
 }
 
+}  // namespace
+
 int RunGame(const std::vector<std::string>& args, RunStreams io) {
     Options options;
     std::string error;
@@ -106,10 +102,6 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
         return 0;
     }
     log::SetLevel(options.logLevel);
-    if (!options.headless) {
-        io.err << "rollway: this build has no window yet; run it with --headless (see README.md)\n";
-        return 2;
-    }
 
     Registry& registry = Registry::Global();
     RegisterGameClasses(registry);
@@ -117,8 +109,10 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
     std::ifstream file;
     std::istream* in = &io.in;
     std::string scriptName = options.script.value_or("-");
-    bool interactive = io.interactive && scriptName == "-";
-    if (scriptName != "-") {
+    // Without a script the windowed game just plays; headless, it reads commands from stdin.
+    if (!options.headless && !options.script) scriptName.clear();
+    bool interactive = io.interactive && scriptName == "-" && options.headless;
+    if (!scriptName.empty() && scriptName != "-") {
         file.open(scriptName);
         if (!file) {
             io.err << "rollway: cannot open script \"" << scriptName << "\"\n";
@@ -129,7 +123,7 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
 
     // A script is checked whole before anything runs, so a bad line changes nothing.
     std::vector<ScriptLine> lines;
-    if (!interactive && !options.autopilot) {
+    if (!interactive && !options.autopilot && !scriptName.empty()) {
         std::string text;
         for (int number = 1; std::getline(*in, text); ++number) {
             auto command = ParseCommand(text, registry, error);
@@ -150,6 +144,7 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
         io.err << "rollway: no scene number " << options.scene << "\n";
         return 2;
     }
+    if (!options.headless) return RunDesktop(engine, registry, options, std::move(lines), io);
     engine.LoadSceneNow(options.scene);
     if (options.autopilot) return RunAutopilot(engine, options, io.out);
 

@@ -52,6 +52,12 @@ using Command =
     std::variant<cmd::Nothing, cmd::Frames, cmd::Call, cmd::PressKey, cmd::Tilt, cmd::Slider,
                  cmd::PrefSet, cmd::PrefDelete, cmd::Load, cmd::Dump, cmd::Quit>;
 
+// A parsed line of a script, with its line number for messages.
+struct ScriptLine {
+    int number;
+    Command command;
+};
+
 // Parses one line. A call is checked against the registry: the class, the operation and the kind
 // of its argument. On failure returns nothing and says why.
 std::optional<Command> ParseCommand(const std::string& line, const Registry& registry,

@@ -1,11 +1,14 @@
 #include "ads/ReviveCountDown.h"
+#include "content/CameraRig.h"
 #include "content/PickupTemplates.h"
 #include "content/SceneValues.h"
 #include "content/Scenes.h"
 #include "content/TrackTemplates.h"
+#include "effects/FollowMyBall.h"
 #include "pickups/CoinMagnet.h"
 #include "pickups/Coins.h"
 #include "platform/Engine.h"
+#include "platform/Interpolation.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Colliders.h"
 #include "platform/render/Components.h"
@@ -148,6 +151,7 @@ Screens BuildScreens(Scene& scene) {
 
 void BuildBall(Scene& scene, const Screens& screens) {
     GameObject& middle = scene.CreateObject("middle");
+    middle.AddComponent<Interpolated>();
     GameObject& left = scene.CreateObject("left", &middle.transform());
     left.transform().SetLocalPosition({-sv::kLaneOffset, sv::kEdgeRise, 0});
     GameObject& right = scene.CreateObject("right", &middle.transform());
@@ -168,6 +172,7 @@ void BuildBall(Scene& scene, const Screens& screens) {
 
     GameObject& ball = scene.CreateObject("Ball");
     ball.SetTag("Player");
+    ball.AddComponent<Interpolated>();
     ball.AddComponent<MeshRenderer>().mesh = "ball0";
     ball.AddComponent<AudioSource>();
     ball.AddComponent<Animator>();
@@ -204,11 +209,40 @@ void BuildBall(Scene& scene, const Screens& screens) {
 
 }  // namespace
 
+// The camera rides on the track's centre line under the ball, behind and above it, and leans into
+// turns; the sky dome is centred on the same point so it never comes closer.
+void BuildCameraAndSky(Scene& scene) {
+    GameObject* middle = scene.Find("middle");
+    GameObject* ball = scene.FindWithTag("Player");
+    GameObject& target = scene.CreateObject("CameraTarget", &middle->transform());
+    target.SetTag("hedef");
+
+    GameObject& rig = scene.CreateObject("CameraRig");
+    rig.AddComponent<FollowMyBall>();
+    CameraRig& pose = rig.AddComponent<CameraRig>();
+    pose.track = middle;
+    pose.animator = ball->GetComponent<Animator>();
+    GameObject& pivot = scene.CreateObject("CameraPivot", &rig.transform());
+    pose.pivot = &pivot;
+    GameObject& camera = scene.CreateObject("MainCamera", &pivot.transform());
+    camera.transform().SetLocalPosition(sv::kCameraOffset);
+    camera.transform().SetLocalEulerAngles({sv::kCameraPitch, 0, 0});
+    camera.AddComponent<Camera>();
+
+    GameObject& sky = scene.CreateObject("Sky");
+    sky.AddComponent<FollowMyBall>();
+    sky.AddComponent<SkyBoxRotate>().rotationSpeed = sv::kSkyRotationSpeed;
+    auto& dome = sky.AddComponent<MeshRenderer>();
+    dome.mesh = "sky";
+    dome.material = "Sky";
+}
+
 void BuildGameScene(Scene& scene) {
     GameObject& startPiece = BuildStartPiece(scene);
     BuildTrackManager(scene, startPiece);
     Screens screens = BuildScreens(scene);
     BuildBall(scene, screens);
+    BuildCameraAndSky(scene);
     scene.CreateObject("CoreButtonHandler").AddComponent<CoreButtonHandler>();
     scene.CreateObject("GameRestarter").AddComponent<GameRestarter>();
 }

@@ -5,6 +5,8 @@
 #include <array>
 #include <numbers>
 
+#include "platform/Math.h"
+
 namespace rw::scene_values {
 
 // ---- Track geometry ------------------------------------------------------------------------
@@ -82,6 +84,16 @@ inline constexpr float volumeSFX = 1.0f;
 inline constexpr const char* jumpSFX = "Jump";
 inline constexpr const char* pickupCoinSFX = "Coin";
 inline constexpr const char* explosionSFX = "Explosion";
+
+// ---- Camera and sky ------------------------------------------------------------------------
+
+// Behind and above the ball: far enough back to see two rows of hazards coming, low enough that
+// the track fills the portrait screen.
+inline constexpr Vec3 kCameraOffset{0, 3.4f, -7.5f};
+// Tipped down a little more than the track's own slope, so the ball sits in the lower third.
+inline constexpr float kCameraPitch = 14.0f;
+// The star sky turns slowly, a degree every second and a half.
+inline constexpr float kSkyRotationSpeed = 0.7f;
 
 // ---- Score and speed progression -----------------------------------------------------------
 

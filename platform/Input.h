@@ -29,15 +29,20 @@ public:
     void SetGyroEnabled(bool on) { gyroEnabled_ = on; }
 
     float sliderValue() const { return slider_; }
+    // Enter (or a pad's confirm button) went down this frame: the interface's "activate".
+    bool submitted() const { return submitDown_; }
 
     // Feeding side.
     void QueueKeyDown(Key key) { queued_[static_cast<size_t>(key)] = true; }
+    void QueueSubmit() { submitQueued_ = true; }
     void SetAcceleration(Vec3 g) { acceleration_ = g; }
     void SetSliderValue(float v) { slider_ = v; }
     // Called at the start of each frame: queued keys become this frame's keys.
     void BeginFrame() {
         down_ = queued_;
         queued_.fill(false);
+        submitDown_ = submitQueued_;
+        submitQueued_ = false;
         for (size_t k = 0; k < down_.size(); ++k) fixedDown_[k] = fixedDown_[k] || down_[k];
     }
     void BeginFixedStep() { inFixedStep_ = true; }
@@ -50,6 +55,7 @@ private:
     std::array<bool, static_cast<size_t>(Key::Count)> down_{};
     std::array<bool, static_cast<size_t>(Key::Count)> fixedDown_{};
     bool inFixedStep_ = false;
+    bool submitQueued_ = false, submitDown_ = false;
     std::array<bool, static_cast<size_t>(Key::Count)> queued_{};
     Vec3 acceleration_{0, -1, 0};
     bool gyroEnabled_ = false;

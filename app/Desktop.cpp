@@ -1,0 +1,100 @@
+#include "app/Desktop.h"
+
+#include <epoxy/gl.h>
+
+#include <iostream>
+
+#include "app/Autopilot.h"
+#include "content/Scenes.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Registry.h"
+#include "platform/backend/sdl/SdlWindow.h"
+#include "run/Top.h"
+#include "ui/CoreButtonHandler.h"
+#include "ui/GameRestarter.h"
+#include "ui/PrefKeys.h"
+
+namespace rw {
+
+namespace {
+
+// Until the screens have their buttons, Enter starts a run from the menu and, after a death,
+// restarts the game as the restart button will.
+void HandleSubmit(Engine& engine) {
+    if (!engine.input().submitted()) return;
+    Scene& scene = engine.scene();
+    Top* top = scene.FindObjectOfType<Top>(true);
+    if (!top) return;
+    if (!top->isGamePlaying) {
+        if (auto* handler = scene.FindObjectOfType<CoreButtonHandler>(true))
+            handler->StartGameButton();
+    } else if (top->isDead) {
+        if (auto* restarter = scene.FindObjectOfType<GameRestarter>(true)) restarter->RestartGame();
+        engine.LoadScene(kGameScene);
+    }
+}
+
+}  // namespace
+
+int RunDesktop(Engine& engine, const Registry& registry, const Options& options,
+               std::vector<ScriptLine> script, RunStreams io) {
+    SdlWindow window;
+    std::string error;
+    if (!window.Open({}, error)) {
+        io.err << "rollway: " << error << "\n"
+               << "rollway: with no display, run it with --headless (or under xvfb-run)\n";
+        return 1;
+    }
+    engine.interpolation().SetEnabled(true);
+    engine.LoadSceneNow(options.scene);
+
+    engine.render = [&](float) {
+        int w = 0, h = 0;
+        window.DrawableSize(w, h);
+        glViewport(0, 0, w, h);
+        glClearColor(0.01f, 0.0f, 0.04f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    };
+    engine.present = [&] { window.Swap(); };
+
+    std::unique_ptr<Autopilot> pilot;
+    if (options.autopilot) {
+        engine.prefs().SetInt(prefkeys::kGyroEnabled, 0);
+        if (auto* handler = engine.scene().FindObjectOfType<CoreButtonHandler>(true))
+            handler->StartGameButton();
+        pilot = std::make_unique<Autopilot>(engine);
+    }
+
+    ScriptRunner runner(engine, registry, io.out);
+    size_t next = 0;
+    std::int64_t waitFrames = 0;
+    const int fps = engine.display().targetFrameRate > 0 ? engine.display().targetFrameRate : 60;
+    for (std::int64_t frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
+        double dt = window.Pace(fps);
+        if (frame == 0) dt = 1.0 / fps;
+        if (!window.Poll(engine.input(), dt)) break;
+        // The script runs between frames, as it does headless; "frames N" lets N frames play.
+        while (waitFrames == 0 && next < script.size()) {
+            const ScriptLine& line = script[next++];
+            if (const auto* f = std::get_if<cmd::Frames>(&line.command)) {
+                waitFrames = f->count;
+                continue;
+            }
+            auto result = runner.Execute(line.command, error);
+            if (result == ScriptRunner::Result::Failed) {
+                io.err << "rollway: script line " << line.number << ": " << error << "\n";
+                return 1;
+            }
+            if (result == ScriptRunner::Result::Quit) return 0;
+        }
+        if (waitFrames > 0) --waitFrames;
+        HandleSubmit(engine);
+        if (pilot) pilot->BeforeFrame();
+        engine.Frame(dt);
+        if (engine.quitRequested()) break;
+    }
+    return 0;
+}
+
+}  // namespace rw

@@ -1,0 +1,47 @@
+#include "content/CameraRig.h"
+
+#include <cmath>
+
+#include "platform/GameObject.h"
+#include "platform/Time.h"
+#include "platform/render/Components.h"
+
+namespace rw {
+
+namespace {
+// Frame-rate independent easing: the fraction of the gap closed in dt at this rate.
+float Ease(float rate, float dt) {
+    return 1.0f - std::exp(-rate * dt);
+}
+
+float WrapAngle(float deg) {
+    deg = std::fmod(deg + 180.0f, 360.0f);
+    if (deg < 0) deg += 360.0f;
+    return deg - 180.0f;
+}
+}  // namespace
+
+void CameraRig::Start() {
+    if (track) yaw_ = track->transform().eulerAngles().y;
+}
+
+void CameraRig::LateUpdate() {
+    const float dt = time().deltaTime;
+    if (track) {
+        float target = track->transform().eulerAngles().y;
+        yaw_ += WrapAngle(target - yaw_) * Ease(turnRate, dt);
+        transform().SetRotation(Quat::Euler(0, yaw_, 0));
+    }
+    float want = 0;
+    if (animator)
+        want =
+            animator->GetBool("TurnLeft") ? -1.0f : (animator->GetBool("TurnRight") ? 1.0f : 0.0f);
+    lean_ += (want - lean_) * Ease(poseRate, dt);
+    if (pivot) {
+        // Leaning into the turn: roll towards its inside and slide a little that way.
+        pivot->transform().SetLocalRotation(Quat::Euler(0, 0, -leanRoll * lean_));
+        pivot->transform().SetLocalPosition({leanShift * lean_, 0, 0});
+    }
+}
+
+}  // namespace rw

@@ -1,0 +1,57 @@
+// The desktop window: SDL2 with an OpenGL 3.3 core context (functions through libepoxy), its
+// events turned into the game's input, and the frame pacing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct SDL_Window;
+struct _SDL_GameController;
+typedef struct _SDL_GameController SDL_GameController;
+
+namespace rw {
+
+class Input;
+
+struct WindowOptions {
+    int width = 540;  // portrait, like a phone
+    int height = 960;
+    bool hidden = false;  // for offscreen runs
+    std::string title = "Rollway";
+};
+
+class SdlWindow {
+public:
+    SdlWindow() = default;
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // Opens the window and its GL context; false with a message when it cannot.
+    bool Open(const WindowOptions& options, std::string& error);
+
+    // Takes every pending event; false once the player closed the window.
+    bool Poll(Input& input, double dt);
+    void Swap();
+    // The drawable size in pixels (differs from the window size on high-DPI screens).
+    void DrawableSize(int& w, int& h) const;
+    void ToggleFullscreen();
+    // Waits so that frames start every 1/fps seconds; returns the seconds since the last call.
+    double Pace(int fps);
+
+private:
+    void OpenController(int index);
+    void UpdateTilt(Input& input, double dt);
+
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    SDL_GameController* controller_ = nullptr;
+    bool controllerHasMotion_ = false;
+    bool left_ = false, right_ = false;
+    float stickX_ = 0;
+    float keyTilt_ = 0;
+    std::uint64_t lastTick_ = 0;
+    double nextFrame_ = 0;
+};
+
+}  // namespace rw
