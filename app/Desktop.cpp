@@ -9,6 +9,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
+#include "platform/backend/sdl/SdlAudio.h"
 #include "platform/backend/sdl/SdlWindow.h"
 #include "run/Top.h"
 #include "ui/CoreButtonHandler.h"
@@ -46,6 +47,8 @@ int RunDesktop(Engine& engine, const Registry& registry, const Options& options,
                << "rollway: with no display, run it with --headless (or under xvfb-run)\n";
         return 1;
     }
+    SdlAudio audio(engine.audio());
+    if (!audio.Open(error)) log::Error(error);
     engine.interpolation().SetEnabled(true);
     engine.LoadSceneNow(options.scene);
 

@@ -1,5 +1,7 @@
 #include "ads/ReviveCountDown.h"
+#include "content/Audio.h"
 #include "content/CameraRig.h"
+#include "content/Synth.h"
 #include "content/PickupTemplates.h"
 #include "content/SceneValues.h"
 #include "content/Scenes.h"
@@ -243,11 +245,14 @@ void BuildGameScene(Scene& scene) {
     Screens screens = BuildScreens(scene);
     BuildBall(scene, screens);
     BuildCameraAndSky(scene);
+    BuildMusicPlayer(scene);
     scene.CreateObject("CoreButtonHandler").AddComponent<CoreButtonHandler>();
     scene.CreateObject("GameRestarter").AddComponent<GameRestarter>();
 }
 
 void RegisterScenes(Engine& engine) {
+    // The clips are made once a process and shared by every engine.
+    BuildClips(engine.audio());
     engine.RegisterScene(kGameScene, BuildGameScene);
 }
 

@@ -1,3 +1,4 @@
+#include "content/Audio.h"
 #include "content/Scenes.h"
 
 #include <initializer_list>
@@ -172,6 +173,7 @@ void DescribeScoring(Registry& r) {
 }  // namespace
 
 void RegisterGameClasses(Registry& registry) {
+    DescribeAudio(registry);
     DescribeTrackManager2(registry);
     DescribeTop(registry);
     DescribeRunDisplay(registry);

@@ -1,5 +1,6 @@
 #include "ui/CoreButtonHandler.h"
 
+#include "effects/ThemeSongScript.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/store/KeyValueStore.h"
@@ -20,6 +21,8 @@ void CoreButtonHandler::Awake() {
 }
 
 void CoreButtonHandler::Start() {
+    music = scene().FindWithTag("Music", true);
+    musicScript = music ? music->GetComponent<ThemeSongScript>() : nullptr;
     _player = scene().FindObjectOfType<Top>(true);
     skorVeZiplama = scene().FindWithTag("SkorVeZıplama");
     if (skorVeZiplama) skorVeZiplama->SetActive(false);
@@ -34,9 +37,11 @@ void CoreButtonHandler::BackToMainMenu() {
     if (skorVeZiplama) skorVeZiplama->SetActive(false);
     if (isGamePaused) {
         isGamePaused = false;
+        PickSong("GameMusic");
         if (_player) _player->ContinueGame();
         return;
     }
+    PickSong("MenuMusic");
     if (_player) _player->InMenuScene();
 }
 
@@ -44,6 +49,11 @@ void CoreButtonHandler::StartGameButton() {
     if (skorVeZiplama) skorVeZiplama->SetActive(true);
     if (_player) _player->StartGame();
     prefs().SetInt(prefkeys::kNeonRainbow, 0);
+    PickSong("GameMusic");
+}
+
+void CoreButtonHandler::PickSong(const char* musicType) {
+    if (musicScript) musicScript->PickSong(musicType);
 }
 
 }  // namespace rw

@@ -6,6 +6,7 @@
 namespace rw {
 
 class GameObject;
+class ThemeSongScript;
 class Top;
 
 class CoreButtonHandler : public Behaviour {
@@ -15,6 +16,8 @@ public:
 
     GameObject* skorVeZiplama = nullptr;
     Top* _player = nullptr;
+    GameObject* music = nullptr;
+    ThemeSongScript* musicScript = nullptr;
     bool isGamePaused = false;
     bool isGameNew = false;
 
@@ -23,6 +26,9 @@ public:
 
     void StartGameButton();
     void BackToMainMenu();
+
+private:
+    void PickSong(const char* musicType);
 };
 
 }  // namespace rw

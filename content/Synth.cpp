@@ -1,0 +1,977 @@
+#include "content/Synth.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <future>
+#include <initializer_list>
+#include <memory>
+#include <numbers>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/audio/Mixer.h"
+
+namespace rw {
+namespace synth {
+namespace {
+
+constexpr int kRate = Mixer::kSampleRate;
+constexpr float kInvRate = 1.0f / kRate;
+constexpr float kPi = std::numbers::pi_v<float>;
+// Filters and pitch move this often (in samples): smooth to the ear, a sixteenth of the cost.
+constexpr int kControl = 16;
+
+// ---- Building blocks ---------------------------------------------------------------------------
+
+// One cycle of a sine, read with linear interpolation: a table look-up instead of sin() per
+// sample. Phases are in cycles and must not be negative.
+class SineTable {
+public:
+    static constexpr int kSize = 2048;
+    SineTable() {
+        for (int i = 0; i <= kSize; ++i)
+            t_[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * i / kSize));
+    }
+    float operator()(float phase) const {
+        const float x = phase * kSize;
+        const int i = static_cast<int>(x);
+        const float f = x - static_cast<float>(i);
+        const int j = i & (kSize - 1);
+        return t_[j] + f * (t_[j + 1] - t_[j]);
+    }
+
+private:
+    std::array<float, kSize + 1> t_;
+};
+
+const SineTable kSine;
+
+float Hz(float note) {
+    return 440.0f * std::exp2((note - 69.0f) / 12.0f);
+}
+
+float Decay(float seconds) {
+    return std::exp(-1.0f / (seconds * kRate));
+}
+
+int Frames(float seconds) {
+    return static_cast<int>(seconds * kRate);
+}
+
+// Gentle saturation: straight for small signals, rounding off to 1 at 1.5.
+float Soft(float x) {
+    x = std::clamp(x * (2.0f / 3.0f), -1.0f, 1.0f);
+    return 1.5f * x - 0.5f * x * x * x;
+}
+
+// Keeps a phase that moves less than a cycle a sample within [0, 1).
+void Wrap(float& phase) {
+    if (phase >= 1.0f) phase -= 1.0f;
+}
+
+struct Noise {
+    std::uint32_t state;
+    float operator()() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return static_cast<float>(static_cast<std::int32_t>(state)) * 4.656612875e-10f;
+    }
+};
+
+// The correction that takes the step out of a sawtooth's reset (polynomial band-limited step),
+// so high notes do not alias into noise.
+float Blep(float t, float dt) {
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1.0f;
+    }
+    if (t > 1.0f - dt) {
+        t = (t - 1.0f) / dt;
+        return t * t + t + t + 1.0f;
+    }
+    return 0.0f;
+}
+
+float Saw(float phase, float inc) {
+    return 2.0f * phase - 1.0f - Blep(phase, inc);
+}
+
+// A pulse as the difference of two saws, width the high part of the cycle.
+float Pulse(float phase, float inc, float width) {
+    float other = phase + 1.0f - width;
+    if (other >= 1.0f) other -= 1.0f;
+    return Saw(phase, inc) - Saw(other, inc);
+}
+
+// State-variable filter (trapezoidal, stays stable while its cutoff moves).
+struct Filter {
+    float ic1 = 0, ic2 = 0, a1 = 0, a2 = 0, a3 = 0, k = 1;
+    float band = 0;
+    void Tune(float hz, float q) {
+        const float g = std::tan(kPi * std::clamp(hz, 10.0f, 0.45f * kRate) * kInvRate);
+        k = 1.0f / q;
+        a1 = 1.0f / (1.0f + g * (g + k));
+        a2 = g * a1;
+        a3 = g * a2;
+    }
+    float Low(float v0) {
+        const float v3 = v0 - ic2;
+        const float v1 = a1 * ic1 + a2 * v3;
+        const float v2 = ic2 + a2 * ic1 + a3 * v3;
+        ic1 = 2.0f * v1 - ic1;
+        ic2 = 2.0f * v2 - ic2;
+        band = v1;
+        return v2;
+    }
+    float Band(float v0) {
+        Low(v0);
+        return band;
+    }
+    float High(float v0) {
+        const float low = Low(v0);
+        return v0 - k * band - low;
+    }
+};
+
+// Attack, a fall towards the sustain level while the key is held, then a straight release to
+// silence, so every note ends on an exact zero.
+class Envelope {
+public:
+    Envelope(float attack, float decay, float sustain, float release, int gate)
+        : attack_(std::max(1, Frames(attack))),
+          gate_(std::max(gate, attack_)),
+          release_(std::max(1, Frames(release))),
+          sustain_(sustain),
+          coef_(Decay(decay)) {}
+    int length() const { return gate_ + release_; }
+    float Next() {
+        float v;
+        if (n_ < attack_) {
+            v = static_cast<float>(n_ + 1) / static_cast<float>(attack_);
+        } else if (n_ < gate_) {
+            v = sustain_ + (1.0f - sustain_) * fall_;
+            fall_ *= coef_;
+            held_ = v;
+        } else {
+            v = held_ * (1.0f - static_cast<float>(n_ - gate_) / static_cast<float>(release_));
+        }
+        ++n_;
+        return v;
+    }
+
+private:
+    int attack_, gate_, release_;
+    float sustain_, coef_;
+    float fall_ = 1, held_ = 1;
+    int n_ = 0;
+};
+
+// Where a voice goes: its level on the left and right of the dry mix and its sends to the delay
+// and the reverb.
+struct Route {
+    float left, right, delay, reverb;
+};
+
+// pan from -1 (left) to 1 (right), at equal power; the centre keeps the level on both sides.
+Route Place(float level, float pan, float delay = 0, float reverb = 0) {
+    const float a = (pan + 1.0f) * kPi / 4.0f;
+    return {level * std::sqrt(2.0f) * std::cos(a), level * std::sqrt(2.0f) * std::sin(a),
+            level * delay, level * reverb};
+}
+
+// A sound rendered once, mono, ready to be mixed in wherever the score asks for it.
+using Take = std::vector<float>;
+
+// Renders voice(n) for every sample n of a take, then fades its last 5 ms so that a sound cut
+// at its length never clicks. The voice is a template argument, so it is inlined, not called.
+template <class Voice>
+Take Record(int length, Voice&& voice) {
+    Take take(static_cast<std::size_t>(std::max(length, 0)));
+    for (int n = 0; n < length; ++n) take[n] = voice(n);
+    const int fade = std::min(Frames(0.005f), length);
+    for (int k = 0; k < fade; ++k) take[length - 1 - k] *= static_cast<float>(k) / fade;
+    return take;
+}
+
+void Accumulate(float* __restrict to, const float* __restrict from, int n, float gain) {
+    for (int k = 0; k < n; ++k) to[k] += from[k] * gain;
+}
+
+// A song being made: the dry mix and the two effect sends, the loop and the tail after it.
+struct Mix {
+    explicit Mix(int loopFrames, int tailFrames)
+        : loop(loopFrames),
+          frames(loopFrames + tailFrames),
+          l(frames),
+          r(frames),
+          delay(frames),
+          reverb(frames) {}
+
+    void Add(int start, const Take& take, const Route& route) {
+        const int n = std::min(static_cast<int>(take.size()), frames - start);
+        if (start < 0 || n <= 0) return;
+        // Plain loops over distinct buffers: each becomes vector code.
+        Accumulate(l.data() + start, take.data(), n, route.left);
+        Accumulate(r.data() + start, take.data(), n, route.right);
+        if (route.delay != 0) Accumulate(delay.data() + start, take.data(), n, route.delay);
+        if (route.reverb != 0) Accumulate(reverb.data() + start, take.data(), n, route.reverb);
+    }
+
+    int loop, frames;
+    std::vector<float> l, r, delay, reverb;
+};
+
+// What a take is of, so that a note played again is mixed from the first rendering of it.
+enum class Part : std::uint8_t {
+    Kick,
+    Snare,
+    Hat,
+    Crash,
+    Tom,
+    Rim,
+    Shaker,
+    Bass,
+    Arp,
+    Lead,
+    Pad,
+    Keys,
+    Bell
+};
+
+std::uint64_t Key(Part part, float note, int gate = 0, int variant = 0) {
+    return static_cast<std::uint64_t>(part) << 56 |
+           static_cast<std::uint64_t>(std::lround(note * 8) & 0xffff) << 40 |
+           static_cast<std::uint64_t>(variant & 0xff) << 32 | static_cast<std::uint32_t>(gate);
+}
+
+// A song being recorded. Scores repeat themselves (the same kick eighty times, the same chord
+// every fourth bar), so every distinct note is rendered once and then only mixed in, at the
+// loudness and place each repeat asks for.
+class Session {
+public:
+    Session(int loopFrames, int tailFrames) : mix(loopFrames, tailFrames) {}
+
+    template <class Make>
+    void Play(int start, const Route& route, std::uint64_t key, Make&& make) {
+        auto it = takes_.find(key);
+        if (it == takes_.end()) it = takes_.emplace(key, make()).first;
+        mix.Add(start, it->second, route);
+    }
+
+    Mix mix;
+
+private:
+    std::unordered_map<std::uint64_t, Take> takes_;
+};
+
+// A rising ramp over the first frames of a voice, so even a drum starts from zero.
+float Onset(int n, int frames) {
+    return n < frames ? static_cast<float>(n) / static_cast<float>(frames) : 1.0f;
+}
+
+// ---- Drums -------------------------------------------------------------------------------------
+
+struct KickSound {
+    float top = 150, bottom = 48;  // pitch sweep, Hz
+    float sweep = 0.035f;          // seconds for the sweep to fall by e
+    float decay = 0.14f;
+    float drive = 1.6f;
+};
+
+Take Kick(const KickSound& k) {
+    const float pc = Decay(k.sweep), ac = Decay(k.decay);
+    const int attack = Frames(0.001f);
+    float p = 1, a = 1, phase = 0;
+    return Record(Frames(k.decay * 5), [&](int n) {
+        const float v = Soft(kSine(phase) * a * Onset(n, attack) * k.drive);
+        phase += (k.bottom + (k.top - k.bottom) * p) * kInvRate;
+        Wrap(phase);
+        p *= pc;
+        a *= ac;
+        return v;
+    });
+}
+
+struct SnareSound {
+    float tone = 185;
+    float body = 0.045f, rattle = 0.07f;  // decays of the drum's body and its wires
+    float wires = 0.8f;                   // level of the wires against the body
+    float bright = 1800;                  // wires above this
+};
+
+Take Snare(const SnareSound& s, std::uint32_t seed) {
+    Filter hp;
+    hp.Tune(s.bright, 0.7f);
+    Noise noise{seed * 2654435761u | 1u};
+    const float bc = Decay(s.body), nc = Decay(s.rattle), pc = Decay(0.02f);
+    const int attack = Frames(0.001f);
+    float b = 1, w = 1, phase = 0, pitch = 1;
+    return Record(Frames(std::max(s.body, s.rattle) * 5), [&](int n) {
+        const float v =
+            (kSine(phase) * b * 0.7f + hp.High(noise()) * w * s.wires) * Onset(n, attack);
+        phase += s.tone * (1.0f + 0.4f * pitch) * kInvRate;
+        Wrap(phase);
+        pitch *= pc;
+        b *= bc;
+        w *= nc;
+        return v;
+    });
+}
+
+// Noise above a cutoff with an attack and an exponential fall: hats, shakers, cymbals.
+Take Hiss(float cutoff, float attack, float decay, std::uint32_t seed) {
+    Filter hp;
+    hp.Tune(cutoff, 0.8f);
+    Noise noise{seed * 2654435761u | 1u};
+    const int rise = std::max(1, Frames(attack));
+    const float c = Decay(decay);
+    float a = 1;
+    return Record(Frames(attack + decay * 5), [&](int n) {
+        const float v = hp.High(noise()) * a * Onset(n, rise);
+        if (n >= rise) a *= c;
+        return v;
+    });
+}
+
+Take Tom(float hz) {
+    return Kick(KickSound{hz * 1.8f, hz, 0.04f, 0.12f, 1.2f});
+}
+
+// A stick on the rim: a knock of tuned noise and a short high tone.
+Take Rim(std::uint32_t seed) {
+    Filter bp;
+    bp.Tune(1900, 4.0f);
+    Noise noise{seed * 2654435761u | 1u};
+    const float c = Decay(0.012f);
+    const int attack = Frames(0.0005f);
+    float a = 1, phase = 0;
+    return Record(Frames(0.07f), [&](int n) {
+        const float v = (bp.Band(noise()) * 2.5f + kSine(phase) * 0.6f) * a * Onset(n, attack);
+        phase += 1250.0f * kInvRate;
+        Wrap(phase);
+        a *= c;
+        return v;
+    });
+}
+
+// ---- Pitched voices ----------------------------------------------------------------------------
+
+// The run's bass: a saw and a sine an octave down through a resonant low-pass that snaps shut
+// after every note.
+Take SawBass(int gate, float note) {
+    Envelope env(0.003f, 0.25f, 0.75f, 0.02f, gate);
+    const float inc = Hz(note) * kInvRate;
+    const float cc = std::pow(Decay(0.07f), kControl);
+    float phase = 0, sub = 0, cut = 1;
+    Filter lp;
+    return Record(env.length(), [&](int n) {
+        if (n % kControl == 0) {
+            lp.Tune(130.0f + 2400.0f * cut, 2.6f);
+            cut *= cc;
+        }
+        const float v = lp.Low(Saw(phase, inc) + 0.5f * kSine(sub));
+        phase += inc;
+        Wrap(phase);
+        sub += 0.5f * inc;
+        Wrap(sub);
+        return Soft(1.4f * v) * env.Next();
+    });
+}
+
+// The run's arpeggio: a narrow pulse plucked through a closing filter.
+Take Pluck(float note) {
+    const float inc = Hz(note) * kInvRate;
+    const float cc = std::pow(Decay(0.045f), kControl), ac = Decay(0.08f);
+    const int attack = Frames(0.002f);
+    float phase = 0, cut = 1, amp = 1;
+    Filter lp;
+    return Record(Frames(0.3f), [&](int n) {
+        if (n % kControl == 0) {
+            lp.Tune(500.0f + 5200.0f * cut, 1.5f);
+            cut *= cc;
+        }
+        const float v = lp.Low(Pulse(phase, inc, 0.3f)) * amp * Onset(n, attack);
+        phase += inc;
+        Wrap(phase);
+        amp *= ac;
+        return v;
+    });
+}
+
+// The run's lead: two saws a few cents apart, a filter that opens on the attack, and vibrato
+// that comes in once a note is held.
+Take Lead(int gate, float note) {
+    Envelope env(0.006f, 0.3f, 0.7f, 0.12f, gate);
+    const float base = Hz(note) * kInvRate;
+    const float spread = std::exp2(0.07f / 12.0f);
+    const float cc = std::pow(Decay(0.18f), kControl);
+    const int vibratoIn = Frames(0.15f), vibratoFull = Frames(0.45f);
+    float p1 = 0, p2 = 0.37f, cut = 1, lfo = 0, inc1 = base, inc2 = base;
+    Filter lp;
+    return Record(env.length(), [&](int n) {
+        if (n % kControl == 0) {
+            lp.Tune(1600.0f + 3800.0f * cut, 1.1f);
+            cut *= cc;
+            const float depth = 0.2f * std::clamp(static_cast<float>(n - vibratoIn) /
+                                                      static_cast<float>(vibratoFull - vibratoIn),
+                                                  0.0f, 1.0f);
+            const float bend = std::exp2(depth * kSine(lfo) / 12.0f);
+            inc1 = base * bend * spread;
+            inc2 = base * bend / spread;
+            lfo += 5.5f * kControl * kInvRate;
+            Wrap(lfo);
+        }
+        const float v = lp.Low(Saw(p1, inc1) + Saw(p2, inc2));
+        p1 += inc1;
+        Wrap(p1);
+        p2 += inc2;
+        Wrap(p2);
+        return v * env.Next();
+    });
+}
+
+// A warm bed: two detuned saws under a fixed low-pass, slow to rise and slow to fade.
+Take Pad(int gate, float note, float cutoff) {
+    Envelope env(0.5f, 1.5f, 0.8f, 0.7f, gate);
+    const float base = Hz(note) * kInvRate;
+    const float spread = std::exp2(0.1f / 12.0f);
+    const float inc1 = base * spread, inc2 = base / spread;
+    float p1 = 0.13f, p2 = 0.71f;
+    Filter lp;
+    lp.Tune(cutoff, 0.7f);
+    return Record(env.length(), [&](int) {
+        const float v = lp.Low(Saw(p1, inc1) + Saw(p2, inc2));
+        p1 += inc1;
+        Wrap(p1);
+        p2 += inc2;
+        Wrap(p2);
+        return v * env.Next();
+    });
+}
+
+// Two-operator FM: a sine bent by another sine at ratio times its pitch, the bending (brightness)
+// falling from start to rest with a time constant. Electric piano at ratio 1, bells above.
+struct FmSound {
+    float ratio = 1;
+    float brightness = 0.4f, rest = 0.04f, fall = 0.35f;  // modulation depth in cycles
+    float decay = 1.6f, release = 0.3f;
+    float octave = 0;  // level of a pure partial an octave up, for shimmer
+};
+
+Take Fm(int gate, float note, const FmSound& s) {
+    Envelope env(0.002f, s.decay, 0.0f, s.release, gate);
+    const float inc = Hz(note) * kInvRate;
+    const float bc = std::pow(Decay(s.fall), kControl), sc = std::pow(Decay(0.3f), kControl);
+    float carrier = 0, mod = 0, bright = 1, up = 0, shimmer = 1, depth = s.brightness;
+    return Record(env.length(), [&](int n) {
+        if (n % kControl == 0) {
+            depth = s.rest + (s.brightness - s.rest) * bright;
+            bright *= bc;
+            shimmer *= sc;
+        }
+        float v = kSine(carrier + depth * kSine(mod) + 4.0f);
+        if (s.octave > 0) v += s.octave * shimmer * kSine(up);
+        carrier += inc;
+        Wrap(carrier);
+        mod += inc * s.ratio;
+        Wrap(mod);
+        up += 2.0f * inc;
+        Wrap(up);
+        return v * env.Next();
+    });
+}
+
+// The menus' bass: a sine with a touch of its octave, round and soft-edged.
+Take SineBass(int gate, float note) {
+    Envelope env(0.01f, 0.8f, 0.6f, 0.1f, gate);
+    const float inc = Hz(note) * kInvRate;
+    float phase = 0, up = 0;
+    return Record(env.length(), [&](int) {
+        const float v = kSine(phase) + 0.2f * kSine(up);
+        phase += inc;
+        Wrap(phase);
+        up += 2.0f * inc;
+        Wrap(up);
+        return v * env.Next();
+    });
+}
+
+// ---- Effects -----------------------------------------------------------------------------------
+
+// Echoes that bounce between left and right, each darker than the last; some of every echo
+// goes on into the reverb.
+void PingPong(Mix& m, int delayFrames, float feedback, float level, float toReverb) {
+    std::vector<float> left(delayFrames), right(delayFrames);
+    float dampL = 0, dampR = 0;
+    constexpr float kDark = 0.45f;
+    int k = 0;
+    for (int i = 0; i < m.frames; ++i) {
+        const float yl = left[k], yr = right[k];
+        dampL += (yr - dampL) * kDark;
+        dampR += (yl - dampR) * kDark;
+        left[k] = m.delay[i] + dampL * feedback;
+        right[k] = dampR * feedback;
+        m.l[i] += yl * level;
+        m.r[i] += yr * level;
+        m.reverb[i] += (yl + yr) * toReverb;
+        if (++k == delayFrames) k = 0;
+    }
+}
+
+class Comb {
+public:
+    explicit Comb(int length) : buffer_(length) {}
+    float operator()(float x, float feedback, float damp) {
+        const float y = buffer_[k_];
+        // Written so the filter's own state passes through one multiply and one add a sample.
+        store_ = store_ * damp + y * (1.0f - damp);
+        buffer_[k_] = x + store_ * feedback;
+        if (++k_ == static_cast<int>(buffer_.size())) k_ = 0;
+        return y;
+    }
+
+private:
+    std::vector<float> buffer_;
+    float store_ = 0;
+    int k_ = 0;
+};
+
+class Allpass {
+public:
+    explicit Allpass(int length) : buffer_(length) {}
+    float operator()(float x) {
+        const float y = buffer_[k_];
+        buffer_[k_] = x + y * 0.5f;
+        if (++k_ == static_cast<int>(buffer_.size())) k_ = 0;
+        return y - x;
+    }
+
+private:
+    std::vector<float> buffer_;
+    int k_ = 0;
+};
+
+// A small hall: parallel damped combs shared by both sides, then a different chain of all-pass
+// diffusers for each side so left and right do not match.
+void Reverb(Mix& m, float level, float size, float damp) {
+    Comb c1(1427), c2(1559), c3(1693), c4(1823);
+    Allpass l1(601), l2(227), r1(631), r2(251);
+    const int predelay = Frames(0.018f);
+    std::vector<float> pre(predelay);
+    int k = 0;
+    for (int i = 0; i < m.frames; ++i) {
+        const float x = pre[k] * 0.2f;
+        pre[k] = m.reverb[i];
+        if (++k == predelay) k = 0;
+        const float sum =
+            c1(x, size, damp) + c2(x, size, damp) + c3(x, size, damp) + c4(x, size, damp);
+        m.l[i] += l2(l1(sum)) * level;
+        m.r[i] += r2(r1(sum)) * level;
+    }
+}
+
+// Folds the tail back onto the start, so the loop's end runs into its beginning exactly as it
+// would if it had been playing all along (all the voices and effects are linear), then scales
+// the loop to the peak and interleaves it. A one-shot has no tail to fold.
+AudioClip Finish(const char* name, Mix& m, float peak) {
+    // Tails are never longer than their loops, so one fold is enough.
+    const int tail = std::min(m.frames - m.loop, m.loop);
+    Accumulate(m.l.data(), m.l.data() + m.loop, tail, 1.0f);
+    Accumulate(m.r.data(), m.r.data() + m.loop, tail, 1.0f);
+    float high = 1e-9f;
+    for (int i = 0; i < m.loop; ++i)
+        high = std::max(high, std::max(std::fabs(m.l[i]), std::fabs(m.r[i])));
+    const float g = peak / high;
+    AudioClip clip;
+    clip.name = name;
+    clip.sampleRate = kRate;
+    clip.channels = 2;
+    clip.samples.resize(static_cast<std::size_t>(m.loop) * 2);
+    float* out = clip.samples.data();
+    for (int i = 0; i < m.loop; ++i) {
+        out[2 * i] = m.l[i] * g;
+        out[2 * i + 1] = m.r[i] * g;
+    }
+    return clip;
+}
+
+// ---- Writing music -----------------------------------------------------------------------------
+
+// Beats to frames at a tempo.
+struct Grid {
+    int beat;  // frames
+    int At(float beats) const { return static_cast<int>(std::lround(beats * beat)); }
+};
+
+struct Note {
+    float beat, length, note;  // beat within the bar
+};
+
+// A little unevenness in how hard each note is struck, the same every time the song is made.
+struct Feel {
+    Noise noise{0x2545F491u};
+    float operator()(float amount) { return 1.0f + amount * noise(); }
+};
+
+// Plays one bar of a melody.
+template <class Voice>
+void Phrase(const Grid& grid, float bar, std::initializer_list<Note> notes, Voice&& voice) {
+    for (const Note& n : notes) voice(grid.At(bar * 4 + n.beat), grid.At(n.length), n.note);
+}
+
+}  // namespace
+
+AudioClip GameSong() {
+    constexpr int kBars = 20;
+    const Grid grid{kRate * 60 / 150};
+    Session s(grid.At(kBars * 4.0f), Frames(4.0f));
+    Feel feel;
+
+    // i - VI - III - VII, once a bar: Am F C G.
+    const float roots[4] = {45, 41, 48, 43};
+    const float arps[4][4] = {
+        {69, 72, 76, 81}, {65, 69, 72, 77}, {67, 72, 76, 79}, {67, 71, 74, 79}};
+    const float pads[4][3] = {{57, 60, 64}, {57, 60, 65}, {55, 60, 64}, {55, 59, 62}};
+    const int arpOrder[16] = {0, 1, 2, 3, 2, 1, 0, 1, 2, 3, 2, 1, 0, 1, 2, 3};
+    const int octaves[8] = {0, 0, 12, 0, 0, 12, 0, 12};
+
+    const KickSound kick;
+    const SnareSound snare;
+    const int bassGate = grid.At(0.36f), padGate = grid.At(3.8f);
+    for (int bar = 0; bar < kBars; ++bar) {
+        const int chord = bar % 4;
+        const bool breakdown = bar < 4;
+        const float b0 = bar * 4.0f;
+        for (int e = 0; e < 8; ++e) {
+            const float note = roots[chord] + octaves[e];
+            s.Play(grid.At(b0 + e * 0.5f), Place(0.30f * feel(0.08f), 0, 0, 0.02f),
+                   Key(Part::Bass, note, bassGate), [&] { return SawBass(bassGate, note); });
+        }
+        for (int i = 0; i < 16; ++i) {
+            const float note = arps[chord][arpOrder[i]];
+            s.Play(grid.At(b0 + i * 0.25f),
+                   Place((breakdown ? 0.13f : 0.085f) * feel(0.15f), i % 2 ? 0.45f : -0.45f, 0.5f,
+                         0.3f),
+                   Key(Part::Arp, note), [&] { return Pluck(note); });
+        }
+        if (bar >= 12)
+            for (float note : pads[chord])
+                s.Play(grid.At(b0), Place(0.05f, 0, 0.2f, 0.8f), Key(Part::Pad, note, padGate),
+                       [&] { return Pad(padGate, note + 12, 2200); });
+
+        for (int beat = 0; beat < 4; ++beat)
+            s.Play(grid.At(b0 + beat), Place(0.62f, 0), Key(Part::Kick, 0),
+                   [&] { return Kick(kick); });
+        if (!breakdown || bar >= 2)
+            for (int beat = 1; beat < 4; beat += 2)
+                s.Play(grid.At(b0 + beat), Place(0.42f, 0.05f, 0, 0.25f),
+                       Key(Part::Snare, 0, 0, beat), [&] { return Snare(snare, beat); });
+        for (int i = 0; i < 16; ++i) {
+            const bool off = i % 4 == 2;
+            const bool open = i == 14 && bar % 2 == 1;
+            const int variant = i % 4;
+            s.Play(grid.At(b0 + i * 0.25f),
+                   Place((off ? 0.16f : 0.07f) * feel(0.2f), 0.3f, 0, 0.1f),
+                   Key(Part::Hat, open, 0, variant),
+                   [&] { return Hiss(7500, 0.001f, open ? 0.12f : 0.018f, variant); });
+        }
+        if (bar % 4 == 0)
+            for (int side = 0; side < 2; ++side)
+                s.Play(grid.At(b0), Place(0.12f, side ? 0.6f : -0.6f, 0, 0.3f),
+                       Key(Part::Crash, 0, 0, side),
+                       [&] { return Hiss(4500, 0.002f, 0.45f, 977 + side); });
+        // Fills lead into the melody and back round to the top.
+        if (bar == 3 || bar == 11)
+            for (int i = 0; i < 8; ++i)
+                s.Play(grid.At(b0 + 2 + i * 0.25f), Place(0.12f + 0.035f * i, 0.05f, 0, 0.25f),
+                       Key(Part::Snare, 0, 0, i % 4), [&] { return Snare(snare, i % 4); });
+        if (bar == kBars - 1) {
+            const float toms[6] = {220, 196, 165, 147, 123, 110};
+            for (int i = 0; i < 6; ++i)
+                s.Play(grid.At(b0 + 2.5f + i * 0.25f), Place(0.5f, 0.5f - 0.2f * i, 0, 0.2f),
+                       Key(Part::Tom, toms[i]), [&] { return Tom(toms[i]); });
+        }
+    }
+
+    const int release = grid.At(0.08f);
+    auto lead = [&](int start, int length, float note) {
+        const int gate = length - release;
+        s.Play(start, Place(0.16f * feel(0.06f), -0.1f, 0.35f, 0.3f), Key(Part::Lead, note, gate),
+               [&] { return Lead(gate, note); });
+    };
+    // First tune, bars 5 to 12.
+    Phrase(grid, 4,
+           {{0, 1, 76}, {1, .5f, 76}, {1.5f, .5f, 74}, {2, .5f, 72}, {2.5f, .5f, 74}, {3, 1, 76}},
+           lead);
+    Phrase(grid, 5, {{0, 1.5f, 77}, {1.5f, .5f, 76}, {2, 1, 72}, {3, 1, 69}}, lead);
+    Phrase(grid, 6,
+           {{0, 1, 79}, {1, .5f, 76}, {1.5f, .5f, 79}, {2, 1, 84}, {3, .5f, 83}, {3.5f, .5f, 79}},
+           lead);
+    Phrase(grid, 7, {{0, 1.5f, 74}, {1.5f, .5f, 71}, {2, 1, 74}, {3, 1, 79}}, lead);
+    Phrase(grid, 8, {{0, 1, 81}, {1, .5f, 79}, {1.5f, .5f, 76}, {2, 1, 81}, {3, 1, 84}}, lead);
+    Phrase(grid, 9, {{0, .5f, 81}, {.5f, .5f, 79}, {1, 1, 77}, {2, 1, 72}, {3, 1, 77}}, lead);
+    Phrase(grid, 10,
+           {{0, .5f, 76}, {.5f, .5f, 79}, {1, 1, 84}, {2, .5f, 83}, {2.5f, .5f, 79}, {3, 1, 76}},
+           lead);
+    Phrase(grid, 11, {{0, 2, 74}, {2, 2, 71}}, lead);
+    // Second tune, higher and pushed off the beat, bars 13 to 20.
+    Phrase(grid, 12,
+           {{0, .75f, 81},
+            {.75f, .75f, 84},
+            {1.5f, .5f, 81},
+            {2, .5f, 79},
+            {2.5f, .5f, 81},
+            {3, 1, 76}},
+           lead);
+    Phrase(grid, 13,
+           {{0, .75f, 77},
+            {.75f, .75f, 81},
+            {1.5f, .5f, 77},
+            {2, .5f, 76},
+            {2.5f, .5f, 77},
+            {3, 1, 72}},
+           lead);
+    Phrase(grid, 14,
+           {{0, .75f, 79},
+            {.75f, .75f, 84},
+            {1.5f, .5f, 79},
+            {2, .5f, 84},
+            {2.5f, .5f, 86},
+            {3, 1, 88}},
+           lead);
+    Phrase(grid, 15, {{0, 1.5f, 86}, {1.5f, .5f, 83}, {2, 1, 79}, {3, 1, 83}}, lead);
+    Phrase(grid, 16,
+           {{0, .75f, 88},
+            {.75f, .75f, 84},
+            {1.5f, .5f, 81},
+            {2, .5f, 84},
+            {2.5f, .5f, 88},
+            {3, 1, 86}},
+           lead);
+    Phrase(grid, 17, {{0, .75f, 84}, {.75f, .75f, 81}, {1.5f, .5f, 77}, {2, 1, 81}, {3, 1, 84}},
+           lead);
+    Phrase(grid, 18,
+           {{0, .5f, 84}, {.5f, .5f, 86}, {1, 1, 88}, {2, .5f, 86}, {2.5f, .5f, 84}, {3, 1, 79}},
+           lead);
+    Phrase(grid, 19, {{0, 2, 83}, {2, 1, 86}, {3, 1, 83}}, lead);
+
+    PingPong(s.mix, grid.At(0.75f), 0.38f, 0.5f, 0.15f);
+    Reverb(s.mix, 0.55f, 0.8f, 0.3f);
+    return Finish(kGameSong, s.mix, 0.89f);
+}
+
+AudioClip MenuSong() {
+    constexpr int kBars = 12;
+    const Grid grid{kRate * 60 / 90};
+    Session s(grid.At(kBars * 4.0f), Frames(4.0f));
+    Feel feel;
+
+    // Fmaj7 Am7 Bbmaj7 C, twice, then Dm7 Bbmaj7 Gm7 Csus4.
+    const int chordOfBar[kBars] = {0, 1, 2, 3, 0, 1, 2, 3, 4, 2, 5, 6};
+    const float voicings[7][4] = {{53, 57, 60, 64}, {55, 57, 60, 64}, {53, 57, 58, 62},
+                                  {52, 55, 60, 64}, {53, 57, 60, 62}, {53, 55, 58, 62},
+                                  {53, 55, 60, 65}};
+    const float roots[7] = {41, 45, 46, 36, 38, 43, 36};
+
+    const FmSound piano{1.0f, 0.32f, 0.035f, 0.35f, 1.8f, 0.35f, 0.0f};
+    const KickSound kick{110, 46, 0.03f, 0.2f, 1.1f};
+    const int longGate = grid.At(2.4f), shortGate = grid.At(1.4f), padGate = grid.At(3.9f);
+    const int bassLong = grid.At(2.3f), bassShort = grid.At(1.3f);
+    auto keys = [&](int start, int gate, float note, const Route& route) {
+        s.Play(start, route, Key(Part::Keys, note, gate), [&] { return Fm(gate, note, piano); });
+    };
+    for (int bar = 0; bar < kBars; ++bar) {
+        const int chord = chordOfBar[bar];
+        const float b0 = bar * 4.0f;
+        for (int v = 0; v < 4; ++v) {
+            const float note = voicings[chord][v];
+            const float pan = -0.35f + 0.23f * v;
+            keys(grid.At(b0), longGate, note, Place(0.11f * feel(0.1f), pan, 0.1f, 0.4f));
+            keys(grid.At(b0 + 2.5f), shortGate, note, Place(0.075f * feel(0.1f), pan, 0.1f, 0.4f));
+        }
+        for (int v = 1; v < 4; ++v) {
+            const float note = voicings[chord][v] + 12;
+            s.Play(grid.At(b0),
+                   Place(0.035f,
+                         v == 1   ? -0.5f
+                         : v == 3 ? 0.5f
+                                  : 0,
+                         0, 0.9f),
+                   Key(Part::Pad, note, padGate), [&] { return Pad(padGate, note, 1100); });
+        }
+        // In the last bar the suspended fourth falls to the third.
+        if (bar == kBars - 1)
+            keys(grid.At(b0 + 2), grid.At(1.9f), 64, Place(0.08f, 0.2f, 0.1f, 0.4f));
+        const float root = roots[chord];
+        s.Play(grid.At(b0), Place(0.3f, 0), Key(Part::Bass, root, bassLong),
+               [&] { return SineBass(bassLong, root); });
+        s.Play(grid.At(b0 + 2.5f), Place(0.2f, 0), Key(Part::Bass, root + 12, bassShort),
+               [&] { return SineBass(bassShort, root + 12); });
+
+        // Drums only in the middle eight bars, so the loop breathes at its top.
+        if (bar < 4) continue;
+        s.Play(grid.At(b0), Place(0.5f, 0), Key(Part::Kick, 0), [&] { return Kick(kick); });
+        s.Play(grid.At(b0 + 2.5f), Place(0.38f, 0), Key(Part::Kick, 0), [&] { return Kick(kick); });
+        for (int beat = 1; beat < 4; beat += 2)
+            s.Play(grid.At(b0 + beat), Place(0.16f, -0.2f, 0, 0.5f), Key(Part::Rim, 0, 0, beat),
+                   [&] { return Rim(beat); });
+        for (int e = 0; e < 8; ++e) {
+            // Swung eighths: the off-beat falls late, at 58 % of the beat.
+            const float at = b0 + static_cast<float>(e / 2) + (e % 2 ? 0.58f : 0.0f);
+            const int variant = e % 4;
+            s.Play(grid.At(at), Place((e % 2 ? 0.07f : 0.045f) * feel(0.25f), 0.4f, 0, 0.2f),
+                   Key(Part::Shaker, 0, 0, variant),
+                   [&] { return Hiss(6000, 0.008f, 0.03f, 3000 + variant); });
+        }
+    }
+
+    const FmSound bell{3.0f, 0.22f, 0.02f, 0.18f, 0.9f, 0.35f, 0.25f};
+    auto melody = [&](int start, int length, float note) {
+        s.Play(start, Place(0.2f * feel(0.08f), 0.15f, 0.45f, 0.6f), Key(Part::Bell, note, length),
+               [&] { return Fm(length, note, bell); });
+    };
+    Phrase(grid, 0, {{0, 1, 81}, {1, 1, 79}, {2, 2, 76}}, melody);
+    Phrase(grid, 1, {{0, 1.5f, 72}, {1.5f, .5f, 74}, {2, 2, 76}}, melody);
+    Phrase(grid, 2, {{0, 1, 77}, {1, 1, 74}, {2, 2, 69}}, melody);
+    Phrase(grid, 3, {{0, 3, 72}}, melody);
+    Phrase(grid, 4, {{0, 1, 81}, {1, .5f, 84}, {1.5f, .5f, 81}, {2, 2, 79}}, melody);
+    Phrase(grid, 5, {{0, 1, 76}, {1, 1, 79}, {2, 2, 81}}, melody);
+    Phrase(grid, 6, {{0, 1.5f, 77}, {1.5f, .5f, 76}, {2, 1, 74}, {3, 1, 72}}, melody);
+    Phrase(grid, 7, {{0, 4, 79}}, melody);
+    Phrase(grid, 8, {{0, 1, 77}, {1, 1, 81}, {2, 2, 84}}, melody);
+    Phrase(grid, 9, {{0, 1, 86}, {1, 1, 84}, {2, 2, 81}}, melody);
+    Phrase(grid, 10, {{0, 1, 82}, {1, 1, 81}, {2, 2, 77}}, melody);
+    Phrase(grid, 11, {{0, 2, 79}, {2, 2, 76}}, melody);
+
+    PingPong(s.mix, grid.At(0.75f), 0.42f, 0.45f, 0.2f);
+    Reverb(s.mix, 0.8f, 0.86f, 0.35f);
+    return Finish(kMenuSong, s.mix, 0.85f);
+}
+
+AudioClip Jump() {
+    // A springy rise: a sine swept up an octave and a half, brightened by a little FM, over a
+    // breath of filtered noise.
+    Filter bp;
+    bp.Tune(2500, 1.2f);
+    Noise noise{0x9E3779B9u};
+    const float ac = Decay(0.09f), nc = Decay(0.04f);
+    const int attack = Frames(0.004f);
+    float phase = 0, mod = 0, amp = 1, air = 1;
+    const Take take = Record(Frames(0.32f), [&](int n) {
+        const float t = static_cast<float>(n) * kInvRate;
+        const float hz = 260.0f * std::exp2(std::min(t / 0.16f, 1.0f) * 1.5f);
+        const float v = (kSine(phase + 0.15f * amp * kSine(mod) + 4.0f) * amp +
+                         0.25f * bp.Band(noise()) * air) *
+                        Onset(n, attack);
+        phase += hz * kInvRate;
+        Wrap(phase);
+        mod += 2.0f * hz * kInvRate;
+        Wrap(mod);
+        if (n >= attack) {
+            amp *= ac;
+            air *= nc;
+        }
+        return v;
+    });
+    Mix m(static_cast<int>(take.size()), 0);
+    m.Add(0, take, Place(1.0f, 0));
+    return Finish(kJump, m, 0.6f);
+}
+
+AudioClip Coin() {
+    // The classic pickup: a short B, then a ringing E a fourth above, on a bright square with a
+    // bell partial an octave up.
+    auto tone = [](float note, int length, float decay) {
+        const float inc = Hz(note) * kInvRate;
+        const float ac = Decay(decay);
+        const int attack = Frames(0.002f);
+        float phase = 0, bell = 0, amp = 1;
+        Filter lp;
+        lp.Tune(6000, 0.7f);
+        return Record(length, [&](int n) {
+            const float v = (0.45f * lp.Low(Pulse(phase, inc, 0.5f)) + 0.6f * kSine(bell)) * amp *
+                            Onset(n, attack);
+            phase += inc;
+            Wrap(phase);
+            bell += 2.0f * inc;
+            Wrap(bell);
+            amp *= ac;
+            return v;
+        });
+    };
+    const int second = Frames(0.075f);
+    Mix m(Frames(0.5f), 0);
+    m.Add(0, tone(83, second + Frames(0.01f), 0.2f), Place(1.0f, 0));
+    m.Add(second, tone(88, m.frames - second, 0.13f), Place(1.0f, 0));
+    return Finish(kCoin, m, 0.55f);
+}
+
+AudioClip Explosion() {
+    // A low thump that drops away under a roar of noise whose filter closes as it dies, with
+    // crackle scattered through the roar; each side has its own noise, so it fills the stereo.
+    auto side = [](std::uint32_t seed) {
+        Noise noise{seed};
+        Filter lp;
+        const float ac = Decay(0.38f), cc = std::pow(Decay(0.3f), kControl), tc = Decay(0.16f),
+                    pc = Decay(0.09f), kc = Decay(0.004f);
+        const int attack = Frames(0.003f);
+        float amp = 1, cut = 1, phase = 0, thump = 1, pitch = 1, crackle = 0;
+        return Record(Frames(1.6f), [&](int n) {
+            if (n % kControl == 0) {
+                lp.Tune(160.0f + 4200.0f * cut, 0.9f);
+                cut *= cc;
+            }
+            const float white = noise();
+            if (white > 0.9985f) crackle = 0.9f;
+            const float v = (lp.Low(white) * 1.4f * amp + kSine(phase) * thump * 0.9f +
+                             crackle * noise() * amp) *
+                            Onset(n, attack);
+            phase += (38.0f + 70.0f * pitch) * kInvRate;
+            Wrap(phase);
+            amp *= ac;
+            thump *= tc;
+            pitch *= pc;
+            crackle *= kc;
+            return Soft(v * 1.3f);
+        });
+    };
+    Mix m(Frames(1.6f), 0);
+    m.Add(0, side(0xB5297A4Du), Place(1.0f, -0.7f));
+    m.Add(0, side(0x68E31DA4u), Place(1.0f, 0.7f));
+    return Finish(kExplosion, m, 0.8f);
+}
+
+}  // namespace synth
+
+namespace {
+
+std::vector<std::shared_ptr<const AudioClip>> MakeClips() {
+    // The songs take nearly all of the time and share nothing: where threads exist, the menus'
+    // song is made beside the run's.
+    std::future<AudioClip> menu;
+    try {
+        menu = std::async(std::launch::async, synth::MenuSong);
+    } catch (const std::system_error&) {
+    }
+    std::vector<std::shared_ptr<const AudioClip>> clips;
+    clips.push_back(std::make_shared<const AudioClip>(synth::GameSong()));
+    clips.push_back(std::make_shared<const AudioClip>(synth::Jump()));
+    clips.push_back(std::make_shared<const AudioClip>(synth::Coin()));
+    clips.push_back(std::make_shared<const AudioClip>(synth::Explosion()));
+    clips.push_back(
+        std::make_shared<const AudioClip>(menu.valid() ? menu.get() : synth::MenuSong()));
+    return clips;
+}
+
+}  // namespace
+
+void BuildClips(Mixer& mixer) {
+    static const std::vector<std::shared_ptr<const AudioClip>> clips = MakeClips();
+    for (const auto& clip : clips) mixer.AddClip(clip);
+}
+
+}  // namespace rw
