@@ -1,16 +1,17 @@
 #include "app/Desktop.h"
 
-#include <epoxy/gl.h>
-
 #include <iostream>
 
 #include "app/Autopilot.h"
+#include "content/Meshes.h"
 #include "content/Scenes.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
 #include "platform/backend/sdl/SdlAudio.h"
 #include "platform/backend/sdl/SdlWindow.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/gl/GlRenderer.h"
 #include "run/Top.h"
 #include "ui/CoreButtonHandler.h"
 #include "ui/GameRestarter.h"
@@ -47,17 +48,39 @@ int RunDesktop(Engine& engine, const Registry& registry, const Options& options,
                << "rollway: with no display, run it with --headless (or under xvfb-run)\n";
         return 1;
     }
+    MeshLibrary meshes;
+    BuildMeshes(meshes);
+    GlRenderer renderer(meshes);
+    if (!renderer.Init(GlFlavor::Desktop, error)) {
+        io.err << "rollway: " << error << "\n";
+        return 1;
+    }
+    // The renderer's GL objects go while the context is still there.
+    struct ShutdownFirst {
+        GlRenderer& r;
+        ~ShutdownFirst() { r.Shutdown(); }
+    } shutdown{renderer};
+
     SdlAudio audio(engine.audio());
     if (!audio.Open(error)) log::Error(error);
     engine.interpolation().SetEnabled(true);
     engine.LoadSceneNow(options.scene);
 
+    int width = 0, height = 0;
+    std::int64_t frame = 0;
     engine.render = [&](float) {
         int w = 0, h = 0;
         window.DrawableSize(w, h);
-        glViewport(0, 0, w, h);
-        glClearColor(0.01f, 0.0f, 0.04f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (w != width || h != height) {
+            renderer.Resize(w, h);
+            width = w;
+            height = h;
+        }
+        renderer.Draw(engine);
+        if (options.screenshot && frame + 1 == options.frames) {
+            if (!WritePng(*options.screenshot, renderer.ReadPixels()))
+                log::Error("cannot write the screenshot to ", *options.screenshot);
+        }
     };
     engine.present = [&] { window.Swap(); };
 
@@ -73,7 +96,7 @@ int RunDesktop(Engine& engine, const Registry& registry, const Options& options,
     size_t next = 0;
     std::int64_t waitFrames = 0;
     const int fps = engine.display().targetFrameRate > 0 ? engine.display().targetFrameRate : 60;
-    for (std::int64_t frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
+    for (; options.frames == 0 || frame < options.frames; ++frame) {
         double dt = window.Pace(fps);
         if (frame == 0) dt = 1.0 / fps;
         if (!window.Poll(engine.input(), dt)) break;

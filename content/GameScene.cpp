@@ -1,10 +1,11 @@
 #include "ads/ReviveCountDown.h"
 #include "content/Audio.h"
 #include "content/CameraRig.h"
-#include "content/Synth.h"
+#include "content/Meshes.h"
 #include "content/PickupTemplates.h"
 #include "content/SceneValues.h"
 #include "content/Scenes.h"
+#include "content/Synth.h"
 #include "content/TrackTemplates.h"
 #include "effects/FollowMyBall.h"
 #include "pickups/CoinMagnet.h"
@@ -137,8 +138,8 @@ Screens BuildScreens(Scene& scene) {
     sc.rotationStart = sv::rotationStart;
     sc.rotationIncrement = sv::rotationIncrement;
     sc.rotationLimit = sv::rotationLimit;
-    // At the root, so hiding the run display never hides the streaks: the score plays and stops
-    // them.
+    // Outside the run display, so hiding it never hides the streaks (the score plays and stops
+    // them); the camera takes them along.
     auto& warp = scene.CreateObject("WarpParticles").AddComponent<ParticleSystem>();
     warp.simulationSpeed = sv::warpSpeedStartValue;
     warp.emissionRate = static_cast<float>(sv::warpParticleCountStart);
@@ -171,11 +172,14 @@ void BuildBall(Scene& scene, const Screens& screens) {
 
     GameObject& explosion = scene.CreateObject("Explosion");
     auto& particles = explosion.AddComponent<ParticleSystem>();
+    StyleExplosion(particles);
 
     GameObject& ball = scene.CreateObject("Ball");
     ball.SetTag("Player");
     ball.AddComponent<Interpolated>();
-    ball.AddComponent<MeshRenderer>().mesh = "ball0";
+    auto& look = ball.AddComponent<MeshRenderer>();
+    look.mesh = "ball0";
+    look.material = "Neon";
     ball.AddComponent<AudioSource>();
     ball.AddComponent<Animator>();
     auto& ballVolume = ball.AddComponent<SphereCollider>();
@@ -183,6 +187,8 @@ void BuildBall(Scene& scene, const Screens& screens) {
     ballVolume.layer = kLayerPlayer;
     ballVolume.mask = ~(1u << kLayerMagnet);
     ballVolume.SetMoving(true);
+    // The burst rides with the ball, which stays in place (only its look is hidden) when it dies.
+    explosion.transform().SetParent(&ball.transform(), false);
     Top& top = ball.AddComponent<Top>();
     top.middle = &middle;
     top.left = &left;
@@ -230,6 +236,12 @@ void BuildCameraAndSky(Scene& scene) {
     camera.transform().SetLocalPosition(sv::kCameraOffset);
     camera.transform().SetLocalEulerAngles({sv::kCameraPitch, 0, 0});
     camera.AddComponent<Camera>();
+    // The warp streaks fly in their own frame, so they ride ahead of the camera.
+    if (GameObject* warp = scene.Find("WarpParticles")) {
+        warp->transform().SetParent(&camera.transform(), false);
+        warp->transform().SetLocalPosition(sv::kWarpAhead);
+        StyleWarpParticles(*warp->GetComponent<ParticleSystem>());
+    }
 
     GameObject& sky = scene.CreateObject("Sky");
     sky.AddComponent<FollowMyBall>();
@@ -237,6 +249,7 @@ void BuildCameraAndSky(Scene& scene) {
     auto& dome = sky.AddComponent<MeshRenderer>();
     dome.mesh = "sky";
     dome.material = "Sky";
+    AddSkyLook(sky);
 }
 
 void BuildGameScene(Scene& scene) {
@@ -253,6 +266,7 @@ void BuildGameScene(Scene& scene) {
 void RegisterScenes(Engine& engine) {
     // The clips are made once a process and shared by every engine.
     BuildClips(engine.audio());
+    BuildMaterials(engine.materials());
     engine.RegisterScene(kGameScene, BuildGameScene);
 }
 

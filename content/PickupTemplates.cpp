@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "content/Meshes.h"
 #include "content/SceneValues.h"
 #include "content/TrackTemplates.h"
 #include "pickups/Coin.h"
@@ -21,16 +22,19 @@ float MarkerHeight(int lane) {
 }
 
 GameObject& MakePickup(Scene& scene, const char* name, const char* tag, const char* mesh,
-                       float radius) {
+                       const char* material, float radius) {
     GameObject& pickup = scene.CreateTemplate(name);
     pickup.SetTag(tag);
-    pickup.AddComponent<MeshRenderer>().mesh = mesh;
+    auto& renderer = pickup.AddComponent<MeshRenderer>();
+    renderer.mesh = mesh;
+    renderer.material = material;
     pickup.AddComponent<SphereCollider>().radius = radius;
     return pickup;
 }
 
-GameObject& MakePowerUp(Scene& scene, const char* name, const char* tag, const char* mesh) {
-    GameObject& powerUp = MakePickup(scene, name, tag, mesh, sv::kPowerupRadius);
+GameObject& MakePowerUp(Scene& scene, const char* name, const char* tag, const char* mesh,
+                        const char* material) {
+    GameObject& powerUp = MakePickup(scene, name, tag, mesh, material, sv::kPowerupRadius);
     powerUp.AddComponent<PowerupRotate>().powerupRotation = sv::powerupRotation;
     return powerUp;
 }
@@ -69,19 +73,22 @@ Vec3 TurnMarker(bool rightTurn, int row, int lane) {
 PickupTemplates BuildPickupTemplates(Scene& scene) {
     PickupTemplates t;
 
-    GameObject& coin = MakePickup(scene, "coin", "Coin", "coin", sv::kCoinRadius);
+    GameObject& coin =
+        MakePickup(scene, "coin", "Coin", meshes::kCoin, materials::kGold, sv::kCoinRadius);
     Coin& behaviour = coin.AddComponent<Coin>();
     behaviour.magnetSpeedStart = sv::magnetSpeedStart;
     behaviour.magnetSpeedCoef = sv::magnetSpeedCoef;
     behaviour.scaleAdjustment = sv::scaleAdjustment;
     t.coin = &coin;
 
-    GameObject& mine = MakePickup(scene, "mine", "Mine", "mine", sv::kMineRadius);
+    GameObject& mine =
+        MakePickup(scene, "mine", "Mine", meshes::kMine, materials::kMine, sv::kMineRadius);
     mine.AddComponent<Mine>();
     t.mine = &mine;
 
-    t.powerUps = {&MakePowerUp(scene, "powerUps[0]", "SlowDown", "powerup_slowdown"),
-                  &MakePowerUp(scene, "powerUps[1]", "CoinMagnet", "powerup_magnet")};
+    t.powerUps = {
+        &MakePowerUp(scene, "powerUps[0]", "SlowDown", meshes::kSlowDown, materials::kSlowDown),
+        &MakePowerUp(scene, "powerUps[1]", "CoinMagnet", meshes::kMagnet, materials::kMagnet)};
 
     for (int k = 0; k < 3; ++k)
         t.fullMinedStraights.push_back(&MakeLayout(scene,

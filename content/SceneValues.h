@@ -94,6 +94,8 @@ inline constexpr Vec3 kCameraOffset{0, 3.4f, -7.5f};
 inline constexpr float kCameraPitch = 14.0f;
 // The star sky turns slowly, a degree every second and a half.
 inline constexpr float kSkyRotationSpeed = 0.7f;
+// The warp streaks start this far ahead of the camera and fly past it.
+inline constexpr Vec3 kWarpAhead{0, 0, 30};
 
 // ---- Score and speed progression -----------------------------------------------------------
 

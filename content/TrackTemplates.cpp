@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "content/Meshes.h"
 #include "content/SceneValues.h"
 #include "pickups/TrackObjects.h"
 #include "platform/Random.h"
 #include "platform/physics/Colliders.h"
+#include "platform/render/Components.h"
 
 namespace rw {
 
@@ -25,32 +27,61 @@ GameObject& AddEndMarker(Scene& scene, GameObject& piece, Vec3 at) {
     return end;
 }
 
+void AddRenderer(GameObject& object, const std::string& mesh, const char* material) {
+    auto& renderer = object.AddComponent<MeshRenderer>();
+    renderer.mesh = mesh;
+    renderer.material = material;
+}
+
+// A piece's surface and its neon, both on the piece itself: they share its frame, and the piece
+// keeps no children but its end marker and what stands on it.
+void AddTrackLook(GameObject& piece, const std::string& mesh) {
+    AddRenderer(piece, mesh, materials::kTrack);
+    AddRenderer(piece, meshes::Glow(mesh), materials::kNeon);
+}
+
+// A hazard's look on a child raised to the lane's surface: the trough climbs towards the outer
+// lanes while the colliders all stand on the centre line's level.
+void AddHazardLook(Scene& scene, GameObject& hazard, float laneX, float lift, const char* mesh,
+                   const char* material) {
+    GameObject& look = scene.CreateObject("Look", &hazard.transform());
+    look.transform().SetLocalPosition({0, TrackSurfaceHeight(laneX) + lift, 0});
+    AddRenderer(look, mesh, material);
+}
+
 void AddMine(Scene& scene, GameObject& piece, Vec3 at) {
     GameObject& mine = scene.CreateObject("Mine", &piece.transform());
     mine.SetTag("Mine");
     mine.transform().SetLocalPosition(at + Vec3{0, sv::kMineRadius, 0});
     mine.AddComponent<SphereCollider>().radius = sv::kMineRadius;
+    // The mine's mesh rests on the surface with its centre a ball radius up, as on turns.
+    AddHazardLook(scene, mine, at.x, sv::kBallRadius - sv::kMineRadius, meshes::kMine,
+                  materials::kMine);
 }
 
-void AddBarrier(Scene& scene, GameObject& piece, Vec3 at, float width, float height, float depth,
-                const char* tag) {
+GameObject& AddBarrier(Scene& scene, GameObject& piece, Vec3 at, float width, float height,
+                       float depth, const char* tag) {
     GameObject& barrier = scene.CreateObject(tag, &piece.transform());
     barrier.SetTag(tag);
     barrier.transform().SetLocalPosition(at + Vec3{0, height / 2, 0});
     barrier.AddComponent<BoxCollider>().size = {width, height, depth};
+    return barrier;
 }
 
 GameObject& MakeStraight(Scene& scene, const std::string& name, float length,
                          const std::vector<HazardRow>& rows) {
     GameObject& piece = scene.CreateTemplate(name);
     AddEndMarker(scene, piece, {0, 0, length});
+    AddTrackLook(piece, meshes::Straight(length));
     for (const HazardRow& row : rows)
         for (int lane = 0; lane < 3; ++lane) {
             Vec3 at{LaneX(lane), 0, row.z};
             if (row.lanes[lane] == Hazard::Mine) AddMine(scene, piece, at);
-            if (row.lanes[lane] == Hazard::Barrier)
-                AddBarrier(scene, piece, at, sv::kLaneOffset, sv::kBarrierHeight, sv::kBarrierDepth,
-                           "Obstacle");
+            if (row.lanes[lane] == Hazard::Barrier) {
+                GameObject& barrier = AddBarrier(scene, piece, at, sv::kLaneOffset,
+                                                 sv::kBarrierHeight, sv::kBarrierDepth, "Obstacle");
+                AddHazardLook(scene, barrier, at.x, 0, meshes::kBarrier, materials::kHazard);
+            }
         }
     return piece;
 }
@@ -136,25 +167,34 @@ TrackTemplates BuildTrackTemplates(Scene& scene) {
     float obstacleLength = sv::kObstacleFactor * sv::kStraightLength;
     GameObject& obstacle = scene.CreateTemplate("obstacles[0]");
     AddEndMarker(scene, obstacle, {0, 0, obstacleLength});
-    for (int lane = 0; lane < 3; ++lane)
-        AddBarrier(scene, obstacle, {LaneX(lane), 0, obstacleLength / 2}, sv::kLaneOffset,
-                   sv::kBarrierHeight, obstacleLength * 0.5f, "Obstacle");
+    AddTrackLook(obstacle, meshes::kObstacleTrack);
+    for (int lane = 0; lane < 3; ++lane) {
+        GameObject& block =
+            AddBarrier(scene, obstacle, {LaneX(lane), 0, obstacleLength / 2}, sv::kLaneOffset,
+                       sv::kBarrierHeight, obstacleLength * 0.5f, "Obstacle");
+        AddHazardLook(scene, block, LaneX(lane), 0, meshes::kObstacleBlock, materials::kHazard);
+    }
     t.obstacles.push_back(&obstacle);
 
     float lavaLength = sv::kLavaFactor * sv::kStraightLength;
     GameObject& lava = scene.CreateTemplate("lava");
     AddEndMarker(scene, lava, {0, 0, lavaLength});
-    AddBarrier(scene, lava, {0, 0, lavaLength / 2}, sv::kTrackWidth, 0.3f, lavaLength, "Lava");
+    AddTrackLook(lava, meshes::kLavaTrack);
+    AddRenderer(
+        AddBarrier(scene, lava, {0, 0, lavaLength / 2}, sv::kTrackWidth, 0.3f, lavaLength, "Lava"),
+        meshes::kLava, materials::kLava);
     t.lava = &lava;
 
     // Quarter circles around a centre one radius to the side of the entry point.
     float r = sv::kTurnRadius;
     GameObject& right = scene.CreateTemplate("rightTurning");
     AddEndMarker(scene, right, {-r, 0, r});
+    AddTrackLook(right, meshes::kRightTurn);
     right.AddComponent<TurnScript>();
     t.rightTurning = &right;
     GameObject& left = scene.CreateTemplate("leftTurning");
     AddEndMarker(scene, left, {r, 0, r});
+    AddTrackLook(left, meshes::kLeftTurn);
     left.AddComponent<TurnScript>();
     t.leftTurning = &left;
     return t;
@@ -164,6 +204,7 @@ GameObject& BuildStartPiece(Scene& scene) {
     GameObject& start = scene.CreateObject("StartPiece");
     start.transform().SetLocalEulerAngles({10, 0, 0});
     AddEndMarker(scene, start, {0, 0, sv::kStraightLength});
+    AddTrackLook(start, meshes::kStartTrack);
     return start;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Log.h"
+#include "platform/render/ParticleSim.h"
 
 namespace rw {
 
@@ -85,6 +86,7 @@ void Engine::Frame(double realDelta) {
     scene_->Update();
     sequences_.ResumeDue();
     scene_->LateUpdate();
+    StepParticles(*scene_, time_.time);
     scene_->FlushDestroyed();
     audio_.Update(dt);
     if (render) render(interpolationAlpha());

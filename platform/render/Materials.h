@@ -22,9 +22,18 @@ public:
     }
     bool HasColor(const std::string& property) const { return colors_.count(property) != 0; }
 
+    // Numbers that say how a surface is shaded; the renderer reads "_Unlit" (1: colour and glow
+    // only, no light) and "_Fog" (how much fog covers it, 1 unless set).
+    void SetFloat(const std::string& property, float v) { floats_[property] = v; }
+    float GetFloat(const std::string& property, float fallback = 0) const {
+        auto it = floats_.find(property);
+        return it != floats_.end() ? it->second : fallback;
+    }
+
 private:
     std::string name_;
     std::map<std::string, Color> colors_;
+    std::map<std::string, float> floats_;
 };
 
 class MaterialLibrary {
@@ -32,7 +41,8 @@ public:
     // The material of that name, made (white) on first use, so loading by name never fails.
     Material& Get(const std::string& name) {
         auto it = materials_.find(name);
-        if (it == materials_.end()) it = materials_.emplace(name, std::make_unique<Material>(name)).first;
+        if (it == materials_.end())
+            it = materials_.emplace(name, std::make_unique<Material>(name)).first;
         return *it->second;
     }
     const Material* Find(const std::string& name) const {

@@ -1,0 +1,1036 @@
+#include "content/Meshes.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <vector>
+
+#include "content/SceneValues.h"
+#include "platform/GameObject.h"
+#include "platform/Random.h"
+#include "platform/render/Components.h"
+#include "platform/render/Materials.h"
+#include "platform/render/Mesh.h"
+
+namespace rw {
+
+namespace sv = scene_values;
+
+// Colours: Neon meshes are white and grey (the material gives the hue, and game code changes it);
+// every other mesh carries its own colours and its material is white. A vertex's alpha is its
+// glow: 0 lit only, 1 the colour as bright as it is, above 1 hot enough to bloom.
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+// ---- Track cross-section (lateral offset s to the ball's right, height y) --------------------
+
+// The trough spans the three lanes and a margin; flat ledges outside it carry the rails.
+constexpr float kTroughHalf = 3.5f;
+constexpr float kHalfWidth = sv::kTrackWidth / 2;
+constexpr float kBottom = -1.2f;
+constexpr float kRailS = 4.0f;
+constexpr float kRailY = 1.22f;
+constexpr float kRailRadius = 0.13f;
+// Lines and stripes float this far off what they lie on, so they never fight it for depth.
+constexpr float kLift = 0.015f;
+
+constexpr Color kTroughColor{0.02f, 0.022f, 0.045f, 0};
+constexpr Color kLedgeColor{0.06f, 0.05f, 0.1f, 0};
+constexpr Color kWallColor{0.035f, 0.025f, 0.06f, 0};
+
+Color White(float glow) {
+    return {1, 1, 1, glow};
+}
+Color Mix(Color a, Color b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+            a.a + (b.a - a.a) * t};
+}
+
+float TroughSlope(float s) {
+    if (std::abs(s) > kTroughHalf) return 0;
+    return 2 * sv::kEdgeRise * s / (sv::kLaneOffset * sv::kLaneOffset);
+}
+
+// A frame along a path: where the centre line is and which way is right, up and ahead.
+struct Frame {
+    Vec3 origin, right, up, forward;
+};
+using Path = std::function<Frame(float u)>;  // u from 0 (entry) to 1 (exit)
+
+Path StraightPath(float length) {
+    return [length](float u) { return Frame{{0, 0, u * length}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}; };
+}
+
+// Quarter circles about (0, 0, r), as the turn templates are laid: a right turn entered moving -x
+// and left moving +z at (-r, 0, r); a left turn entered moving +x and left at (r, 0, r).
+Path TurnPath(bool right) {
+    const float r = sv::kTurnRadius;
+    return [r, right](float u) {
+        const float a = u * kPi / 2, sa = std::sin(a), ca = std::cos(a);
+        if (right) return Frame{{-r * sa, 0, r - r * ca}, {sa, 0, ca}, {0, 1, 0}, {-ca, 0, sa}};
+        return Frame{{r * sa, 0, r - r * ca}, {sa, 0, -ca}, {0, 1, 0}, {ca, 0, sa}};
+    };
+}
+
+struct Section {
+    float s, y, ns, ny;
+    Color color;
+};
+
+// Sweeps a smooth cross-section line along a path from u0 to u1.
+void Sweep(Mesh& m, const std::vector<Section>& line, const Path& path, float u0, float u1,
+           int steps, bool closed = false) {
+    const auto base = static_cast<std::uint32_t>(m.vertices.size());
+    const auto cols = static_cast<std::uint32_t>(line.size());
+    for (int k = 0; k <= steps; ++k) {
+        Frame f = path(u0 + (u1 - u0) * static_cast<float>(k) / static_cast<float>(steps));
+        for (const Section& p : line)
+            m.AddVertex(f.origin + f.right * p.s + f.up * p.y, f.right * p.ns + f.up * p.ny,
+                        p.color);
+    }
+    const std::uint32_t spans = closed ? cols : cols - 1;
+    for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(steps); ++k)
+        for (std::uint32_t i = 0; i < spans; ++i) {
+            std::uint32_t j = (i + 1) % cols;
+            m.AddQuad(base + k * cols + i, base + k * cols + j, base + (k + 1) * cols + j,
+                      base + (k + 1) * cols + i);
+        }
+}
+
+// The trough's surface between two lateral offsets, lifted along its normal.
+std::vector<Section> TroughLine(float from, float to, float step, float lift, Color c) {
+    std::vector<Section> line;
+    int n = std::max(1, static_cast<int>(std::ceil((to - from) / step)));
+    for (int k = 0; k <= n; ++k) {
+        float s = from + (to - from) * static_cast<float>(k) / static_cast<float>(n);
+        Vec3 normal = Normalized({-TroughSlope(s), 1, 0});
+        line.push_back(
+            {s + normal.x * lift, TrackSurfaceHeight(s) + normal.y * lift, normal.x, normal.y, c});
+    }
+    return line;
+}
+
+void TrackSurface(Mesh& m, const Path& path, int steps) {
+    const float ledge = TrackSurfaceHeight(kTroughHalf);
+    Sweep(m, TroughLine(-kTroughHalf, kTroughHalf, 0.25f, 0, kTroughColor), path, 0, 1, steps);
+    for (float side : {-1.0f, 1.0f}) {
+        Sweep(m,
+              {{side * kTroughHalf, ledge, 0, 1, kLedgeColor},
+               {side * kHalfWidth, ledge, 0, 1, kLedgeColor}},
+              path, 0, 1, steps);
+        Sweep(m,
+              {{side * kHalfWidth, ledge, side, 0, kWallColor},
+               {side * kHalfWidth, kBottom, side, 0, kWallColor}},
+              path, 0, 1, steps);
+    }
+    Sweep(m, {{-kHalfWidth, kBottom, 0, -1, kWallColor}, {kHalfWidth, kBottom, 0, -1, kWallColor}},
+          path, 0, 1, steps);
+}
+
+// The rails, the trough's edges, the lane lines, a stripe along each side and faint cross lines
+// every few units: the track's neon.
+void TrackGlow(Mesh& m, const Path& path, int steps, float length) {
+    const float ledge = TrackSurfaceHeight(kTroughHalf) + kLift;
+    for (float side : {-1.0f, 1.0f}) {
+        std::vector<Section> ring;
+        for (int k = 0; k < 8; ++k) {
+            float a = 2 * kPi * static_cast<float>(k) / 8;
+            ring.push_back({side * kRailS + kRailRadius * std::cos(a),
+                            kRailY + kRailRadius * std::sin(a), std::cos(a), std::sin(a),
+                            White(3.2f)});
+        }
+        Sweep(m, ring, path, 0, 1, steps, true);
+        // Short posts under the rails.
+        Sweep(m,
+              {{side * kTroughHalf, ledge, 0, 1, White(2.2f)},
+               {side * (kTroughHalf + 0.14f), ledge, 0, 1, White(2.2f)}},
+              path, 0, 1, steps);
+        const float lane = side * sv::kLaneOffset / 2;
+        Sweep(m, TroughLine(lane - 0.045f, lane + 0.045f, 0.09f, kLift, White(1.4f)), path, 0, 1,
+              steps);
+        const float wall = side * (kHalfWidth + kLift);
+        Sweep(m, {{wall, 0.5f, side, 0, White(1.6f)}, {wall, 0.32f, side, 0, White(1.6f)}}, path, 0,
+              1, steps);
+    }
+    const int lines = std::max(1, static_cast<int>(std::lround(length / 2.5f)));
+    const float half = 0.025f / length;
+    for (int k = 0; k < lines; ++k) {
+        float u = (static_cast<float>(k) + 0.5f) / static_cast<float>(lines);
+        Sweep(m, TroughLine(-kTroughHalf, kTroughHalf, 0.5f, kLift, White(0.22f)), path, u - half,
+              u + half, 1);
+    }
+}
+
+// ---- Solids -----------------------------------------------------------------------------------
+
+// A box: centre, half extents along its own axes, turned by rot.
+void AddBox(Mesh& m, Vec3 centre, Vec3 half, Color c, Quat rot = {}) {
+    const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const float h[3] = {half.x, half.y, half.z};
+    for (int a = 0; a < 3; ++a)
+        for (float sign : {-1.0f, 1.0f}) {
+            Vec3 n = axes[a] * sign;
+            Vec3 u = axes[(a + 1) % 3] * h[(a + 1) % 3];
+            Vec3 v = axes[(a + 2) % 3] * h[(a + 2) % 3];
+            Vec3 o = n * h[a];
+            Vec3 wn = rot * n;
+            std::uint32_t i0 = m.AddVertex(centre + rot * (o - u - v), wn, c);
+            std::uint32_t i1 = m.AddVertex(centre + rot * (o + u - v), wn, c);
+            std::uint32_t i2 = m.AddVertex(centre + rot * (o + u + v), wn, c);
+            std::uint32_t i3 = m.AddVertex(centre + rot * (o - u + v), wn, c);
+            m.AddQuad(i0, i1, i2, i3);
+        }
+}
+
+// A flat rectangle facing `normal`, spanning ±u and ±v round its centre, with a glowing frame
+// `border` wide.
+void FramedRect(Mesh& m, Vec3 centre, Vec3 u, Vec3 v, Vec3 normal, float border, Color body,
+                Color frame) {
+    const float lu = Length(u), lv = Length(v);
+    const Vec3 iu = u * std::max(0.0f, (lu - border) / lu);
+    const Vec3 iv = v * std::max(0.0f, (lv - border) / lv);
+    const Vec3 outer[4] = {centre - u - v, centre + u - v, centre + u + v, centre - u + v};
+    const Vec3 inner[4] = {centre - iu - iv, centre + iu - iv, centre + iu + iv, centre - iu + iv};
+    std::uint32_t in[4];
+    for (int k = 0; k < 4; ++k) in[k] = m.AddVertex(inner[k], normal, body);
+    m.AddQuad(in[0], in[1], in[2], in[3]);
+    for (int k = 0; k < 4; ++k) {
+        int j = (k + 1) % 4;
+        m.AddQuad(m.AddVertex(outer[k], normal, frame), m.AddVertex(outer[j], normal, frame),
+                  m.AddVertex(inner[j], normal, frame), m.AddVertex(inner[k], normal, frame));
+    }
+}
+
+void FramedBox(Mesh& m, Vec3 centre, Vec3 half, float border, Color body, Color frame) {
+    const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const float h[3] = {half.x, half.y, half.z};
+    for (int a = 0; a < 3; ++a)
+        for (float sign : {-1.0f, 1.0f}) {
+            Vec3 n = axes[a] * sign;
+            FramedRect(m, centre + n * h[a], axes[(a + 1) % 3] * h[(a + 1) % 3],
+                       axes[(a + 2) % 3] * h[(a + 2) % 3], n, border, body, frame);
+        }
+}
+
+// A convex flat face with a glowing border: the corners move `inset` of the way to the centre
+// for the dark middle.
+void FramedFace(Mesh& m, const std::vector<Vec3>& corners, float inset, Color body, Color frame) {
+    Vec3 c{};
+    for (Vec3 p : corners) c += p;
+    c = c / static_cast<float>(corners.size());
+    Vec3 n = Normalized(Cross(corners[1] - corners[0], corners[2] - corners[0]));
+    if (Dot(n, c) < 0) n = -n;  // faces of solids round the origin look outwards
+    const size_t count = corners.size();
+    std::vector<Vec3> inner;
+    for (Vec3 p : corners) inner.push_back(c + (p - c) * (1 - inset));
+    std::uint32_t centre = m.AddVertex(c, n, body);
+    std::vector<std::uint32_t> in;
+    for (Vec3 p : inner) in.push_back(m.AddVertex(p, n, body));
+    for (size_t k = 0; k < count; ++k) m.AddTriangle(centre, in[k], in[(k + 1) % count]);
+    for (size_t k = 0; k < count; ++k) {
+        size_t j = (k + 1) % count;
+        m.AddQuad(m.AddVertex(corners[k], n, frame), m.AddVertex(corners[j], n, frame),
+                  m.AddVertex(inner[j], n, frame), m.AddVertex(inner[k], n, frame));
+    }
+}
+
+// A flat disc (fan) facing `normal`, spanned by x and y.
+void Disc(Mesh& m, Vec3 centre, Vec3 x, Vec3 y, Vec3 normal, float radius, int segments, Color c) {
+    std::uint32_t mid = m.AddVertex(centre, normal, c);
+    std::vector<std::uint32_t> ring;
+    for (int k = 0; k < segments; ++k) {
+        float a = 2 * kPi * static_cast<float>(k) / static_cast<float>(segments);
+        ring.push_back(
+            m.AddVertex(centre + (x * std::cos(a) + y * std::sin(a)) * radius, normal, c));
+    }
+    for (int k = 0; k < segments; ++k)
+        m.AddTriangle(mid, ring[static_cast<size_t>(k)],
+                      ring[static_cast<size_t>((k + 1) % segments)]);
+}
+
+// A star of `points` points, flat, facing `normal`.
+void Star(Mesh& m, Vec3 centre, Vec3 x, Vec3 y, Vec3 normal, float outer, float inner, int points,
+          Color c) {
+    std::uint32_t mid = m.AddVertex(centre, normal, c);
+    std::vector<std::uint32_t> ring;
+    for (int k = 0; k < 2 * points; ++k) {
+        float a = kPi / 2 + kPi * static_cast<float>(k) / static_cast<float>(points);
+        float r = k % 2 == 0 ? outer : inner;
+        ring.push_back(m.AddVertex(centre + (x * std::cos(a) + y * std::sin(a)) * r, normal, c));
+    }
+    for (size_t k = 0; k < ring.size(); ++k)
+        m.AddTriangle(mid, ring[k], ring[(k + 1) % ring.size()]);
+}
+
+// A profile of (radius, height) points turned round an axis (x and y span the plane round it).
+struct ProfilePoint {
+    float r, h, nr, nh;
+    Color color;
+};
+void Revolve(Mesh& m, const std::vector<ProfilePoint>& profile, Vec3 centre, Vec3 x, Vec3 y,
+             Vec3 axis, int segments) {
+    const auto base = static_cast<std::uint32_t>(m.vertices.size());
+    const auto cols = static_cast<std::uint32_t>(profile.size());
+    for (int k = 0; k <= segments; ++k) {
+        float a = 2 * kPi * static_cast<float>(k) / static_cast<float>(segments);
+        Vec3 radial = x * std::cos(a) + y * std::sin(a);
+        for (const ProfilePoint& p : profile)
+            m.AddVertex(centre + radial * p.r + axis * p.h, radial * p.nr + axis * p.nh, p.color);
+    }
+    for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(segments); ++k)
+        for (std::uint32_t i = 0; i + 1 < cols; ++i)
+            m.AddQuad(base + k * cols + i, base + k * cols + i + 1, base + (k + 1) * cols + i + 1,
+                      base + (k + 1) * cols + i);
+}
+
+// A tube round a path lying in the xy plane.
+void Tube(Mesh& m, const std::vector<Vec3>& points, float radius, int sides, Color c) {
+    const auto base = static_cast<std::uint32_t>(m.vertices.size());
+    const Vec3 b{0, 0, 1};
+    const size_t n = points.size();
+    for (size_t i = 0; i < n; ++i) {
+        Vec3 t = Normalized(points[std::min(i + 1, n - 1)] - points[i > 0 ? i - 1 : 0]);
+        Vec3 nrm = Normalized(Cross(b, t));
+        for (int k = 0; k < sides; ++k) {
+            float a = 2 * kPi * static_cast<float>(k) / static_cast<float>(sides);
+            Vec3 d = nrm * std::cos(a) + b * std::sin(a);
+            m.AddVertex(points[i] + d * radius, d, c);
+        }
+    }
+    const auto s = static_cast<std::uint32_t>(sides);
+    for (std::uint32_t i = 0; i + 1 < static_cast<std::uint32_t>(n); ++i)
+        for (std::uint32_t k = 0; k < s; ++k)
+            m.AddQuad(base + i * s + k, base + i * s + (k + 1) % s,
+                      base + (i + 1) * s + (k + 1) % s, base + (i + 1) * s + k);
+}
+
+// A ring round an axis; colorAt gets the angle round the tube (0 on the outside).
+void Torus(Mesh& m, Vec3 centre, Vec3 x, Vec3 y, Vec3 axis, float major, float minor, int around,
+           int tube, const std::function<Color(float)>& colorAt) {
+    const auto base = static_cast<std::uint32_t>(m.vertices.size());
+    for (int i = 0; i <= around; ++i) {
+        float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(around);
+        Vec3 radial = x * std::cos(a) + y * std::sin(a);
+        for (int k = 0; k <= tube; ++k) {
+            float b = 2 * kPi * static_cast<float>(k) / static_cast<float>(tube);
+            Vec3 d = radial * std::cos(b) + axis * std::sin(b);
+            m.AddVertex(centre + radial * major + d * minor, d, colorAt(b));
+        }
+    }
+    const auto cols = static_cast<std::uint32_t>(tube + 1);
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(around); ++i)
+        for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(tube); ++k)
+            m.AddQuad(base + i * cols + k, base + i * cols + k + 1, base + (i + 1) * cols + k + 1,
+                      base + (i + 1) * cols + k);
+}
+
+// A cone from a base circle round `dir` at distance `from` out to a tip at distance `to`; the
+// colour runs from base to tip.
+void Spike(Mesh& m, Vec3 dir, float from, float to, float baseRadius, int sides, Color base,
+           Color tip) {
+    dir = Normalized(dir);
+    Vec3 helper = std::abs(dir.y) < 0.9f ? Vec3{0, 1, 0} : Vec3{1, 0, 0};
+    Vec3 x = Normalized(Cross(helper, dir));
+    Vec3 y = Cross(dir, x);
+    const float height = to - from;
+    std::uint32_t first = 0;
+    for (int k = 0; k <= sides; ++k) {
+        float a = 2 * kPi * static_cast<float>(k) / static_cast<float>(sides);
+        Vec3 radial = x * std::cos(a) + y * std::sin(a);
+        Vec3 n = Normalized(radial * height + dir * baseRadius);
+        std::uint32_t b = m.AddVertex(dir * from + radial * baseRadius, n, base);
+        m.AddVertex(dir * to, n, tip);
+        if (k == 0) first = b;
+    }
+    for (int k = 0; k < sides; ++k) {
+        std::uint32_t b = first + static_cast<std::uint32_t>(2 * k);
+        m.AddTriangle(b, b + 2, b + 1);
+    }
+}
+
+// ---- Spheres and polyhedra --------------------------------------------------------------------
+
+std::vector<Vec3> IcosahedronCorners() {
+    const float p = (1 + std::sqrt(5.0f)) / 2;
+    std::vector<Vec3> v;
+    for (float a : {-1.0f, 1.0f})
+        for (float b : {-p, p}) {
+            v.push_back(Normalized({0, a, b}));
+            v.push_back(Normalized({a, b, 0}));
+            v.push_back(Normalized({b, 0, a}));
+        }
+    return v;
+}
+
+// The triangles of a convex solid whose every edge is `edge` long, found from its corners.
+std::vector<std::array<Vec3, 3>> TrianglesWithEdge(const std::vector<Vec3>& v, float edge) {
+    std::vector<std::array<Vec3, 3>> out;
+    auto near = [edge](Vec3 a, Vec3 b) { return std::abs(Distance(a, b) - edge) < 1e-3f; };
+    for (size_t i = 0; i < v.size(); ++i)
+        for (size_t j = i + 1; j < v.size(); ++j)
+            for (size_t k = j + 1; k < v.size(); ++k)
+                if (near(v[i], v[j]) && near(v[j], v[k]) && near(v[i], v[k]))
+                    out.push_back({v[i], v[j], v[k]});
+    return out;
+}
+
+std::vector<std::array<Vec3, 3>> Icosahedron() {
+    const float p = (1 + std::sqrt(5.0f)) / 2;
+    return TrianglesWithEdge(IcosahedronCorners(), 2 / std::sqrt(1 + p * p));
+}
+
+std::vector<std::array<Vec3, 3>> Subdivide(const std::vector<std::array<Vec3, 3>>& faces) {
+    std::vector<std::array<Vec3, 3>> out;
+    for (const auto& f : faces) {
+        Vec3 ab = Normalized(f[0] + f[1]), bc = Normalized(f[1] + f[2]),
+             ca = Normalized(f[2] + f[0]);
+        out.push_back({f[0], ab, ca});
+        out.push_back({ab, f[1], bc});
+        out.push_back({ca, bc, f[2]});
+        out.push_back({ab, bc, ca});
+    }
+    return out;
+}
+
+// A smooth sphere of subdivided icosahedron triangles; colorAt gets the unit direction.
+void SmoothSphere(Mesh& m, float radius, int levels, const std::function<Color(Vec3)>& colorAt) {
+    auto faces = Icosahedron();
+    for (int k = 0; k < levels; ++k) faces = Subdivide(faces);
+    for (const auto& f : faces) {
+        std::uint32_t i[3];
+        for (int k = 0; k < 3; ++k) i[k] = m.AddVertex(f[k] * radius, f[k], colorAt(f[k]));
+        m.AddTriangle(i[0], i[1], i[2]);
+    }
+}
+
+// A sphere cut along the given latitudes and longitudes (degrees), each patch in its own colour.
+void PatchSphere(Mesh& m, float radius, const std::vector<float>& lats,
+                 const std::vector<float>& lons, const std::function<Color(int, int)>& colorAt) {
+    auto dir = [](float latDeg, float lonDeg) {
+        float la = latDeg * kDegToRad, lo = lonDeg * kDegToRad;
+        return Vec3{std::cos(la) * std::sin(lo), std::sin(la), std::cos(la) * std::cos(lo)};
+    };
+    for (size_t i = 0; i + 1 < lats.size(); ++i)
+        for (size_t j = 0; j + 1 < lons.size(); ++j) {
+            Color c = colorAt(static_cast<int>(i), static_cast<int>(j));
+            Vec3 d[4] = {dir(lats[i], lons[j]), dir(lats[i], lons[j + 1]),
+                         dir(lats[i + 1], lons[j + 1]), dir(lats[i + 1], lons[j])};
+            std::uint32_t v[4];
+            for (int k = 0; k < 4; ++k) v[k] = m.AddVertex(d[k] * radius, d[k], c);
+            if (i == 0)
+                m.AddTriangle(v[0], v[2], v[3]);
+            else if (i + 2 == lats.size())
+                m.AddTriangle(v[0], v[1], v[2]);
+            else
+                m.AddQuad(v[0], v[1], v[2], v[3]);
+        }
+}
+
+std::vector<float> Steps(float from, float to, int count) {
+    std::vector<float> out;
+    for (int k = 0; k <= count; ++k)
+        out.push_back(from + (to - from) * static_cast<float>(k) / static_cast<float>(count));
+    return out;
+}
+
+// ---- The pieces -------------------------------------------------------------------------------
+
+struct TrackMeshes {
+    Mesh& surface;
+    Mesh& glow;
+    void Finish() {
+        surface.ComputeBounds();
+        glow.ComputeBounds();
+    }
+};
+
+// A piece's surface and its neon.
+TrackMeshes BuildTrackPair(MeshLibrary& lib, const std::string& name, const Path& path, int steps,
+                           float length) {
+    Mesh& surface = lib.Add(name);
+    TrackSurface(surface, path, steps);
+    Mesh& glow = lib.Add(meshes::Glow(name));
+    TrackGlow(glow, path, steps, length);
+    return {surface, glow};
+}
+
+constexpr float kStartRunUp = 10;
+
+// The platform's back: the cross-section filled in, facing away from the track, with a neon rim.
+void BuildStartBack(Mesh& surface, Mesh& glow) {
+    const float z = -kStartRunUp;
+    const Vec3 n{0, 0, -1};
+    std::vector<Section> outline = TroughLine(-kTroughHalf, kTroughHalf, 0.25f, 0, kWallColor);
+    const float ledge = TrackSurfaceHeight(kTroughHalf);
+    outline.insert(outline.begin(), {-kHalfWidth, ledge, 0, 1, kWallColor});
+    outline.push_back({kHalfWidth, ledge, 0, 1, kWallColor});
+    for (size_t k = 0; k + 1 < outline.size(); ++k) {
+        const Section& a = outline[k];
+        const Section& b = outline[k + 1];
+        surface.AddQuad(surface.AddVertex({a.s, a.y, z}, n, kWallColor),
+                        surface.AddVertex({b.s, b.y, z}, n, kWallColor),
+                        surface.AddVertex({b.s, kBottom, z}, n, kWallColor),
+                        surface.AddVertex({a.s, kBottom, z}, n, kWallColor));
+        glow.AddQuad(glow.AddVertex({a.s, a.y, z - kLift}, n, White(2.2f)),
+                     glow.AddVertex({b.s, b.y, z - kLift}, n, White(2.2f)),
+                     glow.AddVertex({b.s, b.y - 0.1f, z - kLift}, n, White(2.2f)),
+                     glow.AddVertex({a.s, a.y - 0.1f, z - kLift}, n, White(2.2f)));
+    }
+}
+
+void BuildStartGlow(Mesh& m) {
+    // A gate over the track a little way in, and a chequered line where the ball starts.
+    const float ledge = TrackSurfaceHeight(kTroughHalf);
+    const float gateZ = 12;
+    for (float side : {-1.0f, 1.0f})
+        AddBox(m, {side * 4.2f, ledge + 2.4f, gateZ}, {0.16f, 2.4f, 0.16f}, White(2.8f));
+    AddBox(m, {0, ledge + 4.8f, gateZ}, {4.36f, 0.16f, 0.16f}, White(2.8f));
+    AddBox(m, {0, ledge + 4.3f, gateZ}, {3.6f, 0.05f, 0.05f}, White(1.2f));
+    const Path path = StraightPath(sv::kStraightLength);
+    const int squares = 14;
+    for (int row = 0; row < 2; ++row)
+        for (int k = 0; k < squares; ++k) {
+            if ((k + row) % 2 != 0) continue;
+            float s0 = -kTroughHalf + 2 * kTroughHalf * static_cast<float>(k) / squares;
+            float s1 = -kTroughHalf + 2 * kTroughHalf * static_cast<float>(k + 1) / squares;
+            float u0 = (1.2f + 0.5f * static_cast<float>(row)) / sv::kStraightLength;
+            Sweep(m, TroughLine(s0, s1, 0.25f, kLift * 2, White(1.8f)), path, u0,
+                  u0 + 0.5f / sv::kStraightLength, 1);
+        }
+}
+
+void BuildHazards(MeshLibrary& lib) {
+    // Barriers stand on their base, so the visible part sits above the collider's centre; the
+    // rest reaches down into the trough wherever the lane's surface lies.
+    const float halfHeight = sv::kBarrierHeight / 2;
+    const float buried = 1.3f;
+    const Color body{0.1f, 0.02f, 0.045f, 0.05f};
+    const Color hot{1.0f, 0.16f, 0.04f, 1.7f};
+    const Color edge{1.0f, 0.06f, 0.3f, 1.8f};
+    {
+        Mesh& m = lib.Add(meshes::kBarrier);
+        const float w = sv::kLaneOffset / 2 - 0.05f, d = sv::kBarrierDepth / 2;
+        const float bottom = -buried, top = halfHeight;
+        AddBox(m, {0, (top + bottom) / 2, 0}, {w, (top - bottom) / 2, d}, body);
+        AddBox(m, {0, top + 0.03f, 0}, {w, 0.03f, d}, edge);
+        for (float face : {-1.0f, 1.0f}) {
+            const float z = face * (d + 0.005f);
+            const Vec3 n{0, 0, face};
+            for (int k = 0; k < 6; ++k) {
+                float x0 = -w + 0.12f + static_cast<float>(k) * 0.37f;
+                std::uint32_t a = m.AddVertex({x0, -0.32f, z}, n, hot);
+                std::uint32_t b = m.AddVertex({x0 + 0.16f, -0.32f, z}, n, hot);
+                std::uint32_t c = m.AddVertex({x0 + 0.3f, 0.3f, z}, n, hot);
+                std::uint32_t e = m.AddVertex({x0 + 0.14f, 0.3f, z}, n, hot);
+                m.AddQuad(a, b, c, e);
+            }
+        }
+        m.ComputeBounds();
+    }
+    {
+        Mesh& m = lib.Add(meshes::kObstacleBlock);
+        const float w = sv::kLaneOffset / 2 - 0.03f;
+        const float d = sv::kObstacleFactor * sv::kStraightLength * 0.25f;
+        FramedBox(m, {0, (halfHeight - buried) / 2, 0}, {w, (halfHeight + buried) / 2, d}, 0.09f,
+                  body, edge);
+        // A glowing cross on the faces the ball meets.
+        for (float face : {-1.0f, 1.0f}) {
+            const float z = face * (d + 0.005f);
+            const Vec3 n{0, 0, face};
+            for (float slope : {-1.0f, 1.0f}) {
+                std::uint32_t a = m.AddVertex({-0.5f, -0.3f * slope - 0.05f, z}, n, hot);
+                std::uint32_t b = m.AddVertex({-0.5f, -0.3f * slope + 0.05f, z}, n, hot);
+                std::uint32_t c = m.AddVertex({0.5f, 0.3f * slope + 0.05f, z}, n, hot);
+                std::uint32_t e = m.AddVertex({0.5f, 0.3f * slope - 0.05f, z}, n, hot);
+                m.AddQuad(a, b, c, e);
+            }
+        }
+        m.ComputeBounds();
+    }
+    {
+        // Molten rock filling the trough, lit from within. Its object stands at the centre of the
+        // lava's volume, half its height up.
+        Mesh& m = lib.Add(meshes::kLava);
+        const float length = sv::kLavaFactor * sv::kStraightLength;
+        const float centreY = 0.15f;
+        const int across = 28, along = 8;
+        const auto base = static_cast<std::uint32_t>(m.vertices.size());
+        for (int j = 0; j <= along; ++j)
+            for (int i = 0; i <= across; ++i) {
+                float s = -kTroughHalf + 2 * kTroughHalf * static_cast<float>(i) / across;
+                float z = length * (static_cast<float>(j) / along - 0.5f);
+                float n = 0.5f + 0.5f * std::sin(3.1f * s + 1.7f * z +
+                                                 1.5f * std::sin(2.3f * z - 1.1f * s));
+                Color c = Mix({1.0f, 0.22f, 0.02f, 1.3f}, {1.0f, 0.78f, 0.18f, 3.2f}, n * n);
+                m.AddVertex({s, TrackSurfaceHeight(s) + 0.1f - centreY, z},
+                            Normalized({-TroughSlope(s), 1, 0}), c);
+            }
+        const auto cols = static_cast<std::uint32_t>(across + 1);
+        for (std::uint32_t j = 0; j < static_cast<std::uint32_t>(along); ++j)
+            for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(across); ++i)
+                m.AddQuad(base + j * cols + i, base + j * cols + i + 1,
+                          base + (j + 1) * cols + i + 1, base + (j + 1) * cols + i);
+        m.ComputeBounds();
+    }
+    {
+        // A sea mine: a dark ball ringed with red light and tipped with glowing spikes. It rests
+        // on the surface when its object stands one ball radius above it, like a pickup's marker.
+        Mesh& m = lib.Add(meshes::kMine);
+        const float r = 0.46f;
+        SmoothSphere(m, r, 2, [](Vec3) { return Color{0.09f, 0.08f, 0.1f, 0}; });
+        Revolve(m,
+                {{r + 0.012f, -0.06f, 1, 0, {1, 0.12f, 0.06f, 2.8f}},
+                 {r + 0.012f, 0.06f, 1, 0, {1, 0.12f, 0.06f, 2.8f}}},
+                {}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, 32);
+        std::vector<Vec3> dirs = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
+                                  {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
+        for (float x : {-1.0f, 1.0f})
+            for (float y : {-1.0f, 1.0f})
+                for (float z : {-1.0f, 1.0f}) dirs.push_back({x, y, z});
+        for (Vec3 d : dirs)
+            Spike(m, d, r - 0.06f, 0.86f, 0.085f, 8, {0.3f, 0.04f, 0.04f, 0.3f},
+                  {1, 0.12f, 0.04f, 3.0f});
+        m.ComputeBounds();
+    }
+}
+
+void BuildCoin(MeshLibrary& lib) {
+    // A gold disc standing across the track, facing the ball, with a raised rim and a star.
+    Mesh& m = lib.Add(meshes::kCoin);
+    const Color face{1.0f, 0.5f, 0.06f, 0.25f};
+    const Color rim{1.0f, 0.62f, 0.12f, 1.0f};
+    const Color edge{1.0f, 0.55f, 0.08f, 1.3f};
+    const Color star{1.0f, 0.75f, 0.25f, 1.6f};
+    const Vec3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+    for (float side : {-1.0f, 1.0f}) {
+        Revolve(m,
+                {{0.34f, 0.03f * side, -0.87f, 0.5f * side, rim},
+                 {0.36f, 0.065f * side, -0.87f, 0.5f * side, rim}},
+                {}, x, y, z, 40);
+        Revolve(m, {{0.36f, 0.065f * side, 0, side, rim}, {0.44f, 0.065f * side, 0, side, rim}}, {},
+                x, y, z, 40);
+        Revolve(m,
+                {{0.44f, 0.065f * side, 0.75f, 0.66f * side, edge},
+                 {0.48f, 0.02f * side, 0.75f, 0.66f * side, edge}},
+                {}, x, y, z, 40);
+        Disc(m, z * (0.03f * side), x, y, z * side, 0.34f, 40, face);
+        Star(m, z * (0.037f * side), x, y, z * side, 0.24f, 0.1f, 5, star);
+    }
+    Revolve(m, {{0.48f, -0.02f, 1, 0, edge}, {0.48f, 0.02f, 1, 0, edge}}, {}, x, y, z, 40);
+    m.ComputeBounds();
+}
+
+void BuildPowerUps(MeshLibrary& lib) {
+    const Vec3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+    {
+        // The slow-down: an hourglass of green light between two pale caps, with a halo.
+        Mesh& m = lib.Add(meshes::kSlowDown);
+        const Color glass{0.2f, 1.0f, 0.12f, 1.3f};
+        const Color cap{0.22f, 0.3f, 0.25f, 0.15f};
+        const float half = 0.55f;
+        for (float side : {-1.0f, 1.0f}) {
+            std::vector<ProfilePoint> bulb;
+            for (int k = 0; k <= 12; ++k) {
+                float t = static_cast<float>(k) / 12;
+                float r = 0.07f + 0.3f * std::pow(t, 1.5f);
+                float dr = 0.45f * std::sqrt(t) / half;  // dr/dh
+                Vec3 n = Normalized({1, -dr, 0});
+                bulb.push_back({r, side * t * half, n.x, n.y * side, glass});
+            }
+            Revolve(m, bulb, {}, x, z, y, 32);
+            Revolve(m, {{0.44f, side * half, 1, 0, cap}, {0.44f, side * (half + 0.1f), 1, 0, cap}},
+                    {}, x, z, y, 32);
+            Disc(m, y * (side * (half + 0.1f)), x, z, y * side, 0.44f, 32, cap);
+            Disc(m, y * (side * half), x, z, -y * side, 0.44f, 32, cap);
+        }
+        for (int k = 0; k < 3; ++k) {
+            float a = 2 * kPi * static_cast<float>(k) / 3 + kPi / 6;
+            AddBox(m, {0.38f * std::cos(a), 0, 0.38f * std::sin(a)}, {0.03f, half, 0.03f},
+                   {0.2f, 1.0f, 0.12f, 2.0f});
+        }
+        Torus(m, {}, x, z, y, 0.78f, 0.035f, 48, 6, [](float) {
+            return Color{0.2f, 1.0f, 0.12f, 2.2f};
+        });
+        m.ComputeBounds();
+    }
+    {
+        // The coin magnet: a magenta horseshoe with silver poles, with a halo.
+        Mesh& m = lib.Add(meshes::kMagnet);
+        const Color body{1.0f, 0.06f, 0.5f, 1.2f};
+        const Color pole{0.85f, 0.85f, 0.95f, 0.5f};
+        const float bend = 0.34f, tube = 0.13f, top = 0.52f, tip = 0.72f, cy = 0.05f;
+        std::vector<Vec3> arc;
+        for (int k = 0; k <= 16; ++k) {
+            float a = kPi + kPi * static_cast<float>(k) / 16;
+            arc.push_back({bend * std::cos(a), cy + bend * std::sin(a), 0});
+        }
+        Tube(m, arc, tube, 12, body);
+        for (float side : {-1.0f, 1.0f}) {
+            Tube(m, {{side * bend, cy, 0}, {side * bend, top, 0}}, tube, 12, body);
+            Tube(m, {{side * bend, top, 0}, {side * bend, tip, 0}}, tube * 1.02f, 12, pole);
+            Disc(m, {side * bend, tip, 0}, x, z, y, tube * 1.02f, 12, pole);
+        }
+        Torus(m, {}, x, z, y, 0.8f, 0.035f, 48, 6, [](float) {
+            return Color{1.0f, 0.06f, 0.5f, 2.2f};
+        });
+        m.ComputeBounds();
+    }
+}
+
+// ---- The balls --------------------------------------------------------------------------------
+
+constexpr Color kBallBody{0.2f, 0.22f, 0.25f, 0.12f};
+constexpr Color kBallLine{1, 1, 1, 3.0f};
+
+void BuildBalls(MeshLibrary& lib) {
+    {
+        // Neon seams: an equator and two meridians, so the roll shows.
+        Mesh& m = lib.Add(meshes::Ball(0));
+        std::vector<float> lats = {-90, -72, -54, -36, -20, -5, 5, 20, 36, 54, 72, 90};
+        std::vector<float> lons;
+        for (float lo : {0.0f, 90.0f, 180.0f, 270.0f}) {
+            lons.push_back(lo - 5);
+            for (int k = 1; k < 5; ++k) lons.push_back(lo + 5 + static_cast<float>(k - 1) * 20);
+        }
+        lons.push_back(355);
+        PatchSphere(m, 0.5f, lats, lons, [](int lat, int lon) {
+            bool seam = lat == 5 || lon % 5 == 0;
+            return seam ? kBallLine : kBallBody;
+        });
+        m.ComputeBounds();
+    }
+    {
+        Mesh& m = lib.Add(meshes::Ball(1));  // a gem: an icosahedron
+        for (const auto& f : Icosahedron())
+            FramedFace(m, {f[0] * 0.55f, f[1] * 0.55f, f[2] * 0.55f}, 0.2f, kBallBody, kBallLine);
+        m.ComputeBounds();
+    }
+    {
+        Mesh& m = lib.Add(meshes::Ball(2));  // a die
+        FramedBox(m, {}, {0.42f, 0.42f, 0.42f}, 0.07f, kBallBody, kBallLine);
+        m.ComputeBounds();
+    }
+    {
+        Mesh& m = lib.Add(meshes::Ball(3));  // a crystal: an octahedron
+        std::vector<Vec3> v = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+        for (const auto& f : TrianglesWithEdge(v, std::sqrt(2.0f)))
+            FramedFace(m, {f[0] * 0.62f, f[1] * 0.62f, f[2] * 0.62f}, 0.18f, kBallBody, kBallLine);
+        m.ComputeBounds();
+    }
+    {
+        Mesh& m = lib.Add(meshes::Ball(4));  // a geodesic ball
+        for (const auto& f : Subdivide(Icosahedron()))
+            FramedFace(m, {f[0] * 0.47f, f[1] * 0.47f, f[2] * 0.47f}, 0.24f, kBallBody, kBallLine);
+        m.ComputeBounds();
+    }
+    {
+        Mesh& m = lib.Add(meshes::Ball(5));  // a spiky star
+        SmoothSphere(m, 0.36f, 1, [](Vec3) { return Color{0.25f, 0.27f, 0.3f, 0.5f}; });
+        for (Vec3 d : IcosahedronCorners())
+            Spike(m, d, 0.3f, 0.62f, 0.09f, 8, {0.3f, 0.3f, 0.32f, 0.4f}, kBallLine);
+        m.ComputeBounds();
+    }
+    {
+        // A wheel: a ring with a glowing tread, turned to roll along the track, and three spokes.
+        Mesh& m = lib.Add(meshes::Ball(6));
+        Torus(m, {}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, 0.36f, 0.17f, 48, 16,
+              [](float b) { return std::cos(b) > 0.8f ? kBallLine : kBallBody; });
+        for (int k = 0; k < 3; ++k) {
+            float a = 2 * kPi * static_cast<float>(k) / 3;
+            Quat q = Quat::AngleAxis(a * kRadToDeg, {1, 0, 0});
+            AddBox(m, {}, {0.04f, 0.3f, 0.04f}, White(2.2f), q);
+        }
+        m.ComputeBounds();
+    }
+    {
+        Mesh& m = lib.Add(meshes::Ball(7));  // a big chequered ball
+        PatchSphere(m, 0.65f, Steps(-90, 90, 10), Steps(0, 360, 16), [](int lat, int lon) {
+            return (lat + lon) % 2 == 0 ? Color{1, 1, 1, 1.8f} : kBallBody;
+        });
+        m.ComputeBounds();
+    }
+}
+
+// ---- The sky ----------------------------------------------------------------------------------
+
+// The dome rides with the ball; it stays inside the camera's far plane from any camera pose of the
+// rig, and the fog has hidden the track before the track could reach it.
+constexpr float kSkyRadius = 330;
+
+Vec3 SkyDirection(float azimuthDeg, float elevationDeg) {
+    float az = azimuthDeg * kDegToRad, el = elevationDeg * kDegToRad;
+    return {std::cos(el) * std::sin(az), std::sin(el), std::cos(el) * std::cos(az)};
+}
+
+// How far in from the dome each layer lies, as a fraction of its radius: the sun, the stars and
+// the mountains stand in front of the dome (and the mountains in front of the sun), each further
+// in than the dome's flat patches sag.
+constexpr float kDomeLayer = 1.0f;
+constexpr float kStarLayer = 0.994f;
+constexpr float kSunLayer = 0.99f;
+constexpr float kMountainLayer = 0.985f;
+constexpr float kRidgeLayer = 0.984f;
+
+// A quad on the dome seen from inside; corners are directions.
+void SkyQuad(Mesh& m, const Vec3 (&d)[4], const Color (&c)[4], float layer) {
+    std::uint32_t v[4];
+    for (int k = 0; k < 4; ++k) v[k] = m.AddVertex(d[k] * (kSkyRadius * layer), -d[k], c[k]);
+    m.AddQuad(v[0], v[1], v[2], v[3]);
+}
+
+Color SkyColorAt(float elevation) {
+    struct Key {
+        float e;
+        Color c;
+    };
+    static const Key keys[] = {{-90, {0.001f, 0.0f, 0.004f, 0}}, {-4, {0.008f, 0.002f, 0.02f, 0}},
+                               {0, {0.17f, 0.03f, 0.21f, 0}},    {2, {0.075f, 0.016f, 0.13f, 0}},
+                               {6, {0.026f, 0.006f, 0.065f, 0}}, {15, {0.008f, 0.003f, 0.03f, 0}},
+                               {90, {0.002f, 0.001f, 0.01f, 0}}};
+    if (elevation <= keys[0].e) return keys[0].c;
+    for (size_t k = 1; k < std::size(keys); ++k)
+        if (elevation <= keys[k].e)
+            return Mix(keys[k - 1].c, keys[k].c,
+                       (elevation - keys[k - 1].e) / (keys[k].e - keys[k - 1].e));
+    return keys[std::size(keys) - 1].c;
+}
+
+// A small patch of sky facing the centre, between two azimuths and two elevations.
+void SkyPatch(Mesh& m, float az0, float az1, float el0, float el1, Color c0, Color c1) {
+    Vec3 d[4] = {SkyDirection(az0, el0), SkyDirection(az1, el0), SkyDirection(az1, el1),
+                 SkyDirection(az0, el1)};
+    Color c[4] = {c0, c0, c1, c1};
+    SkyQuad(m, d, c, kDomeLayer);
+}
+
+void BuildSkyMesh(MeshLibrary& lib) {
+    Mesh& m = lib.Add(meshes::kSky);
+    const std::vector<float> lats = {-90, -50, -20, -8, -4, -2, 0,  1,  2,  3,  4,
+                                     6,   9,   13,  18, 24, 32, 42, 54, 66, 78, 90};
+    const int lons = 48;
+    for (size_t i = 0; i + 1 < lats.size(); ++i)
+        for (int j = 0; j < lons; ++j) {
+            float a0 = 360.0f * static_cast<float>(j) / lons;
+            float a1 = 360.0f * static_cast<float>(j + 1) / lons;
+            SkyPatch(m, a0, a1, lats[i], lats[i + 1], SkyColorAt(lats[i]), SkyColorAt(lats[i + 1]));
+        }
+
+    // A striped sun low ahead of the start.
+    const float sunRadius = 5.5f, sunElevation = 5.5f;
+    const int rows = 64, cols = 12;
+    for (int r = 0; r < rows; ++r) {
+        float y0 = -1 + 2 * static_cast<float>(r) / rows,
+              y1 = -1 + 2 * static_cast<float>(r + 1) / rows;
+        float mid = (y0 + y1) / 2;
+        // Gaps that widen towards the bottom.
+        if (mid < 0.35f) {
+            float phase = std::fmod((0.35f - mid) * 7.0f, 1.0f);
+            if (phase < 0.15f + 0.3f * (0.35f - mid)) continue;
+        }
+        const Color low{1.0f, 0.04f, 0.45f, 0.2f}, high{1.0f, 0.6f, 0.08f, 0.25f};
+        Color c0 = Mix(low, high, (y0 + 1) / 2);
+        Color c1 = Mix(low, high, (y1 + 1) / 2);
+        float w0 = std::sqrt(std::max(0.0f, 1 - y0 * y0)),
+              w1 = std::sqrt(std::max(0.0f, 1 - y1 * y1));
+        for (int c = 0; c < cols; ++c) {
+            float t0 = -1 + 2 * static_cast<float>(c) / cols,
+                  t1 = -1 + 2 * static_cast<float>(c + 1) / cols;
+            Vec3 d[4] = {SkyDirection(t0 * w0 * sunRadius, sunElevation + y0 * sunRadius),
+                         SkyDirection(t1 * w0 * sunRadius, sunElevation + y0 * sunRadius),
+                         SkyDirection(t1 * w1 * sunRadius, sunElevation + y1 * sunRadius),
+                         SkyDirection(t0 * w1 * sunRadius, sunElevation + y1 * sunRadius)};
+            Color cc[4] = {c0, c0, c1, c1};
+            SkyQuad(m, d, cc, kSunLayer);
+        }
+    }
+
+    // Stars, from a fixed seed so the sky is the same every run.
+    Random rng(0x5ca1ab1eULL);
+    const Color tints[] = {{1, 1, 1, 0}, {0.7f, 0.8f, 1, 0}, {1, 0.75f, 0.9f, 0}};
+    for (int k = 0; k < 900; ++k) {
+        float z = rng.Range(std::sin(3 * kDegToRad), 1.0f);
+        float phi = rng.Range(0.0f, 2 * kPi);
+        float rr = std::sqrt(1 - z * z);
+        Vec3 d{rr * std::cos(phi), z, rr * std::sin(phi)};
+        float size = rng.Range(0.0008f, 0.0019f);
+        float glow = rng.Value() < 0.1f ? rng.Range(3.0f, 6.0f) : rng.Range(0.4f, 2.0f);
+        Color t = tints[rng.Range(0, 3)];
+        Color c{t.r * 0.5f, t.g * 0.5f, t.b * 0.5f, glow};
+        Vec3 a = Normalized(Cross(std::abs(d.y) < 0.95f ? Vec3{0, 1, 0} : Vec3{1, 0, 0}, d));
+        Vec3 b = Cross(d, a);
+        const Vec3 corners[4] = {d - a * size - b * size, d + a * size - b * size,
+                                 d + a * size + b * size, d - a * size + b * size};
+        SkyQuad(m, corners, {c, c, c, c}, kStarLayer);
+    }
+
+    // Far mountains along the horizon, dark, with a magenta ridge line.
+    const int ridgeSegments = 180;
+    auto ridge = [](float az) {
+        float a = az * kDegToRad;
+        float h = 1.6f + 1.4f * std::sin(3 * a + 0.5f) + 1.1f * std::sin(7 * a + 1.3f) +
+                  0.6f * std::sin(17 * a + 2.1f) + 0.35f * std::sin(31 * a);
+        return std::max(0.4f, h);
+    };
+    const Color rock{0.005f, 0.001f, 0.012f, 0};
+    const Color line{0.8f, 0.2f, 1.0f, 1.1f};
+    for (int j = 0; j < ridgeSegments; ++j) {
+        float a0 = 360.0f * static_cast<float>(j) / ridgeSegments;
+        float a1 = 360.0f * static_cast<float>(j + 1) / ridgeSegments;
+        float h0 = ridge(a0), h1 = ridge(a1);
+        Vec3 d[4] = {SkyDirection(a0, -4), SkyDirection(a1, -4), SkyDirection(a1, h1),
+                     SkyDirection(a0, h0)};
+        SkyQuad(m, d, {rock, rock, rock, rock}, kMountainLayer);
+        Vec3 e[4] = {SkyDirection(a0, h0 - 0.22f), SkyDirection(a1, h1 - 0.22f),
+                     SkyDirection(a1, h1 + 0.04f), SkyDirection(a0, h0 + 0.04f)};
+        SkyQuad(m, e, {line, line, line, line}, kRidgeLayer);
+    }
+    m.ComputeBounds();
+}
+
+}  // namespace
+
+float TrackSurfaceHeight(float lateral) {
+    const float s = std::min(std::abs(lateral), kTroughHalf);
+    return sv::kEdgeRise * (s / sv::kLaneOffset) * (s / sv::kLaneOffset);
+}
+
+namespace meshes {
+std::string Straight(float length) {
+    return "track_straight" + std::to_string(std::lround(length));
+}
+std::string Glow(const std::string& trackMesh) {
+    return trackMesh + "_neon";
+}
+std::string Ball(int index) {
+    return "ball" + std::to_string(index);
+}
+}  // namespace meshes
+
+void BuildMeshes(MeshLibrary& lib) {
+    for (float factor : {1.0f, sv::kMidFactor, sv::kLongFactor}) {
+        float length = factor * sv::kStraightLength;
+        BuildTrackPair(lib, meshes::Straight(length), StraightPath(length), 1, length).Finish();
+    }
+    const float obstacle = sv::kObstacleFactor * sv::kStraightLength;
+    BuildTrackPair(lib, meshes::kObstacleTrack, StraightPath(obstacle), 1, obstacle).Finish();
+    const float lava = sv::kLavaFactor * sv::kStraightLength;
+    BuildTrackPair(lib, meshes::kLavaTrack, StraightPath(lava), 1, lava).Finish();
+    const float arc = kPi * sv::kTurnRadius / 2;
+    BuildTrackPair(lib, meshes::kRightTurn, TurnPath(true), 24, arc).Finish();
+    BuildTrackPair(lib, meshes::kLeftTurn, TurnPath(false), 24, arc).Finish();
+    // The start piece reaches back behind its start point, so the ball waits on a platform.
+    const float runUp = kStartRunUp + sv::kStraightLength;
+    const Path startPath = [runUp](float u) {
+        return Frame{{0, 0, u * runUp - kStartRunUp}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    };
+    TrackMeshes start = BuildTrackPair(lib, meshes::kStartTrack, startPath, 1, runUp);
+    BuildStartGlow(start.glow);
+    BuildStartBack(start.surface, start.glow);
+    start.Finish();
+
+    BuildHazards(lib);
+    BuildCoin(lib);
+    BuildPowerUps(lib);
+    BuildBalls(lib);
+    BuildSkyMesh(lib);
+}
+
+void BuildMaterials(MaterialLibrary& lib) {
+    auto set = [&lib](const char* name, Color base, Color emission) {
+        Material& m = lib.Get(name);
+        m.SetColor("_BaseColor", base);
+        m.SetColor("_EmissionColor", emission);
+    };
+    const Color cyan{0, 1, 1, 1}, white{1, 1, 1, 1};
+    set(materials::kNeon, cyan, cyan);
+    for (const char* name :
+         {materials::kTrack, materials::kHazard, materials::kMine, materials::kLava,
+          materials::kGold, materials::kSlowDown, materials::kMagnet, materials::kSky})
+        set(name, white, white);
+    // The sky is its own light, and the fog stops short of it.
+    Material& sky = lib.Get(materials::kSky);
+    sky.SetFloat("_Unlit", 1);
+    sky.SetFloat("_Fog", 0);
+}
+
+Environment& AddSkyLook(GameObject& sky) {
+    Environment* env = sky.GetComponent<Environment>();
+    if (!env) env = &sky.AddComponent<Environment>();
+    env->lightDirection = Normalized({0.35f, -1.0f, 0.55f});
+    env->lightColor = {0.8f, 0.72f, 1.0f, 1};
+    env->ambientSky = {0.16f, 0.12f, 0.3f, 1};
+    env->ambientGround = {0.03f, 0.01f, 0.05f, 1};
+    // The colour of the sky just under the horizon, where the track runs out of sight; the track
+    // is gone in it before it could reach the dome.
+    env->fogColor = SkyColorAt(-4);
+    env->fogStart = 40;
+    env->fogEnd = kSkyRadius - 40;
+    return *env;
+}
+
+void StyleExplosion(ParticleSystem& ps) {
+    ps.emissionRate = 0;
+    ps.burstCount = 140;
+    ps.looping = false;
+    ps.duration = 0.1f;
+    ps.localSpace = false;
+    ps.maxParticles = 400;
+    ps.lifetimeMin = 0.5f;
+    ps.lifetimeMax = 1.3f;
+    ps.speedMin = 4;
+    ps.speedMax = 15;
+    ps.sizeMin = 0.08f;
+    ps.sizeMax = 0.3f;
+    ps.endSize = 0.3f;
+    ps.gravity = {0, -7, 0};
+    ps.drag = 1.5f;
+    ps.boxSize = {0.6f, 0.6f, 0.6f};
+    ps.spread = 1;
+    ps.fadeOut = 0.5f;
+    ps.stretch = 0.06f;
+    ps.brightness = 1.4f;
+    ps.colorOverLifetime.mode = ParticleColor::Mode::Gradient;
+    ps.colorOverLifetime.gradient.keys = {{0.0f, {1.0f, 0.85f, 0.45f, 1}},
+                                          {0.2f, {1.0f, 0.45f, 0.08f, 1}},
+                                          {0.6f, {0.9f, 0.08f, 0.04f, 1}},
+                                          {1.0f, {0.35f, 0.0f, 0.08f, 1}}};
+    ps.randomSeed = 0xb00;
+}
+
+void StyleWarpParticles(ParticleSystem& ps) {
+    // Streaks born in a slab ahead of the camera, rushing back past it; none straight ahead,
+    // where they would cross the ball.
+    ps.burstCount = 0;
+    ps.looping = true;
+    ps.localSpace = true;
+    ps.maxParticles = 600;
+    ps.lifetimeMin = 0.8f;
+    ps.lifetimeMax = 1.1f;
+    ps.speedMin = 30;
+    ps.speedMax = 45;
+    ps.sizeMin = 0.05f;
+    ps.sizeMax = 0.1f;
+    ps.endSize = 1;
+    ps.gravity = {};
+    ps.drag = 0;
+    ps.boxSize = {16, 12, 4};
+    ps.clearRadius = 2.5f;
+    ps.direction = {0, 0, -1};
+    ps.spread = 0;
+    ps.fadeIn = 0.25f;
+    ps.fadeOut = 0.3f;
+    ps.stretch = 0.05f;
+    ps.brightness = 3;
+    ps.colorOverLifetime.mode = ParticleColor::Mode::Color;
+    ps.colorOverLifetime.color = {0, 1, 1, 1};
+    ps.colorOverLifetime.gradient.keys = {{0.0f, {1, 0, 0, 1}}, {0.2f, {1, 1, 0, 1}},
+                                          {0.4f, {0, 1, 0, 1}}, {0.6f, {0, 1, 1, 1}},
+                                          {0.8f, {0, 0, 1, 1}}, {1.0f, {1, 0, 1, 1}}};
+    ps.randomSeed = 0x3a7;
+}
+
+}  // namespace rw

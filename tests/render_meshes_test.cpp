@@ -1,0 +1,196 @@
+// The game's procedural meshes against the templates that show them: every name resolves, each
+// piece's surface reaches its end marker, turns curve the way their end markers lie, and solids
+// face the way they are seen from.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "content/Meshes.h"
+#include "content/SceneValues.h"
+#include "content/Scenes.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+#include "platform/render/Components.h"
+#include "platform/render/Materials.h"
+#include "platform/render/Mesh.h"
+#include "platform/store/MemoryStore.h"
+#include "track/TrackManager2.h"
+
+namespace rw {
+namespace {
+
+namespace sv = scene_values;
+
+class RenderMeshes : public ::testing::Test {
+protected:
+    RenderMeshes() {
+        BuildMeshes(meshes);
+        BuildMaterials(engine.materials());
+        RegisterScenes(engine);
+        engine.LoadSceneNow(kGameScene);
+        track = engine.scene().FindObjectOfType<TrackManager2>(true);
+    }
+
+    // Every template the generator copies, pieces and pickups.
+    std::vector<GameObject*> Templates() const {
+        std::vector<GameObject*> out = track->straights;
+        out.insert(out.end(), track->easyStraights.begin(), track->easyStraights.end());
+        out.insert(out.end(), track->obstacles.begin(), track->obstacles.end());
+        out.insert(out.end(), track->powerUps.begin(), track->powerUps.end());
+        out.insert(out.end(), {track->lava, track->rightTurning, track->leftTurning, track->coin,
+                               track->mine});
+        return out;
+    }
+    std::vector<GameObject*> StraightTypePieces() const {
+        std::vector<GameObject*> out = track->straights;
+        out.insert(out.end(), track->easyStraights.begin(), track->easyStraights.end());
+        out.insert(out.end(), track->obstacles.begin(), track->obstacles.end());
+        out.push_back(track->lava);
+        return out;
+    }
+    const Mesh& SurfaceOf(const GameObject& piece) const {
+        const MeshRenderer* r = piece.GetComponent<MeshRenderer>();
+        EXPECT_NE(r, nullptr) << piece.name() << " shows no surface";
+        const Mesh* m = r ? meshes.Find(r->mesh) : nullptr;
+        static const Mesh none;
+        return m ? *m : none;
+    }
+
+    MeshLibrary meshes;
+    MemoryStore store;
+    Engine engine{store, 7};
+    TrackManager2* track = nullptr;
+};
+
+void ForEachRenderer(const GameObject& o, const std::function<void(const MeshRenderer&)>& fn) {
+    for (const auto& c : o.components())
+        if (c->typeId() == TypeIdOf<MeshRenderer>()) fn(static_cast<const MeshRenderer&>(*c));
+    for (const Transform* child : o.transform().children())
+        ForEachRenderer(child->gameObject(), fn);
+}
+
+TEST_F(RenderMeshes, EveryTemplateShowsMeshesAndMaterialsThatExist) {
+    std::vector<GameObject*> all = Templates();
+    all.push_back(engine.scene().Find("StartPiece"));
+    int renderers = 0;
+    for (const GameObject* t : all) {
+        ASSERT_NE(t, nullptr);
+        ForEachRenderer(*t, [&](const MeshRenderer& r) {
+            ++renderers;
+            EXPECT_NE(meshes.Find(r.mesh), nullptr)
+                << t->name() << " shows a missing mesh " << r.mesh;
+            EXPECT_NE(engine.materials().Find(r.material), nullptr)
+                << t->name() << " uses a missing material \"" << r.material << "\"";
+        });
+    }
+    EXPECT_GT(renderers, static_cast<int>(all.size()));
+}
+
+TEST_F(RenderMeshes, EveryPieceKeepsItsEndMarkerFirst) {
+    std::vector<GameObject*> pieces = StraightTypePieces();
+    pieces.insert(pieces.end(),
+                  {track->rightTurning, track->leftTurning, engine.scene().Find("StartPiece")});
+    for (const GameObject* p : pieces) {
+        ASSERT_GT(p->transform().childCount(), 0);
+        EXPECT_EQ(p->transform().GetChild(0)->gameObject().name(), "End") << p->name();
+        EXPECT_TRUE(p->transform().GetChild(0)->gameObject().components().empty()) << p->name();
+    }
+}
+
+TEST_F(RenderMeshes, StraightSurfacesRunFromTheStartToTheEndMarker) {
+    for (const GameObject* piece : StraightTypePieces()) {
+        const Mesh& m = SurfaceOf(*piece);
+        ASSERT_FALSE(m.vertices.empty()) << piece->name();
+        float lo = std::numeric_limits<float>::max(), hi = -lo;
+        for (const Vertex& v : m.vertices) {
+            lo = std::min(lo, v.position.z);
+            hi = std::max(hi, v.position.z);
+        }
+        const float end = piece->transform().GetChild(0)->localPosition().z;
+        EXPECT_NEAR(lo, 0, 1e-4f) << piece->name();
+        EXPECT_NEAR(hi, end, 1e-4f) << piece->name();
+    }
+}
+
+// A turn's surface joins its entry at the origin and its exit at the end marker, and stays on the
+// side its centre lies.
+TEST_F(RenderMeshes, TurnSurfacesJoinTheirEntryAndEndMarker) {
+    for (const GameObject* turn : {track->rightTurning, track->leftTurning}) {
+        const Mesh& m = SurfaceOf(*turn);
+        ASSERT_FALSE(m.vertices.empty());
+        const Vec3 end = turn->transform().GetChild(0)->localPosition();
+        const float side = end.x < 0 ? -1.0f : 1.0f;
+        float toStart = 1e9f, toEnd = 1e9f;
+        for (const Vertex& v : m.vertices) {
+            toStart = std::min(toStart, Distance(v.position, {}));
+            toEnd = std::min(toEnd, Distance(v.position, end));
+            EXPECT_GE(v.position.x * side, -1e-3f) << turn->name();
+            const float fromCentre = std::hypot(v.position.x, v.position.z - sv::kTurnRadius);
+            EXPECT_LE(std::abs(fromCentre - sv::kTurnRadius), sv::kTrackWidth / 2 + 1e-3f);
+        }
+        EXPECT_LT(toStart, 1e-3f) << turn->name();
+        EXPECT_LT(toEnd, 1e-3f) << turn->name();
+    }
+}
+
+// Triangles face the way the renderer culls by: outwards on solids, inwards on the sky dome.
+TEST_F(RenderMeshes, SolidsFaceOutwardsAndTheSkyInwards) {
+    struct Case {
+        std::string mesh;
+        float facing;  // +1 away from the centre, -1 towards it
+    };
+    std::vector<Case> cases = {{meshes::kSky, -1}};
+    for (int k : {0, 1, 2, 3, 4, 7}) cases.push_back({meshes::Ball(k), 1});
+    for (const Case& c : cases) {
+        const Mesh* m = meshes.Find(c.mesh);
+        ASSERT_NE(m, nullptr) << c.mesh;
+        int wrong = 0;
+        for (size_t i = 0; i < m->indices.size(); i += 3) {
+            Vec3 a = m->vertices[m->indices[i]].position,
+                 b = m->vertices[m->indices[i + 1]].position,
+                 d = m->vertices[m->indices[i + 2]].position;
+            Vec3 face = Cross(b - a, d - a);
+            Vec3 out = (a + b + d) / 3 - m->boundsCentre;
+            if (Dot(face, out) * c.facing <= 0 && Length(face) > 1e-9f) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << c.mesh;
+    }
+}
+
+TEST_F(RenderMeshes, EveryBallIsItsOwnShape) {
+    for (int a = 0; a < meshes::kBallCount; ++a) {
+        const Mesh* ma = meshes.Find(meshes::Ball(a));
+        ASSERT_NE(ma, nullptr) << meshes::Ball(a);
+        EXPECT_GT(ma->boundsRadius, 0.3f);
+        EXPECT_LT(ma->boundsRadius, 0.8f);
+        for (int b = 0; b < a; ++b) {
+            const Mesh* mb = meshes.Find(meshes::Ball(b));
+            EXPECT_FALSE(ma->triangleCount() == mb->triangleCount() &&
+                         std::abs(ma->boundsRadius - mb->boundsRadius) < 1e-3f)
+                << meshes::Ball(a) << " looks like " << meshes::Ball(b);
+        }
+    }
+}
+
+TEST(RenderMeshBuilder, TrianglesFaceAlongTheirNormalsWhateverTheCornerOrder) {
+    for (bool reversed : {false, true}) {
+        Mesh m;
+        const Vec3 n{0, 0, -1};
+        std::uint32_t a = m.AddVertex({0, 0, 0}, n, {}), b = m.AddVertex({1, 0, 0}, n, {}),
+                      c = m.AddVertex({0, 1, 0}, n, {});
+        if (reversed)
+            m.AddTriangle(a, c, b);
+        else
+            m.AddTriangle(a, b, c);
+        const Vec3 p0 = m.vertices[m.indices[0]].position, p1 = m.vertices[m.indices[1]].position,
+                   p2 = m.vertices[m.indices[2]].position;
+        EXPECT_GT(Dot(Cross(p1 - p0, p2 - p0), n), 0) << (reversed ? "reversed" : "in order");
+    }
+}
+
+}  // namespace
+}  // namespace rw

@@ -1,0 +1,463 @@
+// The renderer on a real GL (Mesa under SDL's offscreen driver, no display needed): golden images
+// of the game scene, the left-handed view, the winding of front faces, instancing, and bad names.
+// Without a GL context the GL tests are skipped with the reason.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "content/Meshes.h"
+#include "content/Scenes.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/physics/Colliders.h"
+#include "platform/render/Components.h"
+#include "platform/render/Materials.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/ParticleSim.h"
+#include "platform/render/gl/Gl.h"
+#include "platform/render/gl/GlRenderer.h"
+#include "platform/store/MemoryStore.h"
+#include "run/Top.h"
+#include "track/Towards.h"
+
+namespace rw {
+namespace {
+
+constexpr int kWidth = 270;
+constexpr int kHeight = 480;
+constexpr double kFrame = 1.0 / 60;
+
+// A hidden window with a GL context of the asked flavour, or the reason there is none.
+class GlContext {
+public:
+    static std::unique_ptr<GlContext> Open(GlFlavor flavor, std::string& why) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            why = std::string("no SDL video: ") + SDL_GetError();
+            return nullptr;
+        }
+        // Loaded once and kept: each window would otherwise load the GL driver and unload it
+        // again when it closes, and memory the driver still holds at that moment would read as
+        // our leak.
+        static const bool driverKept = SDL_GL_LoadLibrary(nullptr) == 0;
+        if (!driverKept) {
+            why = std::string("no GL library: ") + SDL_GetError();
+            return nullptr;
+        }
+        auto c = std::unique_ptr<GlContext>(new GlContext);
+        const bool es = flavor == GlFlavor::Es;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                            es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        c->window_ = SDL_CreateWindow("render test", 0, 0, kWidth, kHeight,
+                                      SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (c->window_) c->context_ = SDL_GL_CreateContext(c->window_);
+        if (!c->context_) {
+            why = std::string("no GL context: ") + SDL_GetError();
+            return nullptr;
+        }
+        return c;
+    }
+    // SDL's video stays up for the rest of the process, and the driver with it.
+    ~GlContext() {
+        if (context_) SDL_GL_DeleteContext(context_);
+        if (window_) SDL_DestroyWindow(window_);
+    }
+
+private:
+    GlContext() = default;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+};
+
+const MeshLibrary& GameMeshes() {
+    static const MeshLibrary library = [] {
+        MeshLibrary l;
+        BuildMeshes(l);
+        return l;
+    }();
+    return library;
+}
+
+// A context and a renderer at the golden size, made and torn down per test.
+class RenderFixture : public ::testing::Test {
+protected:
+    void SetUp() override { Open(GlFlavor::Desktop, GameMeshes()); }
+    void TearDown() override {
+        if (renderer) renderer->Shutdown();
+        renderer.reset();
+        context.reset();
+    }
+    void Open(GlFlavor flavor, const MeshLibrary& meshes) {
+        TearDown();
+        std::string why;
+        context = GlContext::Open(flavor, why);
+        if (!context) GTEST_SKIP() << why;
+        renderer = std::make_unique<GlRenderer>(meshes);
+        ASSERT_TRUE(renderer->Init(flavor, why)) << why;
+        renderer->Resize(kWidth, kHeight);
+    }
+    PixelImage Draw(Engine& engine) {
+        renderer->Draw(engine);
+        return renderer->ReadPixels();
+    }
+
+    std::unique_ptr<GlContext> context;
+    std::unique_ptr<GlRenderer> renderer;
+};
+
+// ---- Golden images ----------------------------------------------------------------------------
+
+struct Difference {
+    double meanAbsolute = 0;  // per channel, 0-255
+    double badFraction = 0;   // pixels with a channel off by more than the tolerance
+};
+
+Difference Compare(const PixelImage& a, const PixelImage& b, PixelImage* picture) {
+    constexpr int kPixelTolerance = 24;
+    Difference d;
+    const size_t pixels = a.rgba.size() / 4;
+    if (picture) *picture = a;
+    double total = 0;
+    size_t bad = 0;
+    for (size_t p = 0; p < pixels; ++p) {
+        int worst = 0;
+        for (size_t c = 0; c < 3; ++c) {
+            int delta = std::abs(int(a.rgba[p * 4 + c]) - int(b.rgba[p * 4 + c]));
+            total += delta;
+            worst = std::max(worst, delta);
+        }
+        bad += worst > kPixelTolerance;
+        if (picture) {
+            auto v = static_cast<std::uint8_t>(std::min(255, worst * 4));
+            picture->rgba[p * 4 + 0] = v;
+            picture->rgba[p * 4 + 1] = v;
+            picture->rgba[p * 4 + 2] = v;
+            picture->rgba[p * 4 + 3] = 255;
+        }
+    }
+    d.meanAbsolute = total / (3.0 * static_cast<double>(pixels));
+    d.badFraction = static_cast<double>(bad) / static_cast<double>(pixels);
+    return d;
+}
+
+void ExpectMatchesGolden(const PixelImage& actual, const std::string& name) {
+    ASSERT_FALSE(actual.empty());
+    const std::filesystem::path golden =
+        std::filesystem::path(ROLLWAY_SOURCE_DIR) / "tests" / "golden" / (name + ".png");
+    if (!std::filesystem::exists(golden)) {
+        std::filesystem::create_directories(golden.parent_path());
+        ASSERT_TRUE(WritePng(golden.string(), actual));
+        GTEST_SKIP() << "no golden image " << golden
+                     << " yet: wrote this run's image there. Look at it, and check it in if it "
+                        "is right.";
+    }
+    PixelImage expected;
+    ASSERT_TRUE(ReadPng(golden.string(), expected));
+    ASSERT_EQ(expected.width, actual.width);
+    ASSERT_EQ(expected.height, actual.height);
+    PixelImage picture;
+    const Difference d = Compare(actual, expected, &picture);
+    if (d.meanAbsolute < 1.5 && d.badFraction < 0.005) return;
+    const std::string out = testing::TempDir() + name;
+    WritePng(out + "_actual.png", actual);
+    WritePng(out + "_difference.png", picture);
+    ADD_FAILURE() << name << " differs from " << golden << ": mean difference " << d.meanAbsolute
+                  << " (limit 1.5), pixels off " << d.badFraction * 100
+                  << "% (limit 0.5%). This run: " << out << "_actual.png, difference: " << out
+                  << "_difference.png";
+}
+
+// The game scene with a fixed seed. The ball's trigger volume is off, so nothing on the track
+// ends a run before the test says so.
+class GameRun {
+public:
+    GameRun() : engine_(store_, 7) {
+        BuildMaterials(engine_.materials());
+        RegisterScenes(engine_);
+        engine_.LoadSceneNow(kGameScene);
+        Scene& s = engine_.scene();
+        top_ = s.FindObjectOfType<Top>(true);
+        if (auto* volume = top_->gameObject().GetComponent<SphereCollider>())
+            volume->enabled = false;
+    }
+
+    void Frames(int n) {
+        for (int k = 0; k < n; ++k) {
+            engine_.Frame(kFrame);
+        }
+    }
+    // Runs on until a coin lies a little way ahead of the ball, in sight of the camera.
+    bool FramesUntilCoinAhead(int most) {
+        for (int k = 0; k < most; ++k) {
+            const Transform& ball = top_->transform();
+            const Vec3 ahead = top_->middle->transform().forward();
+            for (GameObject* coin : engine_.scene().FindGameObjectsWithTag("Coin")) {
+                const Vec3 d = coin->transform().position() - ball.position();
+                const float along = Dot(d, ahead);
+                if (along > 5 && along < 9 && Length(d - ahead * along) < 3) return true;
+            }
+            Frames(1);
+        }
+        return false;
+    }
+    bool OnTurn() const {
+        const auto kind = (*top_->towards)[static_cast<size_t>(top_->trackNo)];
+        return kind == Towards::TurnLeft || kind == Towards::TurnRight;
+    }
+
+    Engine& engine() { return engine_; }
+    Top& top() { return *top_; }
+
+private:
+    MemoryStore store_;
+    Engine engine_;
+    Top* top_ = nullptr;
+};
+
+using RenderGolden = RenderFixture;
+
+TEST_F(RenderGolden, MenuBeforeARun) {
+    GameRun run;
+    run.top().InMenuScene();
+    run.Frames(30);
+    ExpectMatchesGolden(Draw(run.engine()), "menu");
+}
+
+TEST_F(RenderGolden, RunUnderWay) {
+    GameRun run;
+    run.top().StartGame();
+    run.Frames(240);  // past the start-up, with the warp streaks going
+    ASSERT_TRUE(run.FramesUntilCoinAhead(60 * 20));
+    ExpectMatchesGolden(Draw(run.engine()), "run");
+}
+
+TEST_F(RenderGolden, BallOnATurn) {
+    GameRun run;
+    run.top().StartGame();
+    int frames = 0;
+    while (!run.OnTurn() && frames < 60 * 60) {
+        run.Frames(1);
+        ++frames;
+    }
+    ASSERT_TRUE(run.OnTurn()) << "no turn in the first minute of this seed";
+    run.Frames(20);  // into the curve
+    ExpectMatchesGolden(Draw(run.engine()), "turn");
+}
+
+TEST_F(RenderGolden, DeathExplosion) {
+    GameRun run;
+    run.top().StartGame();
+    run.Frames(240);
+    run.top().Dead();
+    run.Frames(8);
+    const PixelImage image = Draw(run.engine());
+    EXPECT_GT(renderer->stats().particles, 50);
+    ExpectMatchesGolden(image, "death");
+}
+
+// The web's GL: the same shaders behind the other version line give the same picture.
+TEST_F(RenderGolden, GlesDrawsLikeDesktopGl) {
+    Open(GlFlavor::Es, GameMeshes());
+    if (!renderer) return;
+    const std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    ASSERT_EQ(version.rfind("OpenGL ES", 0), 0u) << "not an ES context: " << version;
+    GameRun run;
+    run.top().StartGame();
+    run.Frames(240);
+    ASSERT_TRUE(run.FramesUntilCoinAhead(60 * 20));
+    ExpectMatchesGolden(Draw(run.engine()), "run");
+}
+
+// ---- The view ---------------------------------------------------------------------------------
+
+// A plain scene: a camera, and a glowing box or quad to look at.
+class PlainScene {
+public:
+    PlainScene() : engine_(store_) {
+        Material& lamp = engine_.materials().Get("Lamp");
+        lamp.SetColor("_BaseColor", {1, 1, 1, 1});
+        lamp.SetColor("_EmissionColor", {1, 1, 1, 1});
+        camera_ = &engine_.scene().CreateObject("Camera");
+        auto& c = camera_->AddComponent<Camera>();
+        c.clearColor = {0, 0, 0, 1};
+    }
+    GameObject& Add(const char* mesh, Vec3 at, const char* material = "Lamp") {
+        GameObject& o = engine_.scene().CreateObject(mesh);
+        o.transform().SetPosition(at);
+        auto& r = o.AddComponent<MeshRenderer>();
+        r.mesh = mesh;
+        r.material = material;
+        return o;
+    }
+    Engine& engine() { return engine_; }
+    Transform& camera() { return camera_->transform(); }
+
+private:
+    MemoryStore store_;
+    Engine engine_;
+    GameObject* camera_ = nullptr;
+};
+
+const MeshLibrary& PlainMeshes() {
+    static const MeshLibrary library = [] {
+        MeshLibrary l;
+        Mesh& quad = l.Add("quad");  // facing -z, glowing
+        const Color c{1, 1, 1, 2};
+        quad.AddQuad(
+            quad.AddVertex({-1, -1, 0}, {0, 0, -1}, c), quad.AddVertex({1, -1, 0}, {0, 0, -1}, c),
+            quad.AddVertex({1, 1, 0}, {0, 0, -1}, c), quad.AddVertex({-1, 1, 0}, {0, 0, -1}, c));
+        quad.ComputeBounds();
+        return l;
+    }();
+    return library;
+}
+
+// Brightness summed over a column range of the image.
+double Brightness(const PixelImage& image, int x0, int x1) {
+    double sum = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = x0; x < x1; ++x)
+            for (int c = 0; c < 3; ++c)
+                sum += image.rgba[static_cast<size_t>((y * image.width + x) * 4 + c)];
+    return sum;
+}
+
+using RenderView = RenderFixture;
+
+// The world is left-handed: whichever way the camera looks, what lies to its right is drawn on
+// the right of the screen.
+TEST_F(RenderView, ThingsToTheCameraRightAppearOnTheRight) {
+    Open(GlFlavor::Desktop, PlainMeshes());
+    if (!renderer) return;
+    const Vec3 cameraAngles[] = {{0, 0, 0}, {0, 90, 0}, {0, 215, 0}, {20, 300, 0}, {-30, 45, 0}};
+    for (Vec3 angles : cameraAngles) {
+        for (float side : {-1.0f, 1.0f}) {
+            PlainScene scene;
+            scene.camera().SetPosition({4, 2, -3});
+            scene.camera().SetEulerAngles(angles);
+            const Transform& cam = scene.camera();
+            GameObject& quad =
+                scene.Add("quad", cam.position() + cam.right() * (3 * side) + cam.forward() * 10);
+            quad.transform().SetRotation(cam.rotation());
+            const PixelImage image = Draw(scene.engine());
+            const double left = Brightness(image, 0, kWidth / 2);
+            const double right = Brightness(image, kWidth / 2, kWidth);
+            SCOPED_TRACE(testing::Message()
+                         << "camera at " << angles.x << ", " << angles.y << ", side " << side);
+            if (side > 0)
+                EXPECT_GT(right, 4 * left + 1000);
+            else
+                EXPECT_GT(left, 4 * right + 1000);
+        }
+    }
+}
+
+// Front faces are drawn and back faces culled: the quad shows while it faces the camera and
+// vanishes when turned round.
+TEST_F(RenderView, OnlyFrontFacesAreDrawn) {
+    Open(GlFlavor::Desktop, PlainMeshes());
+    if (!renderer) return;
+    for (float yaw : {0.0f, 180.0f}) {
+        PlainScene scene;
+        GameObject& quad = scene.Add("quad", {0, 0, 6});
+        quad.transform().SetEulerAngles({0, yaw, 0});
+        const PixelImage image = Draw(scene.engine());
+        const double all = Brightness(image, 0, kWidth);
+        if (yaw == 0)
+            EXPECT_GT(all, 1e5) << "the quad facing the camera is missing";
+        else
+            EXPECT_LT(all, 1e3) << "the back of the quad was drawn";
+    }
+}
+
+// ---- Batching and faults ----------------------------------------------------------------------
+
+using RenderBatching = RenderFixture;
+
+TEST_F(RenderBatching, AHundredCoinsTakeOneDraw) {
+    PlainScene scene;
+    BuildMaterials(scene.engine().materials());
+    for (int k = 0; k < 100; ++k)
+        scene.Add(meshes::kCoin,
+                  {static_cast<float>(k % 10) - 4.5f, static_cast<float>(k / 10) - 4.5f, 14},
+                  materials::kGold);
+    scene.Add(meshes::kMine, {0, 0, 10}, materials::kMine);
+    Draw(scene.engine());
+    const FrameStats& s = renderer->stats();
+    EXPECT_EQ(s.instances, 101);
+    EXPECT_EQ(s.batches, 2);
+    EXPECT_LT(s.drawCalls, 60);
+    const Mesh& coin = *GameMeshes().Find(meshes::kCoin);
+    const Mesh& mine = *GameMeshes().Find(meshes::kMine);
+    EXPECT_GE(s.triangles, 100 * coin.triangleCount() + mine.triangleCount());
+}
+
+TEST_F(RenderBatching, ThingsBehindTheCameraAreCulled) {
+    PlainScene scene;
+    BuildMaterials(scene.engine().materials());
+    scene.Add(meshes::kCoin, {0, 0, 10}, materials::kGold);
+    scene.Add(meshes::kCoin, {0, 0, -10}, materials::kGold);
+    scene.Add(meshes::kCoin, {60, 0, 10}, materials::kGold);
+    Draw(scene.engine());
+    EXPECT_EQ(renderer->stats().instances, 1);
+    EXPECT_EQ(renderer->stats().culled, 2);
+}
+
+TEST_F(RenderBatching, AFullRunStaysUnderSixtyDraws) {
+    GameRun run;
+    run.top().StartGame();
+    run.Frames(300);
+    Draw(run.engine());
+    const FrameStats& s = renderer->stats();
+    EXPECT_LT(s.drawCalls, 60);
+    EXPECT_GT(s.instances, 30);
+    EXPECT_GT(s.culled, s.instances) << "most of the generated track lies out of sight";
+}
+
+using RenderFaults = RenderFixture;
+
+// A renderer that names a mesh or a material nobody made is reported once and left out; the rest
+// of the scene is drawn as usual.
+TEST_F(RenderFaults, UnknownNamesAreReportedOnceAndSkipped) {
+    PlainScene scene;
+    BuildMaterials(scene.engine().materials());
+    scene.Add(meshes::kCoin, {0, 0, 10}, materials::kGold);
+    scene.Add("no such mesh", {1, 0, 10}, materials::kGold);
+    scene.Add(meshes::kCoin, {-1, 0, 10}, "no such material");
+    scene.Add(meshes::kCoin, {-1, 1, 10}, "");
+    log::Capture capture(log::Level::Error);
+    for (int k = 0; k < 3; ++k) Draw(scene.engine());
+    EXPECT_EQ(renderer->stats().instances, 1);
+    int errors = 0;
+    for (const auto& line : capture.lines()) errors += line.level == log::Level::Error;
+    EXPECT_EQ(errors, 3) << "one line for each bad name, not one a frame";
+    EXPECT_TRUE(capture.Contains(log::Level::Error, "no such mesh"));
+    EXPECT_TRUE(capture.Contains(log::Level::Error, "no such material"));
+}
+
+TEST_F(RenderFaults, ASceneWithoutACameraDrawsBlack) {
+    MemoryStore store;
+    Engine engine(store);
+    BuildMaterials(engine.materials());
+    auto& r = engine.scene().CreateObject("coin").AddComponent<MeshRenderer>();
+    r.mesh = meshes::kCoin;
+    r.material = materials::kGold;
+    log::Capture capture(log::Level::Error);
+    const PixelImage image = Draw(engine);
+    EXPECT_FALSE(renderer->stats().hasCamera);
+    EXPECT_EQ(Brightness(image, 0, kWidth), 0);
+    EXPECT_TRUE(capture.Contains(log::Level::Error, "camera"));
+}
+
+}  // namespace
+}  // namespace rw
