@@ -21,6 +21,7 @@ const char* const kUsage =
     "                    unless --data-dir is given)\n"
     "  --frames N        stop after N frames\n"
     "  --screenshot PATH write a PNG of the window's last frame (with --frames)\n"
+    "  --stats           print frame times and draw calls when a windowed run ends\n"
     "  --invulnerable    (testing) the ball survives every hazard\n";
 
 namespace {
@@ -53,6 +54,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
             o.autopilot = true;
         } else if (a == "--invulnerable") {
             o.invulnerable = true;
+        } else if (a == "--stats") {
+            o.stats = true;
         } else if (a == "--screenshot") {
             if (!value(v)) return false;
             o.screenshot = v;
@@ -109,6 +112,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
     }
     if (o.frames && o.headless && !o.autopilot) {
         error = "headless, frames are counted by the script's frames commands";
+        return false;
+    }
+    if (o.stats && o.headless) {
+        error = "--stats measures a windowed run";
         return false;
     }
     if (o.screenshot && (o.headless || !o.frames)) {

@@ -24,6 +24,8 @@ struct Options {
     bool autopilot = false;
     // Frame limit of an autopilot run, or of a windowed run (0: none).
     std::int64_t frames = 0;
+    // A windowed run reports its frame times and draw calls when it ends.
+    bool stats = false;
     // A windowed run writes a PNG of its last frame here.
     std::optional<std::string> screenshot;
     // A test switch: the ball ignores fatal contacts, so a run goes on until the frame limit.

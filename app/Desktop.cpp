@@ -1,6 +1,9 @@
 #include "app/Desktop.h"
 
+#include <algorithm>
+#include <chrono>
 #include <iostream>
+#include <vector>
 
 #include "app/Autopilot.h"
 #include "content/Meshes.h"
@@ -20,6 +23,35 @@
 namespace rw {
 
 namespace {
+
+double Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Frame times of a windowed run, for --stats.
+struct FrameLog {
+    std::vector<double> total, work;
+    std::vector<int> drawCalls;
+    double renderGl = 0, swap = 0;
+
+    static double Median(std::vector<double> v) {
+        if (v.empty()) return 0;
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    }
+    void Report(std::ostream& out) const {
+        if (total.empty()) return;
+        std::vector<int> calls = drawCalls;
+        std::sort(calls.begin(), calls.end());
+        out << "frames: " << total.size() << ", frame time median " << Median(total) * 1000
+            << " ms, worst " << *std::max_element(total.begin(), total.end()) * 1000
+            << " ms; game work (update + draw "
+            << "submission) median " << Median(work) * 1000 << " ms, worst "
+            << *std::max_element(work.begin(), work.end()) * 1000 << " ms; draw calls median "
+            << calls[calls.size() / 2] << ", most " << calls.back() << "\n";
+    }
+};
 
 // Until the screens have their buttons, Enter starts a run from the menu and, after a death,
 // restarts the game as the restart button will.
@@ -66,6 +98,7 @@ int RunDesktop(Engine& engine, const Registry& registry, const Options& options,
     engine.interpolation().SetEnabled(true);
     engine.LoadSceneNow(options.scene);
 
+    FrameLog frameLog;
     int width = 0, height = 0;
     std::int64_t frame = 0;
     engine.render = [&](float) {
@@ -76,13 +109,21 @@ int RunDesktop(Engine& engine, const Registry& registry, const Options& options,
             width = w;
             height = h;
         }
-        renderer.Draw(engine);
+        renderer.Prepare(engine);
+        double glStart = Now();
+        renderer.Render();
+        frameLog.renderGl = Now() - glStart;
+        frameLog.drawCalls.push_back(renderer.stats().drawCalls);
         if (options.screenshot && frame + 1 == options.frames) {
             if (!WritePng(*options.screenshot, renderer.ReadPixels()))
                 log::Error("cannot write the screenshot to ", *options.screenshot);
         }
     };
-    engine.present = [&] { window.Swap(); };
+    engine.present = [&] {
+        double start = Now();
+        window.Swap();
+        frameLog.swap = Now() - start;
+    };
 
     std::unique_ptr<Autopilot> pilot;
     if (options.autopilot) {
@@ -117,9 +158,16 @@ int RunDesktop(Engine& engine, const Registry& registry, const Options& options,
         if (waitFrames > 0) --waitFrames;
         HandleSubmit(engine);
         if (pilot) pilot->BeforeFrame();
+        double start = Now();
         engine.Frame(dt);
+        double took = Now() - start;
+        if (options.stats) {
+            frameLog.total.push_back(took);
+            frameLog.work.push_back(took - frameLog.renderGl - frameLog.swap);
+        }
         if (engine.quitRequested()) break;
     }
+    if (options.stats) frameLog.Report(io.out);
     return 0;
 }
 

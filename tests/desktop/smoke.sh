@@ -4,6 +4,10 @@
 set -euo pipefail
 binary=$1
 script=$2
+# In the sanitizer build: the window loads the system's GL driver and D-Bus, which leave memory
+# that LeakSanitizer cannot pin on anyone once the driver is unloaded; leaks of our own are caught
+# by the unit tests, which run without a driver.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 if ! command -v xvfb-run >/dev/null; then
