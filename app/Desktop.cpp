@@ -8,6 +8,7 @@
 #include "app/Autopilot.h"
 #include "content/Meshes.h"
 #include "content/Scenes.h"
+#include "content/Synth.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
@@ -34,6 +35,7 @@ struct FrameLog {
     std::vector<double> total, work;
     std::vector<int> drawCalls;
     double renderGl = 0, swap = 0;
+    double firstFrame = 0;  // seconds from launch to the first frame on screen
 
     static double Median(std::vector<double> v) {
         if (v.empty()) return 0;
@@ -44,6 +46,7 @@ struct FrameLog {
         if (total.empty()) return;
         std::vector<int> calls = drawCalls;
         std::sort(calls.begin(), calls.end());
+        out << "first frame on screen " << firstFrame * 1000 << " ms after launch\n";
         out << "frames: " << total.size() << ", frame time median " << Median(total) * 1000
             << " ms, worst " << *std::max_element(total.begin(), total.end()) * 1000
             << " ms; game work (update + draw "
@@ -73,6 +76,7 @@ void HandleSubmit(Engine& engine) {
 
 int RunDesktop(Engine& engine, const Registry& registry, const Options& options,
                std::vector<ScriptLine> script, RunStreams io) {
+    PrepareClips();
     SdlWindow window;
     std::string error;
     if (!window.Open({}, error)) {
@@ -96,6 +100,11 @@ int RunDesktop(Engine& engine, const Registry& registry, const Options& options,
     SdlAudio audio(engine.audio());
     if (!audio.Open(error)) log::Error(error);
     engine.interpolation().SetEnabled(true);
+    RegisterScenes(engine);
+    if (!engine.HasScene(options.scene)) {
+        io.err << "rollway: no scene number " << options.scene << "\n";
+        return 2;
+    }
     engine.LoadSceneNow(options.scene);
 
     FrameLog frameLog;
@@ -123,6 +132,7 @@ int RunDesktop(Engine& engine, const Registry& registry, const Options& options,
         double start = Now();
         window.Swap();
         frameLog.swap = Now() - start;
+        if (frameLog.firstFrame == 0) frameLog.firstFrame = SecondsSinceLaunch();
     };
 
     std::unique_ptr<Autopilot> pilot;

@@ -1,5 +1,6 @@
 #include "app/Game.h"
 
+#include <chrono>
 #include <fstream>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -90,7 +91,16 @@ int RunAutopilot(Engine& engine, const Options& options, std::ostream& out) {
 
 }  // namespace
 
+namespace {
+std::chrono::steady_clock::time_point g_launch = std::chrono::steady_clock::now();
+}  // namespace
+
+double SecondsSinceLaunch() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_launch).count();
+}
+
 int RunGame(const std::vector<std::string>& args, RunStreams io) {
+    g_launch = std::chrono::steady_clock::now();
     Options options;
     std::string error;
     if (!ParseCommandLine(args, options, error)) {
@@ -139,12 +149,13 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
     std::unique_ptr<KeyValueStore> store = OpenStore(options);
     std::uint64_t seed = options.seed ? *options.seed : std::random_device{}();
     Engine engine(*store, seed);
+    // The window opens while the sound is being made; the scenes (which need it) come after.
+    if (!options.headless) return RunDesktop(engine, registry, options, std::move(lines), io);
     RegisterScenes(engine);
     if (!engine.HasScene(options.scene)) {
         io.err << "rollway: no scene number " << options.scene << "\n";
         return 2;
     }
-    if (!options.headless) return RunDesktop(engine, registry, options, std::move(lines), io);
     engine.LoadSceneNow(options.scene);
     if (options.autopilot) return RunAutopilot(engine, options, io.out);
 

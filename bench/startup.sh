@@ -11,7 +11,7 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null' EXIT
 sleep 1
 
-measure() {  # name, window name, command...
+measure() {  # name, window name (unused: the window is found by its process), command...
   local name=$1 window=$2
   shift 2
   local best=999999
@@ -19,7 +19,11 @@ measure() {  # name, window name, command...
     local start=$(date +%s%N)
     "$@" >/dev/null 2>&1 &
     local pid=$!
-    xdotool search --sync --onlyvisible --name "$window" >/dev/null
+    # Poll every 10 ms (xdotool's own --sync waits half a second between looks).
+    for _ in $(seq 3000); do
+      xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && break
+      sleep 0.01
+    done
     local ms=$(( ($(date +%s%N) - start) / 1000000 ))
     [ $ms -lt $best ] && best=$ms
     sleep 5

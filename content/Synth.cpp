@@ -969,9 +969,31 @@ std::vector<std::shared_ptr<const AudioClip>> MakeClips() {
 
 }  // namespace
 
+namespace {
+
+using Clips = std::vector<std::shared_ptr<const AudioClip>>;
+
+// The clips of this process, made once: on a thread of their own when PrepareClips asks early
+// (so a window can open meanwhile), or on first use.
+std::shared_future<Clips>& ClipsOfThisProcess() {
+    static std::shared_future<Clips> clips = [] {
+        try {
+            return std::async(std::launch::async, MakeClips).share();
+        } catch (const std::system_error&) {
+            return std::async(std::launch::deferred, MakeClips).share();
+        }
+    }();
+    return clips;
+}
+
+}  // namespace
+
+void PrepareClips() {
+    (void)ClipsOfThisProcess();
+}
+
 void BuildClips(Mixer& mixer) {
-    static const std::vector<std::shared_ptr<const AudioClip>> clips = MakeClips();
-    for (const auto& clip : clips) mixer.AddClip(clip);
+    for (const auto& clip : ClipsOfThisProcess().get()) mixer.AddClip(clip);
 }
 
 }  // namespace rw

@@ -33,5 +33,8 @@ AudioClip Explosion();
 // Adds every clip above to the mixer. The first call makes them (about a tenth of a second); the
 // clips never change, so later calls, for the engines of later tests say, share the same ones.
 void BuildClips(Mixer& mixer);
+// Starts making the clips on another thread, so that whatever comes next (opening a window) runs
+// meanwhile; BuildClips then waits for them.
+void PrepareClips();
 
 }  // namespace rw
