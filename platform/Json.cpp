@@ -103,24 +103,19 @@ JsonWriter& JsonWriter::Value(std::uint64_t v) {
     return *this;
 }
 
-JsonWriter& JsonWriter::Value(float v) {
+template <class F>
+JsonWriter& JsonWriter::Real(F v) {
     // JSON has no NaN or infinity; a damaged value shows as null rather than breaking the line.
     if (!std::isfinite(v)) return Null();
     Separate();
     char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    auto res = std::to_chars(buf, buf + sizeof buf, v);  // shortest text that reads back the same
     out_.append(buf, res.ptr);
     return *this;
 }
 
-JsonWriter& JsonWriter::Value(double v) {
-    if (!std::isfinite(v)) return Null();
-    Separate();
-    char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out_.append(buf, res.ptr);
-    return *this;
-}
+JsonWriter& JsonWriter::Value(float v) { return Real(v); }
+JsonWriter& JsonWriter::Value(double v) { return Real(v); }
 
 JsonWriter& JsonWriter::Value(Vec3 v) {
     BeginArray();

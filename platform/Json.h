@@ -41,6 +41,8 @@ public:
 
 private:
     void Separate();
+    template <class F>
+    JsonWriter& Real(F v);
     std::string out_;
     std::vector<bool> first_;
     bool afterKey_ = false;

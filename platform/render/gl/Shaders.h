@@ -56,9 +56,9 @@ void main() {
         float ndl = max(dot(n, uToLight), 0.0);
         vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
         vec3 h = normalize(uToLight + v);
-        float spec = pow(max(dot(n, h), 0.0), 40.0);
+        float specular = pow(max(dot(n, h), 0.0), 40.0);
         float rim = pow(1.0 - max(dot(n, v), 0.0), 4.0);
-        c = albedo * (ambient + uLightColor * ndl) + uLightColor * (spec * 0.12) +
+        c = albedo * (ambient + uLightColor * ndl) + uLightColor * (specular * 0.12) +
             uAmbientSky * (rim * 0.2) + glow;
     }
     float f = smoothstep(uFogRange.x, uFogRange.y, length(vWorld - uCameraPos)) * uFog;
