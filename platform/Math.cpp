@@ -5,7 +5,9 @@
 namespace rw {
 
 Quat Quat::AngleAxis(float angleDeg, Vec3 axis) {
-    Vec3 n = rw::Normalized(axis);
+    // Axes are nearly always unit already (up, a transform's right); skip the square root then.
+    float len2 = Dot(axis, axis);
+    Vec3 n = std::abs(len2 - 1.0f) < 1e-6f ? axis : rw::Normalized(axis);
     float half = angleDeg * kDegToRad * 0.5f;
     float s = std::sin(half);
     return {n.x * s, n.y * s, n.z * s, std::cos(half)};

@@ -221,7 +221,10 @@ void TriggerWorld::Step() {
         }
         ForCandidates(e, [&](std::int32_t other) {
             const Entry& o = entries_[static_cast<size_t>(other)];
-            if (o.collider && e.collider->Interacts(*o.collider) && Overlap(e, o))
+            // Two standing things that nobody listens to can touch forever at no cost.
+            if (o.collider && e.collider->Interacts(*o.collider) &&
+                (Listens(e.collider->gameObject()) || Listens(o.collider->gameObject())) &&
+                Overlap(e, o))
                 standingPairs_.push_back({PairKey(e.id, o.id), slot, other});
         });
         InsertInGrid(slot);
@@ -282,6 +285,13 @@ void TriggerWorld::Step() {
         }
     }
     contacts_.swap(nextContacts_);
+}
+
+bool TriggerWorld::Listens(const GameObject& o) {
+    for (const auto& c : o.components())
+        if (c->isBehaviour_ && (static_cast<const Behaviour*>(c.get())->hooks_ & kHookTriggers))
+            return true;
+    return false;
 }
 
 void TriggerWorld::Dispatch(GameObject& self, GameObject& other, bool enter) {

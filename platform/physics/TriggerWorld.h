@@ -57,6 +57,8 @@ private:
     template <class Fn>
     void ForCandidates(const Entry& e, Fn&& fn);
     void Dispatch(GameObject& self, GameObject& other, bool enter);
+    // Whether a behaviour of the object wants to hear about contacts.
+    static bool Listens(const GameObject& o);
 
     Scene* scene_;
     std::vector<Entry> entries_;
