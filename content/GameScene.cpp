@@ -8,6 +8,7 @@
 #include "content/Synth.h"
 #include "content/TrackTemplates.h"
 #include "effects/FollowMyBall.h"
+#include "effects/MaterialChangeScript.h"
 #include "pickups/CoinMagnet.h"
 #include "pickups/Coins.h"
 #include "platform/Engine.h"
@@ -241,6 +242,7 @@ void BuildCameraAndSky(Scene& scene) {
         warp->transform().SetParent(&camera.transform(), false);
         warp->transform().SetLocalPosition(sv::kWarpAhead);
         StyleWarpParticles(*warp->GetComponent<ParticleSystem>());
+        warp->AddComponent<WarpParticlesColorChanger>();
     }
 
     GameObject& sky = scene.CreateObject("Sky");
@@ -259,6 +261,8 @@ void BuildGameScene(Scene& scene) {
     BuildBall(scene, screens);
     BuildCameraAndSky(scene);
     BuildMusicPlayer(scene);
+    GameObject& neon = scene.CreateObject("NeonColours");
+    neon.AddComponent<MaterialChangeScript>()._player = scene.FindObjectOfType<Top>();
     scene.CreateObject("CoreButtonHandler").AddComponent<CoreButtonHandler>();
     scene.CreateObject("GameRestarter").AddComponent<GameRestarter>();
 }

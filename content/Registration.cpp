@@ -1,5 +1,6 @@
 #include "content/Audio.h"
 #include "content/Scenes.h"
+#include "effects/MaterialChangeScript.h"
 
 #include <initializer_list>
 #include <string_view>
@@ -170,9 +171,25 @@ void DescribeScoring(Registry& r) {
         .Computed("score", [](const ScoreDeneme&) { return ScoreDeneme::score; });
 }
 
+void DescribeNeon(Registry& r) {
+    r.Class<MaterialChangeScript>("MaterialChangeScript")
+        .Operation("DoColorChange", &MaterialChangeScript::DoColorChange)
+        .Operation("TurnNeonToOriginal", &MaterialChangeScript::TurnNeonToOriginal)
+        .Field("isRainbow", &MaterialChangeScript::isRainbow)
+        .Field("colorChanging", &MaterialChangeScript::colorChanging)
+        .Field("renkler", &MaterialChangeScript::renkler)
+        .Field("dummyTimer", &MaterialChangeScript::dummyTimer)
+        .Computed("color", [](const MaterialChangeScript& m) {
+            return Vec3{m.d1, m.d2, m.d3};
+        });
+    r.Class<WarpParticlesColorChanger>("WarpParticlesColorChanger")
+        .Field("isRainbow", &WarpParticlesColorChanger::isRainbow);
+}
+
 }  // namespace
 
 void RegisterGameClasses(Registry& registry) {
+    DescribeNeon(registry);
     DescribeAudio(registry);
     DescribeTrackManager2(registry);
     DescribeTop(registry);

@@ -1,5 +1,6 @@
 #include "ui/CoreButtonHandler.h"
 
+#include "effects/MaterialChangeScript.h"
 #include "effects/ThemeSongScript.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -23,6 +24,7 @@ void CoreButtonHandler::Awake() {
 void CoreButtonHandler::Start() {
     music = scene().FindWithTag("Music", true);
     musicScript = music ? music->GetComponent<ThemeSongScript>() : nullptr;
+    neonScript = scene().FindObjectOfType<MaterialChangeScript>(true);
     _player = scene().FindObjectOfType<Top>(true);
     skorVeZiplama = scene().FindWithTag("SkorVeZıplama");
     if (skorVeZiplama) skorVeZiplama->SetActive(false);
@@ -47,6 +49,7 @@ void CoreButtonHandler::BackToMainMenu() {
 
 void CoreButtonHandler::StartGameButton() {
     if (skorVeZiplama) skorVeZiplama->SetActive(true);
+    if (neonScript) neonScript->DoColorChange(true);
     if (_player) _player->StartGame();
     prefs().SetInt(prefkeys::kNeonRainbow, 0);
     PickSong("GameMusic");

@@ -6,6 +6,7 @@
 namespace rw {
 
 class GameObject;
+class MaterialChangeScript;
 class ThemeSongScript;
 class Top;
 
@@ -18,6 +19,7 @@ public:
     Top* _player = nullptr;
     GameObject* music = nullptr;
     ThemeSongScript* musicScript = nullptr;
+    MaterialChangeScript* neonScript = nullptr;
     bool isGamePaused = false;
     bool isGameNew = false;
 

@@ -1,0 +1,47 @@
+// The neon rainbow mode: while it is on, the shared "Neon" material cycles through six hues once a
+// run has started, coins count double, and the warp streaks take random colours.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Behaviour.h"
+
+namespace rw {
+
+class Material;
+class ParticleSystem;
+struct ParticleColor;
+class Top;
+
+class MaterialChangeScript : public Behaviour {
+public:
+    Top* _player = nullptr;
+    Material* _material = nullptr;
+    float dummyTimer = 0;
+    std::int32_t renkler = 0;
+    float d1 = 0, d2 = 1, d3 = 1;
+    bool colorChanging = false;
+    bool isRainbow = false;
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+
+    void DoColorChange(bool isDoing) { colorChanging = isDoing; }
+    void TurnNeonToOriginal();
+
+private:
+    void ColorChangerr();
+    void Paint(float r, float g, float b);
+};
+
+class WarpParticlesColorChanger : public Behaviour {
+public:
+    bool isRainbow = false;
+    ParticleSystem* _particleSystem = nullptr;
+    ParticleColor* colorModule = nullptr;
+
+    void Start() override;
+};
+
+}  // namespace rw
