@@ -16,12 +16,14 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Colliders.h"
 #include "platform/render/Components.h"
+#include "platform/render/Mesh.h"
 #include "platform/ui/Widgets.h"
 #include "run/Top.h"
 #include "scoring/HighScoreShowCurrentCoins.h"
 #include "scoring/MenuSceneManager.h"
 #include "scoring/Score.h"
 #include "scoring/ScoreDeneme.h"
+#include "shop/BallSelection.h"
 #include "track/TrackManager2.h"
 #include "ui/CoreButtonHandler.h"
 #include "ui/CounterText.h"
@@ -254,6 +256,30 @@ void BuildCameraAndSky(Scene& scene) {
     AddSkyLook(sky);
 }
 
+// The ball collection as templates, in ball-number order: each scaled so its widest point sits
+// one ball radius from its centre, so every ball rolls on the lane.
+void BuildBallCollection(Scene& scene) {
+    static const MeshLibrary library = [] {
+        MeshLibrary l;
+        BuildMeshes(l);
+        return l;
+    }();
+    auto& selection = scene.CreateObject("BallSelection").AddComponent<BallSelection>();
+    for (int k = 0; k < meshes::kBallCount; ++k) {
+        std::string name = meshes::Ball(k);
+        GameObject& ball = scene.CreateTemplate(name);
+        auto& look = ball.AddComponent<MeshRenderer>();
+        look.mesh = name;
+        look.material = "Neon";
+        const Mesh* mesh = library.Find(name);
+        float radius = mesh && mesh->boundsRadius > 0 ? mesh->boundsRadius : sv::kBallRadius;
+        float scale = sv::kBallRadius / radius;
+        ball.transform().SetLocalScale({scale, scale, scale});
+        ball.AddComponent<SphereCollider>().radius = radius;
+        selection.balls.push_back(&ball);
+    }
+}
+
 void BuildGameScene(Scene& scene) {
     GameObject& startPiece = BuildStartPiece(scene);
     BuildTrackManager(scene, startPiece);
@@ -261,6 +287,7 @@ void BuildGameScene(Scene& scene) {
     BuildBall(scene, screens);
     BuildCameraAndSky(scene);
     BuildMusicPlayer(scene);
+    BuildBallCollection(scene);
     GameObject& neon = scene.CreateObject("NeonColours");
     neon.AddComponent<MaterialChangeScript>()._player = scene.FindObjectOfType<Top>();
     scene.CreateObject("CoreButtonHandler").AddComponent<CoreButtonHandler>();

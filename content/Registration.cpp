@@ -1,6 +1,7 @@
 #include "content/Audio.h"
 #include "content/Scenes.h"
 #include "effects/MaterialChangeScript.h"
+#include "shop/BallSelection.h"
 
 #include <initializer_list>
 #include <string_view>
@@ -171,6 +172,12 @@ void DescribeScoring(Registry& r) {
         .Computed("score", [](const ScoreDeneme&) { return ScoreDeneme::score; });
 }
 
+void DescribeBalls(Registry& r) {
+    r.Class<BallSelection>("BallSelection")
+        .Operation("SelectBall", &BallSelection::SelectBall)
+        .Field("ballSelection", &BallSelection::ballSelection);
+}
+
 void DescribeNeon(Registry& r) {
     r.Class<MaterialChangeScript>("MaterialChangeScript")
         .Operation("DoColorChange", &MaterialChangeScript::DoColorChange)
@@ -190,6 +197,7 @@ void DescribeNeon(Registry& r) {
 
 void RegisterGameClasses(Registry& registry) {
     DescribeNeon(registry);
+    DescribeBalls(registry);
     DescribeAudio(registry);
     DescribeTrackManager2(registry);
     DescribeTop(registry);
