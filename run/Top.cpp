@@ -408,10 +408,7 @@ void Top::PlaceBall() {
     transform().SetPosition({xTarget, yTarget, zTarget});
 }
 
-void Top::Movement() {
-    const int n = trackNo;
-    log::Info(n);
-    if (!middle || !TrackReaches(n)) return;
+bool Top::StepOnPiece(int n) {
     Towards kind = (*towards)[static_cast<size_t>(n)];
     if (IsStraightLike(kind)) SetStraightAnim();
     bool known = false;
@@ -420,32 +417,27 @@ void Top::Movement() {
         counter -= duration;
         trackNo = n + 1;
         ArrangeCameraAnim();
-        DoSwitch();
-    } else {
-        PlaceMiddle(n);
+        return true;
     }
+    PlaceMiddle(n);
+    return false;
+}
+
+void Top::Movement() {
+    const int n = trackNo;
+    log::Info(n);
+    if (!middle || !TrackReaches(n)) return;
+    if (StepOnPiece(n)) DoSwitch();
     PlaceBall();
 }
 
 void Top::DoSwitch() {
     const int n = trackNo;
-    if (!TrackReaches(n)) {
-        PlaceBall();
-        return;
-    }
-    Towards kind = (*towards)[static_cast<size_t>(n)];
-    if (IsStraightLike(kind)) SetStraightAnim();
-    bool known = false;
-    float duration = Duration(kind, known);
-    if (known && counter >= duration) {
-        // The carried excess covers this whole piece as well.
-        counter -= duration;
-        trackNo = n + 1;
-        ArrangeCameraAnim();
-        if (kind == Towards::ObstacleBot) DoSwitch();
-    } else {
-        PlaceMiddle(n);
-    }
+    // A carried excess that covers this whole piece as well skips it; past an obstacle the next
+    // piece is placed in the same step.
+    if (TrackReaches(n) && StepOnPiece(n) &&
+        (*towards)[static_cast<size_t>(n)] == Towards::ObstacleBot)
+        DoSwitch();
     PlaceBall();
 }
 

@@ -163,8 +163,11 @@ private:
     Sequence MagnetTimer(float seconds);
 
     float Duration(Towards kind, bool& known) const;
-    // Places middle on piece n at the current counter; false when the piece's data is bad.
+    // Places middle on piece n at the current counter.
     void PlaceMiddle(int n);
+    // Piece n's camera bools, then either leaving it (true: the counter reached its duration and
+    // the excess carries on) or placing middle on it.
+    bool StepOnPiece(int n);
     void PlaceBall();
     void SetStraightAnim();
     void SpinBall(float degrees);
