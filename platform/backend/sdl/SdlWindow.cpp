@@ -165,6 +165,9 @@ void SdlWindow::UpdateTilt(Input& input, double dt) {
     keyTilt_ += (want - keyTilt_) * (1.0f - std::exp(-kKeyTiltRate * static_cast<float>(dt)));
     if (std::abs(keyTilt_) < 1e-4f && want == 0) keyTilt_ = 0;
     float x = std::abs(stickX_) > 0 ? stickX_ * kKeyTilt : keyTilt_;
+    // Untouched, the emulation says nothing, so a script's tilt (or another source) holds.
+    if (x == 0 && !emulating_) return;
+    emulating_ = x != 0;
     input.SetAcceleration({x, -std::sqrt(std::max(0.0f, 1.0f - x * x)), 0});
 }
 

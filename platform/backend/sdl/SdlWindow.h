@@ -50,6 +50,7 @@ private:
     bool left_ = false, right_ = false;
     float stickX_ = 0;
     float keyTilt_ = 0;
+    bool emulating_ = false;  // the keys or the stick tilted the phone last frame
     std::uint64_t lastTick_ = 0;
     double nextFrame_ = 0;
 };
