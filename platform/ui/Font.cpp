@@ -181,8 +181,11 @@ std::vector<Font::Line> Font::BreakLines(std::string_view text, float px, float 
                 if (cp == ' ') lastSpace = at;
                 fitEnd = pos;
             }
-            std::size_t end = lastSpace != std::string_view::npos && lastSpace > begin ? lastSpace
-                                                                                        : fitEnd;
+            // Whole words when the line ends at a space or a space came before; else cut the word.
+            bool atSpace = fitEnd < para.size() && para[fitEnd] == ' ';
+            std::size_t end = atSpace ? fitEnd
+                              : lastSpace != std::string_view::npos && lastSpace > begin ? lastSpace
+                                                                                         : fitEnd;
             std::string_view piece = para.substr(begin, end - begin);
             lines.push_back({lineStart + begin, lineStart + end, MeasureLine(piece, px)});
             begin = end;
