@@ -11,7 +11,8 @@ Engine::Engine(KeyValueStore& prefs, std::uint64_t seed)
     : prefs_(&prefs),
       random_(seed),
       scene_(std::make_unique<Scene>(*this)),
-      triggers_(std::make_unique<TriggerWorld>(*scene_)) {
+      triggers_(std::make_unique<TriggerWorld>(*scene_)),
+      ui_(std::make_unique<UiSystem>(*this)) {
     audio_.SetScene(scene_.get());
 }
 
@@ -20,6 +21,12 @@ Engine::~Engine() {
     sequences_.Clear();
     scene_.reset();  // removes its colliders from the trigger world on the way
     triggers_.reset();
+}
+
+bool Engine::OpenUrl(const std::string& url) {
+    if (openUrl) return openUrl(url);
+    log::Info("no browser to open ", url);
+    return false;
 }
 
 void Engine::RegisterScene(int number, SceneBuilder builder) {
@@ -54,6 +61,7 @@ void Engine::Frame(double realDelta) {
     time_.unscaledDeltaTime = static_cast<float>(realDelta);
     time_.unscaledTime += realDelta;
     input_.BeginFrame();
+    ui_->ProcessInput(*scene_);
 
     scene_->RunPendingStarts();
     interpolation_.RestoreTruePoses();
@@ -90,7 +98,9 @@ void Engine::Frame(double realDelta) {
     scene_->FlushDestroyed();
     audio_.Update(dt);
     if (render) render(interpolationAlpha());
+    ui_->BeginGui();
     scene_->OnGUI();
+    if (renderInterface) renderInterface();
     if (present) present();
 
     if (pendingScene_ >= 0) {

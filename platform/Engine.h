@@ -16,6 +16,7 @@
 #include "platform/audio/Mixer.h"
 #include "platform/render/Materials.h"
 #include "platform/physics/TriggerWorld.h"
+#include "platform/ui/UiSystem.h"
 
 namespace rw {
 
@@ -47,6 +48,7 @@ public:
     MaterialLibrary& materials() { return materials_; }
     Mixer& audio() { return audio_; }
     InterpolationSystem& interpolation() { return interpolation_; }
+    UiSystem& ui() { return *ui_; }
 
     void RegisterScene(int number, SceneBuilder builder);
     bool HasScene(int number) const { return builders_.count(number) != 0; }
@@ -62,7 +64,13 @@ public:
     // What Frame leaves to others: each fixed step's contact checks, and drawing.
     std::function<void()> afterFixedStep;
     std::function<void(float alpha)> render;
+    // After the behaviours' OnGUI: the interface over the drawn scene.
+    std::function<void()> renderInterface;
     std::function<void()> present;
+    // Opens an address in the browser, without a shell; false when it could not. Backends set
+    // it; without one the address is only logged.
+    std::function<bool(const std::string& url)> openUrl;
+    bool OpenUrl(const std::string& url);
 
     // Fraction of a fixed step that the clock has moved past the last one, for interpolation.
     float interpolationAlpha() const;
@@ -82,6 +90,7 @@ private:
     MaterialLibrary materials_;
     Mixer audio_;
     InterpolationSystem interpolation_;
+    std::unique_ptr<UiSystem> ui_;
     double accumulator_ = 0;
     int activeScene_ = -1;
     int pendingScene_ = -1;

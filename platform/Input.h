@@ -4,7 +4,9 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Math.h"
 
@@ -31,10 +33,17 @@ public:
     float sliderValue() const { return slider_; }
     // Enter (or a pad's confirm button) went down this frame: the interface's "activate".
     bool submitted() const { return submitDown_; }
+    // A virtual button (an on-screen control registered under a name) went down this frame.
+    bool GetButtonDown(std::string_view name) const {
+        for (const auto& b : buttonsDown_)
+            if (b == name) return true;
+        return false;
+    }
 
     // Feeding side.
     void QueueKeyDown(Key key) { queued_[static_cast<size_t>(key)] = true; }
     void QueueSubmit() { submitQueued_ = true; }
+    void QueueButtonDown(std::string name) { buttonsQueued_.push_back(std::move(name)); }
     void SetAcceleration(Vec3 g) { acceleration_ = g; }
     void SetSliderValue(float v) { slider_ = v; }
     // Called at the start of each frame: queued keys become this frame's keys.
@@ -43,6 +52,8 @@ public:
         queued_.fill(false);
         submitDown_ = submitQueued_;
         submitQueued_ = false;
+        buttonsDown_.swap(buttonsQueued_);
+        buttonsQueued_.clear();
         for (size_t k = 0; k < down_.size(); ++k) fixedDown_[k] = fixedDown_[k] || down_[k];
     }
     void BeginFixedStep() { inFixedStep_ = true; }
@@ -57,6 +68,7 @@ private:
     bool inFixedStep_ = false;
     bool submitQueued_ = false, submitDown_ = false;
     std::array<bool, static_cast<size_t>(Key::Count)> queued_{};
+    std::vector<std::string> buttonsDown_, buttonsQueued_;
     Vec3 acceleration_{0, -1, 0};
     bool gyroEnabled_ = false;
     float slider_ = 0;
