@@ -3,6 +3,7 @@
 #include "content/CameraRig.h"
 #include "content/Meshes.h"
 #include "content/PickupTemplates.h"
+#include "content/Screens.h"
 #include "content/SceneValues.h"
 #include "content/Scenes.h"
 #include "content/Synth.h"
@@ -63,74 +64,21 @@ void BuildTrackManager(Scene& scene, GameObject& startPiece) {
     gen.minePositions = p.minePositions;
 }
 
-GameObject& Group(Scene& scene, const char* name, const char* tag, GameObject* parent = nullptr) {
-    GameObject& g = scene.CreateObject(name, parent ? &parent->transform() : nullptr);
-    if (tag) g.SetTag(tag);
-    return g;
-}
+// The existing behaviours of the screens on the objects the layout made.
+void WireScreens(Scene& scene, const ScreenObjects& s) {
+    GameObject& deneme = *scene.Find("ScoreDeneme", true);
+    deneme.AddComponent<ScoreDeneme>().scoreText = deneme.GetComponent<Text>();
 
-struct Screens {
-    GameObject* intro = nullptr;
-    GameObject* reviveOffer = nullptr;
-    Image* adBlock = nullptr;
-    Slider* steering = nullptr;
-    Text* coinText = nullptr;
-    GameObject* jumpButtons = nullptr;
-};
+    s.sessionCoinsText->gameObject().AddComponent<HighScoreShowCurrentCoins>();
+    s.reviveOffer->AddComponent<ReviveCountDown>();
+    auto& scores = s.highScore->AddComponent<MenuSceneManager>();
+    scores.currentScoreText = s.currentScoreText;
+    scores.highScoreText = s.highScoreText;
 
-// Every screen group exists from the start, switched on, so the ball finds them all by tag when it
-// is created; the menu handler's scene start then shows the right one.
-Screens BuildScreens(Scene& scene) {
-    Screens s;
-    GameObject& mainMenu = Group(scene, "MainMenu", "Menu");
-    // The developer's counter button, out of the way in the main menu.
-    GameObject& deneme = Group(scene, "ScoreDeneme", nullptr, &mainMenu);
-    deneme.AddComponent<Button>().onClick = "ScoreDeneme.IncrementScore";
-    Text& denemeText = deneme.AddComponent<Text>();
-    deneme.AddComponent<ScoreDeneme>().scoreText = &denemeText;
-    Group(scene, "MenuFreeRunPanel", "Menu");
-    Group(scene, "Settings", "Settings");
-    Group(scene, "Shop", "Shop");
+    s.runCoinText->gameObject().AddComponent<Coins>();
+    s.counterText->gameObject().AddComponent<CounterText>();
 
-    GameObject& highScore = Group(scene, "HighScore", "HighScore");
-    GameObject& sessionCoins = Group(scene, "SessionCoins", nullptr, &highScore);
-    sessionCoins.AddComponent<Text>();
-    sessionCoins.AddComponent<HighScoreShowCurrentCoins>();
-    GameObject& offer = Group(scene, "ReviveOffer", nullptr, &highScore);
-    offer.AddComponent<Button>().onClick = "ReviveAdsManager.ShowRewardedVideo";
-    offer.AddComponent<ReviveCountDown>();
-    s.reviveOffer = &offer;
-    GameObject& block = Group(scene, "AdBlockImage", nullptr, &highScore);
-    s.adBlock = &block.AddComponent<Image>();
-    s.adBlock->color = {0, 0, 0, 0};
-    GameObject& board = Group(scene, "ScoreBoard", nullptr, &highScore);
-    auto& scores = board.AddComponent<MenuSceneManager>();
-    scores.currentScoreText =
-        &Group(scene, "CurrentScoreText", nullptr, &board).AddComponent<Text>();
-    scores.highScoreText = &Group(scene, "HighScoreText", nullptr, &board).AddComponent<Text>();
-
-    Group(scene, "InGamePause", "InGamePause").AddComponent<Button>().onClick =
-        "CoreButtonHandler.InGamePause";
-
-    GameObject& hud = Group(scene, "RunDisplay", "CanvasOthers");
-    GameObject& coins = Group(scene, "CoinText", nullptr, &hud);
-    s.coinText = &coins.AddComponent<Text>();
-    coins.AddComponent<Coins>();
-    GameObject& counter = Group(scene, "CounterText", nullptr, &hud);
-    counter.AddComponent<Text>();
-    counter.AddComponent<CounterText>();
-
-    GameObject& controls = Group(scene, "SteeringControls", "CanvasOthers");
-    GameObject& slider = Group(scene, "SteeringSlider", nullptr, &controls);
-    s.steering = &slider.AddComponent<Slider>();
-    s.steering->minValue = -1;
-    s.steering->maxValue = 1;
-    s.steering->drivenByInput = true;
-
-    GameObject& run = Group(scene, "ScoreAndJump", "SkorVeZıplama");
-    GameObject& score = Group(scene, "ScoreText", nullptr, &run);
-    score.AddComponent<Text>();
-    Score& sc = score.AddComponent<Score>();
+    Score& sc = s.scoreText->gameObject().AddComponent<Score>();
     sc.speedStart = sv::speedStart;
     sc.cycleTime = sv::cycleTime;
     sc.incrementValue = sv::incrementValue;
@@ -147,15 +95,11 @@ Screens BuildScreens(Scene& scene) {
     warp.simulationSpeed = sv::warpSpeedStartValue;
     warp.emissionRate = static_cast<float>(sv::warpParticleCountStart);
     sc.ps = &warp;
-    s.jumpButtons = &Group(scene, "JumpButtons", nullptr, &run);
-    Group(scene, "JumpButtonBig", nullptr, s.jumpButtons).AddComponent<JumpButtonScript>();
-    Group(scene, "JumpButtonSmall", nullptr, s.jumpButtons).AddComponent<JumpButtonScript>();
-
-    s.intro = &Group(scene, "Intro", nullptr);
-    return s;
+    s.jumpButtonBig->AddComponent<JumpButtonScript>();
+    s.jumpButtonSmall->AddComponent<JumpButtonScript>();
 }
 
-void BuildBall(Scene& scene, const Screens& screens) {
+void BuildBall(Scene& scene, const ScreenObjects& screens) {
     GameObject& middle = scene.CreateObject("middle");
     middle.AddComponent<Interpolated>();
     GameObject& left = scene.CreateObject("left", &middle.transform());
@@ -207,13 +151,13 @@ void BuildBall(Scene& scene, const Screens& screens) {
     top.continueTrackCount = sv::continueTrackCount;
     top.introCanvas = screens.intro;
     top.adsManager = screens.reviveOffer;
-    top.adBlockImage = screens.adBlock;
-    top.controlSlider = screens.steering;
+    top.adBlockImage = screens.adBlockImage;
+    top.controlSlider = screens.steeringSlider;
     top.coinMagnet = &magnet;
     top.explosionParticles = &particles;
 
-    for (Transform* b : screens.jumpButtons->transform().children())
-        b->gameObject().GetComponent<JumpButtonScript>()->_player = &top;
+    for (GameObject* b : {screens.jumpButtonBig, screens.jumpButtonSmall})
+        b->GetComponent<JumpButtonScript>()->_player = &top;
     scene.FindObjectOfType<HighScoreShowCurrentCoins>()->coinsScript =
         scene.FindObjectOfType<Coins>();
 }
@@ -283,7 +227,8 @@ void BuildBallCollection(Scene& scene) {
 void BuildGameScene(Scene& scene) {
     GameObject& startPiece = BuildStartPiece(scene);
     BuildTrackManager(scene, startPiece);
-    Screens screens = BuildScreens(scene);
+    ScreenObjects screens = BuildScreens(scene);
+    WireScreens(scene, screens);
     BuildBall(scene, screens);
     BuildCameraAndSky(scene);
     BuildMusicPlayer(scene);
