@@ -1,9 +1,11 @@
 #include "app/Snapshot.h"
 
 #include "platform/Engine.h"
+#include "platform/GameObject.h"
 #include "platform/Json.h"
 #include "platform/Registry.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/Widgets.h"
 
 namespace rw {
 
@@ -19,7 +21,17 @@ std::string Snapshot(Engine& engine, const Registry& registry) {
         std::visit([&](const auto& v) { json.Value(v); }, e.value);
     }
     json.EndObject();
-    registry.WriteBehaviours(engine.scene(), json);
+    // Every screen (a root with a canvas) and whether it shows, then what can be pressed now.
+    Scene& scene = engine.scene();
+    json.Key("screens").BeginObject();
+    for (Canvas* c : scene.FindObjectsOfType<Canvas>(true))
+        json.Field(c->gameObject().name(), c->gameObject().activeInHierarchy());
+    json.EndObject();
+    json.Key("buttons").BeginArray();
+    for (Button* b : scene.FindObjectsOfType<Button>())
+        if (b->interactable) json.Value(b->gameObject().name());
+    json.EndArray();
+    registry.WriteBehaviours(scene, json);
     json.EndObject();
     return json.str();
 }

@@ -64,6 +64,38 @@ void BuildTrackManager(Scene& scene, GameObject& startPiece) {
     gen.minePositions = p.minePositions;
 }
 
+// Where the shop shows its ball, and where the others wait out of sight.
+constexpr Vec3 kShowcasePosition{-60.9f, 21.7968f, -48.71729f};
+constexpr Vec3 kShowcaseParking{80, 80, 80};
+
+// The shop's own camera, a child of the shop screen: it is found before the run's camera, so it
+// is the one the scene is seen through exactly while the shop is open.
+void BuildShopCamera(Scene& scene, const ScreenObjects& s) {
+    GameObject& cam = scene.CreateObject("ShopCamera", &s.shop->transform());
+    cam.transform().SetPosition(kShowcasePosition +
+                                Vec3{0, -sv::kShowcaseDrop, -sv::kShowcaseDistance});
+    cam.AddComponent<Camera>().fieldOfView = 40;
+}
+
+// One display ball per ball of the collection, in ball-number order, turning where it waits.
+std::vector<GameObject*> BuildDisplayBalls(Scene& scene) {
+    std::vector<GameObject*> shown;
+    auto* selection = scene.FindObjectOfType<BallSelection>(true);
+    for (GameObject* ball : selection->balls) {
+        GameObject& copy = scene.Instantiate(*ball, kShowcaseParking);
+        copy.SetName("Display" + ball->name());
+        Vec3 k = ball->transform().localScale() * sv::kShowcaseScale;
+        copy.transform().SetLocalScale(k);
+        auto& show = copy.AddComponent<BallShowcase>();
+        show.xRotmin = show.yRotmin = show.zRotmin = sv::showcaseRotMin;
+        show.xRotmax = show.yRotmax = show.zRotmax = sv::showcaseRotMax;
+        show.timeMin = sv::showcaseTimeMin;
+        show.timeMax = sv::showcaseTimeMax;
+        shown.push_back(&copy);
+    }
+    return shown;
+}
+
 // The existing behaviours of the screens on the objects the layout made.
 void WireScreens(Scene& scene, const ScreenObjects& s) {
     GameObject& deneme = *scene.Find("ScoreDeneme", true);
@@ -229,10 +261,12 @@ void BuildGameScene(Scene& scene) {
     BuildTrackManager(scene, startPiece);
     ScreenObjects screens = BuildScreens(scene);
     WireScreens(scene, screens);
+    BuildShopCamera(scene, screens);
     BuildBall(scene, screens);
     BuildCameraAndSky(scene);
     BuildMusicPlayer(scene);
     BuildBallCollection(scene);
+    std::vector<GameObject*> displayBalls = BuildDisplayBalls(scene);
     GameObject& neon = scene.CreateObject("NeonColours");
     neon.AddComponent<MaterialChangeScript>()._player = scene.FindObjectOfType<Top>();
     scene.CreateObject("CoreButtonHandler").AddComponent<CoreButtonHandler>();

@@ -97,6 +97,25 @@ inline constexpr float kSkyRotationSpeed = 0.7f;
 // The warp streaks start this far ahead of the camera and fly past it.
 inline constexpr Vec3 kWarpAhead{0, 0, 30};
 
+// ---- Shop ----------------------------------------------------------------------------------
+
+// What each ball costs, by ball number; ball 0 is owned from the start.
+inline constexpr std::array<int, 8> ballPrices = {0, 100, 200, 350, 500, 750, 1000, 1500};
+// The ball on show is twice the rolling ball's size, so its pattern reads on the shop screen.
+inline constexpr float kShowcaseScale = 2.0f;
+// The shop camera looks along +z at the ball on show from this far, and this far below it so
+// the ball sits in the ring drawn around it, a little above the screen's centre.
+inline constexpr float kShowcaseDistance = 4.2f;
+inline constexpr float kShowcaseDrop = 0.2f;
+// The balls on show turn slowly and unevenly: rates in degrees a frame, and how long a sweep of
+// each axis lasts, in seconds.
+inline constexpr float showcaseRotMin = 0.1f;
+inline constexpr float showcaseRotMax = 0.6f;
+inline constexpr float showcaseTimeMin = 2.0f;
+inline constexpr float showcaseTimeMax = 5.0f;
+// The link the menu's link button opens.
+inline constexpr const char* kMoreLink = "https://github.com/topics/endless-runner";
+
 // ---- Score and speed progression -----------------------------------------------------------
 
 // Speed level at the start: 0.5 + 0.25 * 2 = one standard straight (20 units) per second.
