@@ -18,7 +18,9 @@ struct Options {
     // A script file, or "-" for standard input.
     std::optional<std::string> script;
     log::Level logLevel = log::Level::Error;
-    int scene = 1;
+    // -1: the splash screen in a window, the game scene headless or under a script or the
+    // autopilot.
+    int scene = -1;
     bool help = false;
     // The autopilot plays one run from the start button to the death screen.
     bool autopilot = false;

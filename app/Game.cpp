@@ -149,6 +149,10 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
     std::unique_ptr<KeyValueStore> store = OpenStore(options);
     std::uint64_t seed = options.seed ? *options.seed : std::random_device{}();
     Engine engine(*store, seed);
+    // A scripted or piloted run starts in the game; a player starts at the splash screen.
+    if (options.scene < 0)
+        options.scene =
+            options.headless || options.script || options.autopilot ? kGameScene : kSplashScene;
     // The window opens while the sound is being made; the scenes (which need it) come after.
     if (!options.headless) return RunDesktop(engine, registry, options, std::move(lines), io);
     RegisterScenes(engine);

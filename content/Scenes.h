@@ -7,6 +7,7 @@ class Engine;
 class Registry;
 class Scene;
 
+inline constexpr int kSplashScene = 0;
 inline constexpr int kGameScene = 1;
 
 // Registers every scene builder with the engine.
