@@ -1,7 +1,9 @@
 #include "content/Audio.h"
 #include "content/Scenes.h"
 #include "effects/MaterialChangeScript.h"
+#include "shop/BallChoseSettings.h"
 #include "shop/BallSelection.h"
+#include "shop/CoinCount.h"
 
 #include <initializer_list>
 #include <string_view>
@@ -14,9 +16,20 @@
 #include "scoring/Score.h"
 #include "scoring/ScoreDeneme.h"
 #include "track/TrackManager2.h"
+#include "ui/ControlButtonsOrganizer.h"
 #include "ui/CoreButtonHandler.h"
 #include "ui/CounterText.h"
+#include "ui/GyroSaver.h"
+#include "ui/GyroSlider.h"
+#include "ui/HyperLink.h"
+#include "ui/IntroSettingsScript.h"
 #include "ui/JumpButtonScript.h"
+#include "ui/MainMenuScript.h"
+#include "ui/NavigationBarBackToMainMenu.h"
+#include "ui/NavigationBarHighScore.h"
+#include "ui/NavigationBarPause.h"
+#include "ui/NavigationBarQuit.h"
+#include "ui/SplashScript.h"
 
 namespace rw {
 
@@ -148,12 +161,101 @@ void DescribeRunDisplay(Registry& r) {
                   [](const CounterText& c) { return c.gameObject().activeInHierarchy(); });
     r.Class<JumpButtonScript>("JumpButtonScript")
         .Operation("OnPointerDown", &JumpButtonScript::OnPointerDown);
+    r.Class<Coins>("Coins").Field("currentCoinCount", &Coins::currentCoinCount);
+}
+
+bool Shown(const GameObject* object) {
+    return object && object->activeInHierarchy();
+}
+
+void DescribeMenus(Registry& r) {
     r.Class<CoreButtonHandler>("CoreButtonHandler")
         .Operation("StartGameButton", &CoreButtonHandler::StartGameButton)
         .Operation("BackToMainMenu", &CoreButtonHandler::BackToMainMenu)
+        .Operation("GoToSettingsButton", &CoreButtonHandler::GoToSettingsButton)
+        .Operation("GoToShopping", &CoreButtonHandler::GoToShopping)
+        .Operation("LoadMainMenu", &CoreButtonHandler::LoadMainMenu)
+        .Operation("RestartButton", &CoreButtonHandler::RestartButton)
+        .Operation("InGamePause", &CoreButtonHandler::InGamePause)
+        .Operation("MusicSwitch", &CoreButtonHandler::MusicSwitch)
+        .Operation("GameSoundsSwitch", &CoreButtonHandler::GameSoundsSwitch)
+        .Operation("GyroSwitch", &CoreButtonHandler::GyroSwitch)
+        .Operation("ResetDataButton", &CoreButtonHandler::ResetDataButton)
+        .Operation("AcceptResetData", &CoreButtonHandler::AcceptResetData)
+        .Operation("DeclineResetData", &CoreButtonHandler::DeclineResetData)
         .Field("isGameNew", &CoreButtonHandler::isGameNew)
-        .Field("isGamePaused", &CoreButtonHandler::isGamePaused);
-    r.Class<Coins>("Coins").Field("currentCoinCount", &Coins::currentCoinCount);
+        .Field("isGamePaused", &CoreButtonHandler::isGamePaused)
+        .Field("isMusicOn", &CoreButtonHandler::isMusicOn)
+        .Field("isGameSoundOn", &CoreButtonHandler::isGameSoundOn)
+        .Field("isGyro", &CoreButtonHandler::isGyro)
+        .Computed("coinCount",
+                  [](const CoreButtonHandler& h) { return static_cast<int>(h.coinCount.size()); })
+        .Computed("resetDataWarning",
+                  [](const CoreButtonHandler& h) { return Shown(h.resetDataWarning); });
+    r.Class<HyperLink>("HyperLink").Operation("OpenChannel", &HyperLink::OpenChannel);
+    r.Class<SplashScript>("SplashScript")
+        .Field("counter", &SplashScript::counter)
+        .Field("counterTime", &SplashScript::counterTime)
+        .Computed("textImageAlpha",
+                  [](const SplashScript& s) { return s.textImage ? s.textImage->color.a : 0.0f; })
+        .Computed("loadingText", [](const SplashScript& s) { return Shown(s.loadingText); });
+    r.Class<MainMenuScript>("MainMenuScript");
+    r.Class<NavigationBarBackToMainMenu>("NavigationBarBackToMainMenu");
+    r.Class<NavigationBarHighScore>("NavigationBarHighScore");
+    r.Class<NavigationBarPause>("NavigationBarPause");
+    r.Class<NavigationBarQuit>("NavigationBarQuit");
+}
+
+void DescribeSettings(Registry& r) {
+    r.Class<GyroSlider>("GyroSlider")
+        .Operation("StartGyroSettings", &GyroSlider::StartGyroSettings)
+        .Operation("SetGyroSensitivity", &GyroSlider::SetGyroSensitivity)
+        .Field("gyroSensitivity", &GyroSlider::gyroSensitivity)
+        .Computed("sliderValue",
+                  [](const GyroSlider& g) { return g.gyroSlider ? g.gyroSlider->value() : 0.0f; });
+    r.Class<GyroSaver>("GyroSaver").Operation("SaveGyroSettings", &GyroSaver::SaveGyroSettings);
+    r.Class<ControlButtonsOrganizer>("ControlButtonsOrganizer")
+        .Operation("ApplyControlLayout", &ControlButtonsOrganizer::ApplyControlLayout)
+        .Field("isGyroEnabled", &ControlButtonsOrganizer::isGyroEnabled);
+    r.Class<IntroSettingsScript>("IntroSettingsScript")
+        .Operation("NextButton", &IntroSettingsScript::NextButton)
+        .Operation("ChooseGyro", &IntroSettingsScript::ChooseGyro)
+        .Operation("ChooseButtons", &IntroSettingsScript::ChooseButtons)
+        .Operation("IntroFinished", &IntroSettingsScript::IntroFinished);
+}
+
+void DescribeShop(Registry& r) {
+    r.Class<BallChoseSettings>("BallChoseSettings")
+        .Operation("SetUpShop", &BallChoseSettings::SetUpShop)
+        .Operation("ChooseBall", &BallChoseSettings::ChooseBall)
+        .Operation("LeftClick", &BallChoseSettings::LeftClick)
+        .Operation("RightClick", &BallChoseSettings::RightClick)
+        .Operation("ChooseButton", &BallChoseSettings::ChooseButton)
+        .Field("ballChosen", &BallChoseSettings::ballChosen)
+        .Field("chosenPos", &BallChoseSettings::chosenPos)
+        .Field("outPos", &BallChoseSettings::outPos)
+        .Field("purchasedBallsCoder", &BallChoseSettings::purchasedBallsCoder)
+        .Computed("purchasedBalls",
+                  [](const BallChoseSettings& b) {
+                      return std::string(b.purchasedBalls.begin(), b.purchasedBalls.end());
+                  })
+        .Computed("ballCount",
+                  [](const BallChoseSettings& b) { return static_cast<int>(b.balls.size()); })
+        .Computed("activeText", [](const BallChoseSettings& b) { return Shown(b.activeText); })
+        .Computed("selectText", [](const BallChoseSettings& b) { return Shown(b.selectText); })
+        .Computed("buyText",
+                  [](const BallChoseSettings& b) {
+                      return b.buyText && b.buyText->gameObject().activeInHierarchy()
+                                 ? b.buyText->text
+                                 : std::string();
+                  })
+        .Computed("buyImage", [](const BallChoseSettings& b) { return Shown(b.buyImage); });
+    r.Class<CoinCount>("CoinCount")
+        .Operation("ShowCoinAmount", &CoinCount::ShowCoinAmount)
+        .Operation("DecreaseCoin", &CoinCount::DecreaseCoin)
+        .Computed("text", [](const CoinCount& c) {
+            return c._coinText ? c._coinText->text : std::string();
+        });
 }
 
 void DescribeScoring(Registry& r) {
@@ -202,6 +304,9 @@ void RegisterGameClasses(Registry& registry) {
     DescribeTrackManager2(registry);
     DescribeTop(registry);
     DescribeRunDisplay(registry);
+    DescribeMenus(registry);
+    DescribeSettings(registry);
+    DescribeShop(registry);
     DescribeScoring(registry);
 }
 

@@ -93,10 +93,14 @@ TEST_F(ScriptTest, CommandsDriveTheGameAndPersist) {
         "pref set Gone int 1\npref del Gone\nframes 90\ndump\nquit\nframes 1000\n");
     ASSERT_EQ(first.code, 0) << first.err;
     EXPECT_EQ(first.out.find("{\"frame\":90,\"time\":1.5"), 0u) << first.out.substr(0, 80);
-    EXPECT_NE(
-        first.out.find(
-            "\"prefs\":{\"Coin\":5,\"Name\":\"Ana Lu\",\"NeonRainbow\":1,\"gyroSensitivity\":1.5}"),
-        std::string::npos);
+    // The scene's own start writes settings of its own next to the script's keys.
+    const auto prefsAt = first.out.find("\"prefs\":{");
+    ASSERT_NE(prefsAt, std::string::npos);
+    const std::string prefs = first.out.substr(prefsAt, first.out.find('}', prefsAt) - prefsAt);
+    for (const char* member :
+         {"\"Coin\":5", "\"Name\":\"Ana Lu\"", "\"NeonRainbow\":1", "\"gyroSensitivity\":1.5"})
+        EXPECT_NE(prefs.find(member), std::string::npos) << member << " in " << prefs;
+    EXPECT_EQ(prefs.find("Gone"), std::string::npos) << prefs;
     EXPECT_EQ(std::count(first.out.begin(), first.out.end(), '\n'), 1)
         << "one line per dump, nothing after quit";
 

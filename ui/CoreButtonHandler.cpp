@@ -2,13 +2,37 @@
 
 #include "effects/MaterialChangeScript.h"
 #include "effects/ThemeSongScript.h"
+#include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/Widgets.h"
 #include "run/Top.h"
+#include "shop/BallChoseSettings.h"
+#include "shop/CoinCount.h"
+#include "ui/ControlButtonsOrganizer.h"
+#include "ui/GameRestarter.h"
+#include "ui/GyroSlider.h"
 #include "ui/PrefKeys.h"
+#include "ui/SceneNumbers.h"
 
 namespace rw {
+
+namespace {
+
+void Show(GameObject* object, bool on) {
+    if (object) object->SetActive(on);
+}
+
+// Exactly one of the pair shows: the first while the setting is on.
+void ShowPair(const std::array<GameObject*, 2>& marks, bool on) {
+    Show(marks[0], on);
+    Show(marks[1], !on);
+}
+
+}  // namespace
 
 void CoreButtonHandler::Awake() {
     KeyValueStore& store = prefs();
@@ -22,21 +46,32 @@ void CoreButtonHandler::Awake() {
 }
 
 void CoreButtonHandler::Start() {
-    music = scene().FindWithTag("Music", true);
+    Scene& s = scene();
+    music = s.FindWithTag("Music", true);
     musicScript = music ? music->GetComponent<ThemeSongScript>() : nullptr;
-    neonScript = scene().FindObjectOfType<MaterialChangeScript>(true);
-    _player = scene().FindObjectOfType<Top>(true);
-    skorVeZiplama = scene().FindWithTag("SkorVeZıplama");
-    if (skorVeZiplama) skorVeZiplama->SetActive(false);
-    if (!_player) return;
-    if (isGameNew)
-        _player->InIntroScene();
-    else
+    _player = s.FindObjectOfType<Top>(true);
+    playerAudioSource = _player ? _player->gameObject().GetComponent<AudioSource>() : nullptr;
+    neonScript = s.FindObjectOfType<MaterialChangeScript>(true);
+    // Every screen still shows at this point; a display on a screen hidden from here on would
+    // not be found later.
+    coinCount = s.FindObjectsOfType<CoinCount>();
+    skorVeZiplama = s.FindWithTag("SkorVeZıplama");
+    Show(skorVeZiplama, false);
+
+    if (!_player) log::Error("the menu handler found no ball; no screen can be shown");
+    if (isGameNew) {
+        if (_player) _player->InIntroScene();
+    } else {
         BackToMainMenu();
+    }
+    SetSoundsAtStart();
+    musicScript = music ? music->GetComponent<ThemeSongScript>() : nullptr;
 }
 
+// ---- Menu flow --------------------------------------------------------------------------------
+
 void CoreButtonHandler::BackToMainMenu() {
-    if (skorVeZiplama) skorVeZiplama->SetActive(false);
+    Show(skorVeZiplama, false);
     if (isGamePaused) {
         isGamePaused = false;
         PickSong("GameMusic");
@@ -45,18 +80,177 @@ void CoreButtonHandler::BackToMainMenu() {
     }
     PickSong("MenuMusic");
     if (_player) _player->InMenuScene();
+    RefreshCoinDisplays();
 }
 
 void CoreButtonHandler::StartGameButton() {
-    if (skorVeZiplama) skorVeZiplama->SetActive(true);
+    Show(skorVeZiplama, true);
     if (neonScript) neonScript->DoColorChange(true);
     if (_player) _player->StartGame();
     prefs().SetInt(prefkeys::kNeonRainbow, 0);
     PickSong("GameMusic");
 }
 
+void CoreButtonHandler::GoToSettingsButton() {
+    PickSong("MenuMusic");
+    Show(skorVeZiplama, false);
+    if (_player) _player->InSettingsScene();
+    RefreshGyroRow();
+    RefreshSoundRows();
+    StartGyroSlider();
+}
+
+void CoreButtonHandler::GoToShopping() {
+    Show(skorVeZiplama, false);
+    if (_player) _player->InShopScene();
+    if (auto* shop = scene().FindObjectOfType<BallChoseSettings>(true))
+        shop->SetUpShop();
+    else
+        log::Error("the scene has no shop to set up");
+    RefreshCoinDisplays();
+}
+
+void CoreButtonHandler::LoadMainMenu() {
+    PickSong("MenuMusic");
+    engine().LoadScene(scene_numbers::kGame);
+}
+
+void CoreButtonHandler::RestartButton() {
+    Show(skorVeZiplama, false);
+    if (auto* restarter = scene().FindObjectOfType<GameRestarter>(true))
+        restarter->RestartGame();
+    else
+        log::Error("no GameRestarter to remember the restart; the new scene opens on the menu");
+    engine().LoadScene(scene_numbers::kGame);
+}
+
+void CoreButtonHandler::InGamePause() {
+    PickSong("GameMusic");
+    if (_player) _player->PauseGame();
+    isGamePaused = true;
+    Show(skorVeZiplama, false);
+    RefreshSoundRows();
+    RefreshGyroRow();
+    StartGyroSlider();
+}
+
+// ---- Settings ---------------------------------------------------------------------------------
+
+void CoreButtonHandler::SetSoundsAtStart() {
+    KeyValueStore& store = prefs();
+    if (!store.HasKey(prefkeys::kMusicOn)) {
+        isMusicOn = true;
+        store.SetInt(prefkeys::kMusicOn, 1);
+    } else {
+        isMusicOn = store.GetInt(prefkeys::kMusicOn) == 1;
+    }
+
+    if (!store.HasKey(prefkeys::kGameSoundOn)) {
+        log::Info("gameSound key yok");
+        SetGameSoundVolume(1);
+        store.SetInt(prefkeys::kGameSoundOn, 1);
+        isGameSoundOn = true;
+    } else if (store.GetInt(prefkeys::kGameSoundOn) == 1) {
+        SetGameSoundVolume(1);
+        isGameSoundOn = true;
+    } else {
+        SetGameSoundVolume(0);
+        isGameSoundOn = false;
+    }
+
+    // Music is silenced by switching its player off, not by a volume.
+    Show(LiveMusic(), isMusicOn);
+    ShowPair(musicTick, isMusicOn);
+    ShowPair(gameSoundsTick, isGameSoundOn);
+}
+
+void CoreButtonHandler::RefreshGyroRow() {
+    // The plain read: a missing key shows as off here, though the ball treats it as on.
+    isGyro = prefs().GetInt(prefkeys::kGyroEnabled) == 1;
+    ShowPair(gyroText, isGyro);
+    if (sensitivityBlockImage) sensitivityBlockImage->gameObject().SetActive(!isGyro);
+}
+
+void CoreButtonHandler::RefreshSoundRows() {
+    SetSoundsAtStart();
+    ShowPair(musicTick, isMusicOn);
+    ShowPair(gameSoundsTick, isGameSoundOn);
+}
+
+void CoreButtonHandler::StartGyroSlider() {
+    if (auto* slider = scene().FindObjectOfType<GyroSlider>(true))
+        slider->StartGyroSettings();
+    else
+        log::Error("the settings screen has no sensitivity slider");
+}
+
+void CoreButtonHandler::MusicSwitch() {
+    isMusicOn = !isMusicOn;
+    Show(LiveMusic(), isMusicOn);
+    prefs().SetInt(prefkeys::kMusicOn, isMusicOn ? 1 : 0);
+    ShowPair(musicTick, isMusicOn);
+}
+
+void CoreButtonHandler::GameSoundsSwitch() {
+    isGameSoundOn = !isGameSoundOn;
+    prefs().SetInt(prefkeys::kGameSoundOn, isGameSoundOn ? 1 : 0);
+    SetGameSoundVolume(isGameSoundOn ? 1.0f : 0.0f);
+    ShowPair(gameSoundsTick, isGameSoundOn);
+}
+
+void CoreButtonHandler::GyroSwitch() {
+    isGyro = !isGyro;
+    prefs().SetInt(prefkeys::kGyroEnabled, isGyro ? 1 : 0);
+    if (sensitivityBlockImage) sensitivityBlockImage->gameObject().SetActive(!isGyro);
+    // The in-run controls may sit on a hidden screen while the game is paused.
+    if (auto* organizer = scene().FindObjectOfType<ControlButtonsOrganizer>(true))
+        organizer->ApplyControlLayout();
+    ShowPair(gyroText, isGyro);
+}
+
+void CoreButtonHandler::ResetDataButton() {
+    Show(resetDataWarning, true);
+}
+
+void CoreButtonHandler::AcceptResetData() {
+    KeyValueStore& store = prefs();
+    for (std::string_view key : prefkeys::kDataResetKeys) store.DeleteKey(key);
+    Show(resetDataWarning, false);
+    GoToSettingsButton();
+}
+
+void CoreButtonHandler::DeclineResetData() {
+    Show(resetDataWarning, false);
+}
+
+// ---- Helpers ----------------------------------------------------------------------------------
+
+void CoreButtonHandler::RefreshCoinDisplays() {
+    for (CoinCount* display : coinCount)
+        if (display) display->ShowCoinAmount();
+}
+
 void CoreButtonHandler::PickSong(const char* musicType) {
+    if (!music) {
+        // The script belonged to the object that went; it must not be touched.
+        musicScript = nullptr;
+        return;
+    }
+    if (!musicScript) musicScript = music->GetComponent<ThemeSongScript>();
     if (musicScript) musicScript->PickSong(musicType);
+}
+
+GameObject* CoreButtonHandler::LiveMusic() {
+    if (!music) {
+        // Inactive too: a player switched off by the music setting is still the one to use.
+        music = scene().FindWithTag("Music", true);
+        musicScript = nullptr;
+    }
+    return music.get();
+}
+
+void CoreButtonHandler::SetGameSoundVolume(float volume) {
+    if (playerAudioSource) playerAudioSource->volume = volume;
 }
 
 }  // namespace rw

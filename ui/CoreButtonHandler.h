@@ -1,11 +1,19 @@
-// The handler behind the screens' buttons; at scene start it opens the intro or the main menu.
+// The handler behind the screens' buttons: at scene start it opens the intro or the main menu;
+// its operations switch screens, pick the music, start, pause and resume the run, and hold the
+// sound, tilt and data-reset settings.
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include "platform/Behaviour.h"
+#include "platform/GameObject.h"
 
 namespace rw {
 
-class GameObject;
+class AudioSource;
+class CoinCount;
+class Image;
 class MaterialChangeScript;
 class ThemeSongScript;
 class Top;
@@ -17,20 +25,55 @@ public:
 
     GameObject* skorVeZiplama = nullptr;
     Top* _player = nullptr;
-    GameObject* music = nullptr;
-    ThemeSongScript* musicScript = nullptr;
+    AudioSource* playerAudioSource = nullptr;
     MaterialChangeScript* neonScript = nullptr;
+    // Index 0 shows while the setting is on, index 1 while it is off.
+    std::array<GameObject*, 2> musicTick{};
+    std::array<GameObject*, 2> gameSoundsTick{};
+    bool isMusicOn = false;
+    bool isGameSoundOn = false;
+    // The music player outlives scene loads; the reference notices if it goes all the same.
+    ObjectRef music;
+    ThemeSongScript* musicScript = nullptr;
+    GameObject* resetDataWarning = nullptr;
     bool isGamePaused = false;
+    std::vector<CoinCount*> coinCount;
     bool isGameNew = false;
+    std::array<GameObject*, 2> gyroText{};
+    bool isGyro = false;
+    Image* sensitivityBlockImage = nullptr;
 
     void Awake() override;
     void Start() override;
 
+    // Menu flow.
     void StartGameButton();
     void BackToMainMenu();
+    void GoToSettingsButton();
+    void GoToShopping();
+    void LoadMainMenu();
+    void RestartButton();
+    void InGamePause();
+
+    // Settings.
+    void MusicSwitch();
+    void GameSoundsSwitch();
+    void GyroSwitch();
+    void ResetDataButton();
+    void AcceptResetData();
+    void DeclineResetData();
 
 private:
+    void SetSoundsAtStart();
+    // The settings screen's tilt row, sound rows and sensitivity slider, from the store.
+    void RefreshGyroRow();
+    void RefreshSoundRows();
+    void StartGyroSlider();
+    void RefreshCoinDisplays();
     void PickSong(const char* musicType);
+    // The music object, looked up again if the one held is gone.
+    GameObject* LiveMusic();
+    void SetGameSoundVolume(float volume);
 };
 
 }  // namespace rw

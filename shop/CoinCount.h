@@ -1,0 +1,23 @@
+// An on-screen display of the stored coin balance; a scene may hold several, all showing the
+// same balance.
+#pragma once
+
+#include "platform/Behaviour.h"
+
+namespace rw {
+
+class Text;
+
+class CoinCount : public Behaviour {
+public:
+    Text* _coinText = nullptr;
+
+    void Awake() override;
+    void OnEnable() override;
+
+    void ShowCoinAmount();
+    // The only caller checks that the balance covers the amount; nothing floors it here.
+    void DecreaseCoin(int amount);
+};
+
+}  // namespace rw

@@ -1,0 +1,48 @@
+#include "ui/GyroSlider.h"
+
+#include <cmath>
+
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/ui/Widgets.h"
+#include "ui/PrefKeys.h"
+
+namespace rw {
+
+void GyroSlider::StartGyroSettings() {
+    if (!gyroSlider) {
+        log::Error("the sensitivity slider is not wired");
+        return;
+    }
+    if (listeningTo_ != gyroSlider) {
+        // The slider may outlive this object; the reference tells when it has gone.
+        gyroSlider->onValueChanged.push_back([this, self = ObjectRef(&gameObject())](float) {
+            if (self) SetGyroSensitivity();
+        });
+        listeningTo_ = gyroSlider;
+    }
+
+    KeyValueStore& store = prefs();
+    float position = 0;
+    if (store.HasKey(prefkeys::kGyroSensitivity)) {
+        float factor = store.GetFloat(prefkeys::kGyroSensitivity);
+        if (std::isfinite(factor) && factor > 0) {
+            position = std::log(factor) / std::log(4.0f);
+        } else {
+            // As the ball does: an unusable factor counts as missing and becomes the neutral one,
+            // so the slider never stands at a position that is not a number.
+            log::Error("stored gyroSensitivity is not a usable factor; using 1.0");
+            store.SetFloat(prefkeys::kGyroSensitivity, 1.0f);
+        }
+    }
+    gyroSlider->SetValue(position);
+    SetGyroSensitivity();
+}
+
+void GyroSlider::SetGyroSensitivity() {
+    if (!gyroSlider) return;
+    gyroSensitivity = std::pow(4.0f, gyroSlider->value());
+}
+
+}  // namespace rw

@@ -1,0 +1,60 @@
+#include "ui/HyperLink.h"
+
+#include <cctype>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+namespace rw {
+
+namespace {
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    return true;
+}
+
+// The address as it may go into a log line: control characters written as \xNN.
+std::string Printable(std::string_view url) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (char ch : url) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool HyperLink::IsOpenable(std::string_view url) {
+    if (!StartsWithNoCase(url, "http:") && !StartsWithNoCase(url, "https:")) return false;
+    for (std::size_t i = 0; i < url.size(); ++i) {
+        auto c = static_cast<unsigned char>(url[i]);
+        if (c <= 0x20 || c == 0x7f) return false;
+        // U+0080 to U+009F in UTF-8: the C1 controls, next-line among them.
+        if (c == 0xc2 && i + 1 < url.size() && static_cast<unsigned char>(url[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(url[i + 1]) <= 0x9f)
+            return false;
+    }
+    return true;
+}
+
+void HyperLink::OpenChannel(std::string url) {
+    if (!IsOpenable(url)) {
+        log::Error("refusing to open \"", Printable(url),
+                   "\": only http and https addresses without spaces are opened");
+        return;
+    }
+    if (!engine().OpenUrl(url)) log::Error("the browser did not open ", url);
+}
+
+}  // namespace rw

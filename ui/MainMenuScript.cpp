@@ -1,0 +1,13 @@
+#include "ui/MainMenuScript.h"
+
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "ui/SceneNumbers.h"
+
+namespace rw {
+
+void MainMenuScript::Update() {
+    if (input().GetButtonDown("StartGame")) engine().LoadScene(scene_numbers::kGame);
+}
+
+}  // namespace rw

@@ -1,0 +1,13 @@
+// The back button on a screen left for the main menu; while the game is paused it resumes the run.
+#pragma once
+
+#include "ui/EscapeKeyHandler.h"
+
+namespace rw {
+
+class NavigationBarBackToMainMenu : public EscapeKeyHandler {
+protected:
+    void OnEscape() override;
+};
+
+}  // namespace rw
