@@ -26,7 +26,19 @@
 #include "scoring/ScoreDeneme.h"
 #include "shop/BallSelection.h"
 #include "track/TrackManager2.h"
+#include "shop/BallChoseSettings.h"
+#include "shop/CoinCount.h"
+#include "ui/ControlButtonsOrganizer.h"
 #include "ui/CoreButtonHandler.h"
+#include "ui/GyroSaver.h"
+#include "ui/GyroSlider.h"
+#include "ui/HyperLink.h"
+#include "ui/IntroSettingsScript.h"
+#include "ui/NavigationBarBackToMainMenu.h"
+#include "ui/NavigationBarHighScore.h"
+#include "ui/NavigationBarPause.h"
+#include "ui/NavigationBarQuit.h"
+#include "ui/SplashScript.h"
 #include "ui/CounterText.h"
 #include "ui/GameRestarter.h"
 #include "ui/JumpButtonScript.h"
@@ -256,6 +268,54 @@ void BuildBallCollection(Scene& scene) {
     }
 }
 
+// The menu handler, the settings, the intro and the shop on the screens' objects.
+void WireMenus(Scene& scene, const ScreenObjects& s, const std::vector<GameObject*>& displayBalls) {
+    auto& handler = scene.CreateObject("CoreButtonHandler").AddComponent<CoreButtonHandler>();
+    handler.musicTick = s.musicTick;
+    handler.gameSoundsTick = s.gameSoundsTick;
+    handler.gyroText = s.gyroText;
+    handler.sensitivityBlockImage = s.sensitivityBlockImage;
+    handler.resetDataWarning = s.resetDataWarning;
+
+    s.gyroSlider->gameObject().AddComponent<GyroSlider>().gyroSlider = s.gyroSlider;
+    s.settings->AddComponent<GyroSaver>();
+    auto& layout = s.steeringControls->AddComponent<ControlButtonsOrganizer>();
+    layout._slider = &s.steeringSlider->gameObject();
+    layout.buttonSmall = s.jumpButtonSmall;
+    layout.buttonBig = s.jumpButtonBig;
+
+    auto& intro = s.intro->AddComponent<IntroSettingsScript>();
+    intro.introSettings.assign(s.introPages.begin(), s.introPages.end());
+    intro.blackBlocks = s.blackBlocks;
+
+    std::vector<CoinCount*> coins;
+    for (GameObject* d : s.coinDisplays) coins.push_back(&d->AddComponent<CoinCount>());
+    auto& shopCoins = s.shopCoinDisplay->AddComponent<CoinCount>();
+    auto& shop = s.shop->AddComponent<BallChoseSettings>();
+    shop.balls = displayBalls;
+    shop.ballPrices.assign(sv::ballPrices.begin(), sv::ballPrices.end());
+    shop.activeText = s.activeText;
+    shop.selectText = s.selectText;
+    shop.buyText = s.buyText;
+    shop.buyImage = s.buyImage;
+    shop.coinImage = s.coinImage;
+    shop._coinCount = &shopCoins;
+
+    if (GameObject* link = scene.Find("LinkButton")) {
+        auto& opener = link->AddComponent<HyperLink>();
+        auto* button = link->GetComponent<Button>();
+        button->target = &opener;
+        button->onClickArgument = sv::kMoreLink;
+    }
+
+    // The back button (Escape) on each screen.
+    s.settings->AddComponent<NavigationBarBackToMainMenu>();
+    s.shop->AddComponent<NavigationBarBackToMainMenu>();
+    s.highScore->AddComponent<NavigationBarHighScore>();
+    s.inGamePause->AddComponent<NavigationBarPause>();
+    s.mainMenu->AddComponent<NavigationBarQuit>();
+}
+
 void BuildGameScene(Scene& scene) {
     GameObject& startPiece = BuildStartPiece(scene);
     BuildTrackManager(scene, startPiece);
@@ -269,14 +329,24 @@ void BuildGameScene(Scene& scene) {
     std::vector<GameObject*> displayBalls = BuildDisplayBalls(scene);
     GameObject& neon = scene.CreateObject("NeonColours");
     neon.AddComponent<MaterialChangeScript>()._player = scene.FindObjectOfType<Top>();
-    scene.CreateObject("CoreButtonHandler").AddComponent<CoreButtonHandler>();
+    WireMenus(scene, screens, displayBalls);
     scene.CreateObject("GameRestarter").AddComponent<GameRestarter>();
+}
+
+// The splash screen: its own scene, which loads the game.
+void BuildSplashScene(Scene& scene) {
+    SplashObjects s = BuildSplashScreen(scene);
+    auto& splash = s.textImage->gameObject().AddComponent<SplashScript>();
+    splash.counterTime = sv::kSplashTime;
+    splash.textImage = s.textImage;
+    splash.loadingText = s.loadingText;
 }
 
 void RegisterScenes(Engine& engine) {
     // The clips are made once a process and shared by every engine.
     BuildClips(engine.audio());
     BuildMaterials(engine.materials());
+    engine.RegisterScene(kSplashScene, BuildSplashScene);
     engine.RegisterScene(kGameScene, BuildGameScene);
 }
 

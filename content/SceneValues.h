@@ -113,6 +113,8 @@ inline constexpr float showcaseRotMin = 0.1f;
 inline constexpr float showcaseRotMax = 0.6f;
 inline constexpr float showcaseTimeMin = 2.0f;
 inline constexpr float showcaseTimeMax = 5.0f;
+// The splash shows for this long: a second of the logo, then its fade.
+inline constexpr float kSplashTime = 2.5f;
 // The link the menu's link button opens.
 inline constexpr const char* kMoreLink = "https://github.com/topics/endless-runner";
 

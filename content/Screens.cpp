@@ -186,8 +186,8 @@ void BuildMainMenu(Scene& scene, ScreenObjects& s) {
     for (const Round& r : rounds) {
         Button& b = RoundButton(scene, r.name, menu, r.symbol, r.caption, kTop, {r.x, 1560}, 150,
                                 r.accent, r.onClick);
-        if (std::string(r.name) == "LinkButton")
-            b.onClickArgument = "https://github.com/topics/endless-runner";
+        // The leaderboard comes with the game services; until then its button stays dim.
+        if (std::string(r.name) == "LeaderboardButton") b.interactable = false;
     }
     // The developer's counter button, off unless the developer tools switch it on.
     GameObject& deneme = Box(scene, "ScoreDeneme", menu, kTopLeft, {130, 90}, {200, 90});
@@ -211,6 +211,8 @@ void BuildMainMenu(Scene& scene, ScreenObjects& s) {
     Button& watch = NeonButton(scene, "WatchButton", card, "▶ WATCH", kTopRight, {-150, 125},
                                {240, 130}, kMagenta, "FreeTrackAdManager.ShowRewardedVideo", 46);
     s.freeRunButton = &watch;
+    // Off until the rewarded videos exist; the panel's own behaviour decides from then on.
+    watch.interactable = false;
     s.freeRunTrackImages.push_back(watch.gameObject().GetComponent<Image>());
     for (int k = 0; k < 2; ++k) {
         GameObject& spark = Box(scene, k == 0 ? "WatchAd0" : "WatchAd1", card, {0, 0},
