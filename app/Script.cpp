@@ -190,6 +190,42 @@ std::optional<Command> ParseCommand(const std::string& rawLine, const Registry& 
         }
         return cmd::Load{static_cast<int>(n)};
     }
+    if (name == "tap" || name == "press" || name == "release" || name == "drag") {
+        if (!Expect(w, 3, (name + " X Y").c_str(), error)) return std::nullopt;
+        float x = 0, y = 0;
+        if (!ParseFloat(w[1], x) || !ParseFloat(w[2], y)) {
+            error =
+                name + " needs two numbers (reference units), got \"" + w[1] + " " + w[2] + "\"";
+            return std::nullopt;
+        }
+        using A = cmd::Pointer::Action;
+        A action = name == "tap"     ? A::Tap
+                   : name == "press" ? A::Press
+                   : name == "drag"  ? A::Drag
+                                     : A::Release;
+        return cmd::Pointer{action, x, y};
+    }
+    if (name == "click" || name == "type") {
+        std::string rest = RestAfter(line, 1);
+        if (rest.empty()) {
+            error = name == "click" ? "usage: click NAME" : "usage: type TEXT";
+            return std::nullopt;
+        }
+        if (name == "click") return cmd::Click{rest};
+        return cmd::Type{rest};
+    }
+    if (name == "nav") {
+        static constexpr const char* kUsageNav = "nav up|down|left|right|tab|backtab|enter";
+        if (!Expect(w, 2, kUsageNav, error)) return std::nullopt;
+        static const std::pair<const char*, UiKey> kKeys[] = {
+            {"up", UiKey::Up},       {"down", UiKey::Down}, {"left", UiKey::Left},
+            {"right", UiKey::Right}, {"tab", UiKey::Tab},   {"backtab", UiKey::BackTab},
+            {"enter", UiKey::Submit}};
+        for (const auto& [word, key] : kKeys)
+            if (w[1] == word) return cmd::Nav{key};
+        error = "no navigation key \"" + w[1] + "\" (up, down, left, right, tab, backtab or enter)";
+        return std::nullopt;
+    }
     if (name == "dump") {
         if (!Expect(w, 1, "dump", error)) return std::nullopt;
         return cmd::Dump{};
@@ -257,6 +293,36 @@ ScriptRunner::Result ScriptRunner::Execute(const Command& command, std::string& 
             return Result::Continue;
         }
         Result operator()(const cmd::Quit&) { return Result::Quit; }
+        Result operator()(const cmd::Pointer& p) {
+            Input& input = r.engine_.input();
+            Vec2 at = r.engine_.ui().ReferenceToScreen({p.x, p.y});
+            using A = cmd::Pointer::Action;
+            if (p.action == A::Tap || p.action == A::Press)
+                input.QueuePointer(0, PointerPhase::Down, at);
+            if (p.action == A::Drag) input.QueuePointer(0, PointerPhase::Move, at);
+            if (p.action == A::Tap || p.action == A::Release)
+                input.QueuePointer(0, PointerPhase::Up, at);
+            return Result::Continue;
+        }
+        Result operator()(const cmd::Click& c) {
+            for (const LaidOutElement& e : r.engine_.ui().Layout(r.engine_.scene())) {
+                if (e.object->name() != c.name) continue;
+                Vec2 at = e.screen.center();
+                r.engine_.input().QueuePointer(0, PointerPhase::Down, at);
+                r.engine_.input().QueuePointer(0, PointerPhase::Up, at);
+                return Result::Continue;
+            }
+            error = "no element named \"" + c.name + "\" is shown";
+            return Result::Failed;
+        }
+        Result operator()(const cmd::Type& t) {
+            r.engine_.input().QueueText(t.text);
+            return Result::Continue;
+        }
+        Result operator()(const cmd::Nav& n) {
+            r.engine_.input().QueueUiKey(n.key);
+            return Result::Continue;
+        }
     };
     return std::visit(Visitor{*this, error}, command);
 }

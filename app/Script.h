@@ -43,14 +43,28 @@ struct PrefDelete {
 struct Load {
     int scene;
 };
+// Pointer 0 at reference coordinates: a tap is a press and a release.
+struct Pointer {
+    enum class Action { Tap, Press, Release, Drag } action;
+    float x, y;
+};
+struct Click {
+    std::string name;
+};
+struct Type {
+    std::string text;
+};
+struct Nav {
+    UiKey key;
+};
 struct Dump {};
 struct Quit {};
 struct Nothing {};  // blank line or comment
 }  // namespace cmd
 
-using Command =
-    std::variant<cmd::Nothing, cmd::Frames, cmd::Call, cmd::PressKey, cmd::Tilt, cmd::Slider,
-                 cmd::PrefSet, cmd::PrefDelete, cmd::Load, cmd::Dump, cmd::Quit>;
+using Command = std::variant<cmd::Nothing, cmd::Frames, cmd::Call, cmd::PressKey, cmd::Tilt,
+                             cmd::Slider, cmd::PrefSet, cmd::PrefDelete, cmd::Load, cmd::Dump,
+                             cmd::Quit, cmd::Pointer, cmd::Click, cmd::Type, cmd::Nav>;
 
 // A parsed line of a script, with its line number for messages.
 struct ScriptLine {

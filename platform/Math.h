@@ -11,6 +11,11 @@ namespace rw {
 constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
 constexpr float kRadToDeg = 180.0f / std::numbers::pi_v<float>;
 
+struct Vec2 {
+    float x = 0, y = 0;
+    bool operator==(const Vec2&) const = default;
+};
+
 struct Vec3 {
     float x = 0, y = 0, z = 0;
 

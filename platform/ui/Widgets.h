@@ -16,11 +16,6 @@ namespace rw {
 
 class Behaviour;
 
-struct Vec2 {
-    float x = 0, y = 0;
-    bool operator==(const Vec2&) const = default;
-};
-
 // A rectangle in reference units (or pixels, where said), y down.
 struct Rect {
     float x = 0, y = 0, w = 0, h = 0;

@@ -74,6 +74,8 @@ bool SdlWindow::Open(const WindowOptions& o, std::string& error) {
     }
     // The game paces its own frames (60 a second), so the swap must not wait for the display.
     SDL_GL_SetSwapInterval(0);
+    // SDL starts with text input on; it stays off until a field is edited.
+    SDL_StopTextInput();
     for (int k = 0; k < SDL_NumJoysticks(); ++k)
         if (SDL_IsGameController(k)) {
             OpenController(k);
@@ -95,7 +97,95 @@ void SdlWindow::OpenController(int index) {
               controllerHasMotion_ ? " (tilt from its motion sensor)" : " (tilt from its stick)");
 }
 
+Vec2 SdlWindow::ToPixels(int x, int y) const {
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    float sx = ww > 0 ? static_cast<float>(dw) / ww : 1.0f;
+    float sy = wh > 0 ? static_cast<float>(dh) / wh : 1.0f;
+    return {x * sx, y * sy};
+}
+
+int SdlWindow::FingerPointer(std::int64_t finger, bool down) {
+    for (const auto& [f, id] : fingers_)
+        if (f == finger) return id;
+    if (!down) return 0;
+    int id = 1;
+    while (std::any_of(fingers_.begin(), fingers_.end(),
+                       [&](const std::pair<std::int64_t, int>& p) { return p.second == id; }))
+        ++id;
+    fingers_.emplace_back(finger, id);
+    return id;
+}
+
+void SdlWindow::ReleaseFinger(std::int64_t finger) {
+    std::erase_if(fingers_,
+                  [&](const std::pair<std::int64_t, int>& p) { return p.first == finger; });
+}
+
+void SdlWindow::OnKeyDown(Input& input, int sym, int mod, bool repeat) {
+    // The interface's keys repeat while held; the game's keys, Enter and Escape do not.
+    switch (sym) {
+        case SDLK_UP:
+            input.QueueUiKey(UiKey::Up);
+            break;
+        case SDLK_DOWN:
+            input.QueueUiKey(UiKey::Down);
+            break;
+        case SDLK_LEFT:
+            input.QueueUiKey(UiKey::Left);
+            break;
+        case SDLK_RIGHT:
+            input.QueueUiKey(UiKey::Right);
+            break;
+        case SDLK_TAB:
+            input.QueueUiKey((mod & KMOD_SHIFT) ? UiKey::BackTab : UiKey::Tab);
+            break;
+        case SDLK_BACKSPACE:
+            input.QueueUiKey(UiKey::Backspace);
+            break;
+        case SDLK_DELETE:
+            input.QueueUiKey(UiKey::Delete);
+            break;
+        case SDLK_HOME:
+            input.QueueUiKey(UiKey::Home);
+            break;
+        case SDLK_END:
+            input.QueueUiKey(UiKey::End);
+            break;
+        default:
+            break;
+    }
+    if (repeat) return;
+    if (sym == SDLK_v && (mod & (KMOD_CTRL | KMOD_GUI))) {
+        if (char* clip = SDL_GetClipboardText()) {
+            input.QueuePaste(clip);
+            SDL_free(clip);
+        }
+        return;
+    }
+    // While a field is edited the letters and the space bar are text, not game keys.
+    const bool typing = textInput_;
+    if (sym == SDLK_F11) ToggleFullscreen();
+    if (sym == SDLK_LEFT || (!typing && sym == SDLK_a)) left_ = true;
+    if (sym == SDLK_RIGHT || (!typing && sym == SDLK_d)) right_ = true;
+    if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) input.QueueUiKey(UiKey::Submit);
+    if (sym == SDLK_ESCAPE || sym == SDLK_AC_BACK) input.QueueUiKey(UiKey::Escape);
+    if (auto k = KeyOf(sym); k && (!typing || *k == Key::Escape)) input.QueueKeyDown(*k);
+}
+
 bool SdlWindow::Poll(Input& input, double dt) {
+    int dw = 0, dh = 0;
+    DrawableSize(dw, dh);
+    input.SetDisplaySize(dw, dh);
+    // Typed text only while a field is edited (on a touch screen that shows the keyboard).
+    if (input.textInputActive() != textInput_) {
+        textInput_ = input.textInputActive();
+        if (textInput_)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
+    }
     SDL_Event e;
     bool open = true;
     while (SDL_PollEvent(&e)) {
@@ -104,18 +194,48 @@ bool SdlWindow::Poll(Input& input, double dt) {
                 open = false;
                 break;
             case SDL_KEYDOWN:
-                if (e.key.repeat) break;
-                if (e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
-                if (e.key.keysym.sym == SDLK_LEFT || e.key.keysym.sym == SDLK_a) left_ = true;
-                if (e.key.keysym.sym == SDLK_RIGHT || e.key.keysym.sym == SDLK_d) right_ = true;
-                if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
-                    input.QueueSubmit();
-                if (auto k = KeyOf(e.key.keysym.sym)) input.QueueKeyDown(*k);
+                OnKeyDown(input, e.key.keysym.sym, e.key.keysym.mod, e.key.repeat != 0);
                 break;
             case SDL_KEYUP:
                 if (e.key.keysym.sym == SDLK_LEFT || e.key.keysym.sym == SDLK_a) left_ = false;
                 if (e.key.keysym.sym == SDLK_RIGHT || e.key.keysym.sym == SDLK_d) right_ = false;
                 break;
+            case SDL_TEXTINPUT:
+                if (textInput_) input.QueueText(e.text.text);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                // Touches arrive as finger events; SDL's mouse copies of them are dropped.
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                    break;
+                input.QueuePointer(
+                    0, e.type == SDL_MOUSEBUTTONDOWN ? PointerPhase::Down : PointerPhase::Up,
+                    ToPixels(e.button.x, e.button.y));
+                break;
+            case SDL_MOUSEMOTION: {
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                Vec2 p = ToPixels(e.motion.x, e.motion.y);
+                input.SetMousePosition(p);
+                if (e.motion.state & SDL_BUTTON_LMASK) input.QueuePointer(0, PointerPhase::Move, p);
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_LEAVE) input.ClearMousePosition();
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                Vec2 p{e.tfinger.x * static_cast<float>(dw), e.tfinger.y * static_cast<float>(dh)};
+                std::int64_t finger = e.tfinger.fingerId;
+                int id = FingerPointer(finger, e.type == SDL_FINGERDOWN);
+                if (id == 0) break;
+                PointerPhase phase = e.type == SDL_FINGERDOWN     ? PointerPhase::Down
+                                     : e.type == SDL_FINGERMOTION ? PointerPhase::Move
+                                                                  : PointerPhase::Up;
+                input.QueuePointer(id, phase, p);
+                if (e.type == SDL_FINGERUP) ReleaseFinger(finger);
+                break;
+            }
             case SDL_CONTROLLERDEVICEADDED:
                 OpenController(e.cdevice.which);
                 break;
@@ -129,11 +249,36 @@ bool SdlWindow::Poll(Input& input, double dt) {
                 }
                 break;
             case SDL_CONTROLLERBUTTONDOWN:
-                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) input.QueueKeyDown(Key::Space);
-                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START)
-                    input.QueueKeyDown(Key::Escape);
-                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) input.QueueKeyDown(Key::Escape);
-                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_Y) input.QueueSubmit();
+                switch (e.cbutton.button) {
+                    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+                        input.QueueUiKey(UiKey::Up);
+                        break;
+                    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+                        input.QueueUiKey(UiKey::Down);
+                        break;
+                    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                        input.QueueUiKey(UiKey::Left);
+                        break;
+                    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+                        input.QueueUiKey(UiKey::Right);
+                        break;
+                    case SDL_CONTROLLER_BUTTON_A:
+                        input.QueueKeyDown(Key::Space);
+                        input.QueueUiKey(UiKey::Submit);
+                        break;
+                    case SDL_CONTROLLER_BUTTON_B:
+                        input.QueueKeyDown(Key::Escape);
+                        input.QueueUiKey(UiKey::Escape);
+                        break;
+                    case SDL_CONTROLLER_BUTTON_START:
+                        input.QueueKeyDown(Key::Escape);
+                        break;
+                    case SDL_CONTROLLER_BUTTON_Y:
+                        input.QueueSubmit();
+                        break;
+                    default:
+                        break;
+                }
                 break;
             case SDL_CONTROLLERAXISMOTION:
                 if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {

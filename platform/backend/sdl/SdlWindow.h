@@ -4,6 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Math.h"
 
 struct SDL_Window;
 struct _SDL_GameController;
@@ -42,6 +46,12 @@ public:
 private:
     void OpenController(int index);
     void UpdateTilt(Input& input, double dt);
+    void OnKeyDown(Input& input, int sym, int mod, bool repeat);
+    // Window coordinates (SDL's mouse events) to drawable pixels.
+    Vec2 ToPixels(int x, int y) const;
+    // A touch's pointer id: the lowest free one from 1, kept while the finger is down.
+    int FingerPointer(std::int64_t finger, bool down);
+    void ReleaseFinger(std::int64_t finger);
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
@@ -51,6 +61,8 @@ private:
     float stickX_ = 0;
     float keyTilt_ = 0;
     bool emulating_ = false;  // the keys or the stick tilted the phone last frame
+    bool textInput_ = false;
+    std::vector<std::pair<std::int64_t, int>> fingers_;
     std::uint64_t lastTick_ = 0;
     double nextFrame_ = 0;
 };
