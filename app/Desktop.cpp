@@ -5,6 +5,8 @@
 #include <iostream>
 #include <vector>
 
+#include <SDL2/SDL.h>
+
 #include "app/Autopilot.h"
 #include "content/Meshes.h"
 #include "content/Scenes.h"
@@ -16,9 +18,9 @@
 #include "platform/backend/sdl/SdlWindow.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/gl/GlRenderer.h"
+#include "platform/render/gl/UiRenderer.h"
 #include "run/Top.h"
 #include "ui/CoreButtonHandler.h"
-#include "ui/GameRestarter.h"
 #include "ui/PrefKeys.h"
 
 namespace rw {
@@ -56,22 +58,6 @@ struct FrameLog {
     }
 };
 
-// Until the screens have their buttons, Enter starts a run from the menu and, after a death,
-// restarts the game as the restart button will.
-void HandleSubmit(Engine& engine) {
-    if (!engine.input().submitted()) return;
-    Scene& scene = engine.scene();
-    Top* top = scene.FindObjectOfType<Top>(true);
-    if (!top) return;
-    if (!top->isGamePlaying) {
-        if (auto* handler = scene.FindObjectOfType<CoreButtonHandler>(true))
-            handler->StartGameButton();
-    } else if (top->isDead) {
-        if (auto* restarter = scene.FindObjectOfType<GameRestarter>(true)) restarter->RestartGame();
-        engine.LoadScene(kGameScene);
-    }
-}
-
 }  // namespace
 
 int RunDesktop(Engine& engine, const Registry& registry, const Options& options,
@@ -91,11 +77,23 @@ int RunDesktop(Engine& engine, const Registry& registry, const Options& options,
         io.err << "rollway: " << error << "\n";
         return 1;
     }
-    // The renderer's GL objects go while the context is still there.
+    UiRenderer interfaceRenderer;
+    if (!interfaceRenderer.Init(GlFlavor::Desktop, error)) {
+        io.err << "rollway: " << error << "\n";
+        renderer.Shutdown();
+        return 1;
+    }
+    // The renderers' GL objects go while the context is still there.
     struct ShutdownFirst {
         GlRenderer& r;
-        ~ShutdownFirst() { r.Shutdown(); }
-    } shutdown{renderer};
+        UiRenderer& ui;
+        ~ShutdownFirst() {
+            ui.Shutdown();
+            r.Shutdown();
+        }
+    } shutdown{renderer, interfaceRenderer};
+    // Links open in the player's browser; SDL starts it without a shell.
+    engine.openUrl = [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; };
 
     SdlAudio audio(engine.audio());
     if (!audio.Open(error)) log::Error(error);
@@ -122,7 +120,14 @@ int RunDesktop(Engine& engine, const Registry& registry, const Options& options,
         double glStart = Now();
         renderer.Render();
         frameLog.renderGl = Now() - glStart;
-        frameLog.drawCalls.push_back(renderer.stats().drawCalls);
+    };
+    // The interface goes over the scene once the behaviours' OnGUI labels are in.
+    engine.renderInterface = [&] {
+        engine.ui().SetScreenSize(width, height);
+        double start = Now();
+        interfaceRenderer.Draw(engine.ui().BuildDrawList(engine.scene()));
+        frameLog.renderGl += Now() - start;
+        frameLog.drawCalls.push_back(renderer.stats().drawCalls + interfaceRenderer.stats().drawCalls);
         if (options.screenshot && frame + 1 == options.frames) {
             if (!WritePng(*options.screenshot, renderer.ReadPixels()))
                 log::Error("cannot write the screenshot to ", *options.screenshot);
@@ -166,7 +171,6 @@ int RunDesktop(Engine& engine, const Registry& registry, const Options& options,
             if (result == ScriptRunner::Result::Quit) return 0;
         }
         if (waitFrames > 0) --waitFrames;
-        HandleSubmit(engine);
         if (pilot) pilot->BeforeFrame();
         double start = Now();
         engine.Frame(dt);

@@ -336,6 +336,8 @@ void BuildGameScene(Scene& scene) {
 // The splash screen: its own scene, which loads the game.
 void BuildSplashScene(Scene& scene) {
     SplashObjects s = BuildSplashScreen(scene);
+    auto& camera = scene.CreateObject("SplashCamera").AddComponent<Camera>();
+    camera.clearColor = {0.0f, 0.0f, 0.03f, 1};
     auto& splash = s.textImage->gameObject().AddComponent<SplashScript>();
     splash.counterTime = sv::kSplashTime;
     splash.textImage = s.textImage;

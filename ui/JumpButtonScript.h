@@ -2,16 +2,17 @@
 #pragma once
 
 #include "platform/Behaviour.h"
+#include "platform/ui/Widgets.h"
 
 namespace rw {
 
 class Top;
 
-class JumpButtonScript : public Behaviour {
+class JumpButtonScript : public Behaviour, public PointerDownHandler {
 public:
     Top* _player = nullptr;
 
-    void OnPointerDown();
+    void OnPointerDown() override;
 };
 
 }  // namespace rw

@@ -241,10 +241,22 @@ void UiSystem::DropStaleFocus() {
 
 std::vector<const UiSystem::Element*> UiSystem::FocusCandidates(Scene& scene) const {
     EnsureLayout(scene);
+    // A layer that covers the whole screen and catches pointers (a dialog's backdrop, a screen
+    // over the run) also keeps the keyboard from what lies under it.
+    const Vec2 a = ReferenceToScreen({0, 0}), b = ReferenceToScreen({kReferenceWidth, kReferenceHeight});
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < elements_.size(); ++k) {
+        const Rect& r = elements_[k].screen;
+        if (elements_[k].catches && r.x <= a.x + 1 && r.y <= a.y + 1 && r.x + r.w >= b.x - 1 &&
+            r.y + r.h >= b.y - 1)
+            first = k;
+    }
     std::vector<const Element*> out;
-    for (const Element& e : elements_)
+    for (std::size_t k = first; k < elements_.size(); ++k) {
+        const Element& e = elements_[k];
         if ((e.button || e.slider || e.field) && e.ref.get() && Focusable(*e.object))
             out.push_back(&e);
+    }
     return out;
 }
 
