@@ -105,8 +105,8 @@ inline constexpr std::array<int, 8> ballPrices = {0, 100, 200, 350, 500, 750, 10
 inline constexpr float kShowcaseScale = 2.0f;
 // The shop camera looks along +z at the ball on show from this far, and this far below it so
 // the ball sits in the ring drawn around it, a little above the screen's centre.
-inline constexpr float kShowcaseDistance = 4.2f;
-inline constexpr float kShowcaseDrop = 0.2f;
+inline constexpr float kShowcaseDistance = 9.5f;
+inline constexpr float kShowcaseDrop = 0.45f;
 // The balls on show turn slowly and unevenly: rates in degrees a frame, and how long a sweep of
 // each axis lasts, in seconds.
 inline constexpr float showcaseRotMin = 0.1f;

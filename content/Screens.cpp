@@ -114,13 +114,13 @@ void BuildIntro(Scene& scene, ScreenObjects& s) {
         if (k == 0) {
             GameObject& phone = Box(scene, "Phone", card, kTop, {0, 270}, {120, 210});
             Image& p = phone.AddComponent<Image>();
-            p.color = {0, 0, 0, 0};
+            p.picture = {0, 0, 0, 0};
             p.cornerRadius = 22;
             p.outlineWidth = 8;
             p.outlineColor = kCyan;
             p.raycastTarget = false;
             p.rotation = 0;
-            Label(scene, "Arrows", card, "↶   ↷", kTop, {0, 270}, {400, 100}, 70, kCyan);
+            Label(scene, "Arrows", card, "↺   ↻", kTop, {0, 270}, {400, 100}, 70, kCyan);
         } else {
             GameObject& track = Box(scene, "Slider", card, kTop, {0, 270}, {320, 18});
             Image& t2 = track.AddComponent<Image>();
@@ -161,9 +161,10 @@ void BuildMainMenu(Scene& scene, ScreenObjects& s) {
     Text& title = Label(scene, "Title", menu, "ROLLWAY", kTop, {0, 300}, {1000, 220}, 180, kWhite);
     title.glow = 44;
     title.glowColor = WithAlpha(kCyan, 0.9f);
-    Label(scene, "Tagline", menu, "tilt  ·  roll  ·  survive", kTop, {0, 440}, {900, 70}, 46,
-          kCyan)
-        .style = FontStyle::Regular;
+    Text& tagline = Label(scene, "Tagline", menu, "TILT  ·  ROLL  ·  SURVIVE", kTop, {0, 450},
+                          {900, 70}, 44, kSoftWhite);
+    tagline.glow = 12;
+    tagline.glowColor = WithAlpha(kCyan, 0.9f);
     Text* amount = nullptr;
     s.coinDisplays.push_back(&CoinPill(scene, menu, kTopRight, {-180, 90}, amount));
 
@@ -200,27 +201,31 @@ void BuildMainMenu(Scene& scene, ScreenObjects& s) {
     s.freeRunPanel = &panel;
     GameObject& card = Box(scene, "Card", panel, kTop, {0, 660}, {900, 250});
     s.freeRunTrackImages.push_back(&Panel(card, kMagenta));
-    Text& head = Label(scene, "Title", card, "FREE NEON RAINBOW RUN", kTopLeft, {300, 70},
-                       {560, 70}, 46, kWhite);
+    Text& head = Label(scene, "Title", card, "FREE RAINBOW RUN", kTopLeft, {330, 80}, {580, 70},
+                       52, kWhite);
+    head.align = HAlign::Left;
     head.glow = 14;
     head.glowColor = WithAlpha(kMagenta, 0.9f);
-    Text& what = Label(scene, "Body", card, "Rainbow track, double coins, one run.", kTopLeft,
-                       {300, 150}, {560, 90}, 36, kSoftWhite);
+    Text& what = Label(scene, "Body", card, "Watch a video: a neon rainbow track and double coins "
+                       "for one run.", kTopLeft, {330, 165}, {580, 100}, 34, kSoftWhite);
+    what.align = HAlign::Left;
     what.style = FontStyle::Regular;
     what.wrap = true;
-    Button& watch = NeonButton(scene, "WatchButton", card, "▶ WATCH", kTopRight, {-150, 125},
-                               {240, 130}, kMagenta, "FreeTrackAdManager.ShowRewardedVideo", 46);
+    Button& watch = NeonButton(scene, "WatchButton", card, "▶ WATCH", kTopRight, {-140, 125},
+                               {230, 130}, kMagenta, "FreeTrackAdManager.ShowRewardedVideo", 44);
     s.freeRunButton = &watch;
     // Off until the rewarded videos exist; the panel's own behaviour decides from then on.
     watch.interactable = false;
     s.freeRunTrackImages.push_back(watch.gameObject().GetComponent<Image>());
+    // Two small arrows point at the offer while it can be taken.
     for (int k = 0; k < 2; ++k) {
-        GameObject& spark = Box(scene, k == 0 ? "WatchAd0" : "WatchAd1", card, {0, 0},
-                                {k == 0 ? 30.0f : 870.0f, 20}, {34, 34});
-        Image& im = spark.AddComponent<Image>();
-        im.shape = ImageShape::Circle;
+        GameObject& arrow = Box(scene, k == 0 ? "WatchAd0" : "WatchAd1", card, kTopRight,
+                                {-290.0f + k * 26.0f, 125}, {26, 30});
+        Image& im = arrow.AddComponent<Image>();
+        im.shape = ImageShape::TriangleUp;
+        im.rotation = 90;
         im.color = kMagenta;
-        im.glow = 18;
+        im.glow = 10;
         im.glowColor = WithAlpha(kMagenta, 0.8f);
         im.raycastTarget = false;
         s.freeRunWatchImages[k] = &im;
@@ -257,14 +262,14 @@ void BuildSettings(Scene& scene, ScreenObjects& s) {
     Label(scene, "SensitivityLabel", panel, "TILT SENSITIVITY", kTop, {0, 790}, {900, 80}, 50,
           kSoftWhite);
     GameObject& sliderRow = Box(scene, "SensitivityRow", panel, kTop, {0, 910}, {900, 140});
-    GameObject& sliderObject = Box(scene, "GyroSlider", sliderRow, {0, 0.5f}, {320, 0}, {560, 110});
+    GameObject& sliderObject = Box(scene, "GyroSlider", sliderRow, {0, 0.5f}, {350, 0}, {500, 110});
     Slider& slider = sliderObject.AddComponent<Slider>();
     // Factors from 1/4 to 4: the position is the base-4 logarithm of the factor.
     slider.minValue = -1;
     slider.maxValue = 1;
     s.gyroSlider = &slider;
-    Label(scene, "Less", sliderRow, "−", {0, 0.5f}, {20, 0}, {60, 80}, 60, kDimText);
-    Label(scene, "More", sliderRow, "+", {0, 0.5f}, {620, 0}, {60, 80}, 60, kDimText);
+    Label(scene, "Less", sliderRow, "−", {0, 0.5f}, {55, 0}, {60, 80}, 60, kDimText);
+    Label(scene, "More", sliderRow, "+", {0, 0.5f}, {645, 0}, {60, 80}, 60, kDimText);
     NeonButton(scene, "SaveButton", sliderRow, "SAVE", {1, 0.5f}, {-120, 0}, {200, 110}, kGreen,
                "GyroSaver.SaveGyroSettings", 48);
     GameObject& cover = Box(scene, "SensitivityBlockImage", panel, kTop, {0, 870}, {920, 240});
@@ -316,7 +321,7 @@ void BuildShop(Scene& scene, ScreenObjects& s) {
     GameObject& stage = Box(scene, "Stage", shop, kTop, {0, 880}, {620, 620});
     Image& ring = stage.AddComponent<Image>();
     ring.shape = ImageShape::Circle;
-    ring.color = {0, 0, 0, 0};
+    ring.picture = {0, 0, 0, 0};
     ring.outlineWidth = 6;
     ring.outlineColor = WithAlpha(kYellow, 0.7f);
     ring.glow = 30;

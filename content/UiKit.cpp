@@ -95,15 +95,14 @@ GameObject& CoinIcon(Scene& scene, const std::string& name, GameObject& parent, 
     GameObject& o = Box(scene, name, parent, anchor, center, {diameter, diameter});
     Image& disc = o.AddComponent<Image>();
     disc.shape = ImageShape::Circle;
-    disc.color = kYellow;
-    disc.outlineWidth = diameter * 0.09f;
+    // White tint over a gold picture: a tint's alpha hides the whole coin, rim and glow too.
+    disc.picture = kYellow;
+    disc.color = kWhite;
+    disc.outlineWidth = diameter * 0.14f;
     disc.outlineColor = {1, 0.97f, 0.7f, 1};
     disc.glow = diameter * 0.25f;
     disc.glowColor = WithAlpha(kYellow, 0.5f);
     disc.raycastTarget = false;
-    Text& star = TextOn(scene.CreateObject("Star", &o.transform()), "★", diameter * 0.62f,
-                        {0.75f, 0.45f, 0.0f, 1});
-    star.glow = 0;
     return o;
 }
 

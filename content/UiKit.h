@@ -47,7 +47,7 @@ Button& RoundButton(Scene& scene, const std::string& name, GameObject& parent,
                     const std::string& symbol, const std::string& caption, Vec2 anchor,
                     Vec2 center, float diameter, Color accent, const std::string& onClick);
 
-// A gold coin: a disc with a rim and a star in it.
+// A gold coin: a disc with a bright rim.
 GameObject& CoinIcon(Scene& scene, const std::string& name, GameObject& parent, Vec2 anchor,
                      Vec2 center, float diameter);
 // Two bars: the pause sign.

@@ -731,7 +731,9 @@ void UiSystem::DrawElement(const Element& e, const Element* hovered) {
         c.kind = DrawCommand::Kind::Shape;
         DrawShape& d = c.shape;
         d.rect = e.screen;
-        d.color = Tinted(img.color, tint);
+        d.color = Tinted(Tinted(img.picture, img.color), tint);
+        // Fading an image (its colour's alpha) fades its outline and glow with it.
+        tint.a *= img.color.a;
         d.shape = img.shape;
         d.rotation = img.rotation;
         d.cornerRadius = img.cornerRadius * s;

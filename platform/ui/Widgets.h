@@ -70,7 +70,10 @@ enum class FillMethod {
 // colour.
 class Image : public Component {
 public:
+    // The tint the game sets; its alpha also fades the outline and the glow.
     Color color;
+    // The image's own fill colour, under the tint (a gold coin tinted white stays gold).
+    Color picture{1, 1, 1, 1};
     float fillAmount = 1;
     FillMethod fillMethod = FillMethod::None;
     // Whether taps on the image stop here or reach what is under it.
