@@ -6,7 +6,7 @@ namespace rw {
 
 const char* const kUsage =
     "usage: rollway [--seed N] [--data-dir DIR | --no-save] [--script FILE] [--frames N]\n"
-    "               [--screenshot PATH] [--autopilot]\n"
+    "               [--screenshot PATH] [--autopilot] [--window WxH]\n"
     "       rollway --headless [--seed N] [--data-dir DIR | --no-save] [--script FILE|-]\n"
     "               [--log-level info|error|off] [--scene N]\n"
     "       rollway --headless --autopilot [--seed N] [--frames N] [--invulnerable]\n"
@@ -21,6 +21,7 @@ const char* const kUsage =
     "  --autopilot       the autopilot plays a run and prints its score (saves nothing\n"
     "                    unless --data-dir is given)\n"
     "  --frames N        stop after N frames\n"
+    "  --window WxH      window size in pixels (default 540x960)\n"
     "  --screenshot PATH write a PNG of the window's last frame (with --frames)\n"
     "  --stats           print frame times and draw calls when a windowed run ends\n"
     "  --invulnerable    (testing) the ball survives every hazard\n";
@@ -66,6 +67,17 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
                 error = "--frames needs a count from 0 up, got \"" + v + "\"";
                 return false;
             }
+        } else if (a == "--window") {
+            if (!value(v)) return false;
+            auto x = v.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) ||
+                !ParseNumber(v.substr(x + 1), h) || w < 64 || h < 64 || w > 8192 || h > 8192) {
+                error = "--window needs WIDTHxHEIGHT in pixels (64 to 8192), got \"" + v + "\"";
+                return false;
+            }
+            o.windowWidth = w;
+            o.windowHeight = h;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--seed") {
@@ -113,6 +125,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
     }
     if (o.frames && o.headless && !o.autopilot) {
         error = "headless, frames are counted by the script's frames commands";
+        return false;
+    }
+    if (o.windowWidth && o.headless) {
+        error = "--window sizes the window; headless runs have none";
         return false;
     }
     if (o.stats && o.headless) {

@@ -26,6 +26,8 @@ struct Options {
     bool autopilot = false;
     // Frame limit of an autopilot run, or of a windowed run (0: none).
     std::int64_t frames = 0;
+    // The window's size; 0: the default portrait window.
+    int windowWidth = 0, windowHeight = 0;
     // A windowed run reports its frame times and draw calls when it ends.
     bool stats = false;
     // A windowed run writes a PNG of its last frame here.

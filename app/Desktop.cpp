@@ -6,8 +6,12 @@
 #include <vector>
 
 #include <SDL2/SDL.h>
+#include <signal.h>
+
+#include <atomic>
 
 #include "app/Autopilot.h"
+#include "app/Snapshot.h"
 #include "content/Meshes.h"
 #include "content/Scenes.h"
 #include "content/Synth.h"
@@ -26,6 +30,11 @@
 namespace rw {
 
 namespace {
+
+// SIGUSR1 asks a windowed game for its snapshot (one JSON line on standard output), so a test
+// that plays with real clicks can see where the game stands.
+std::atomic<bool> snapshotAsked{false};
+extern "C" void AskForSnapshot(int) { snapshotAsked = true; }
 
 double Now() {
     using namespace std::chrono;
@@ -65,7 +74,12 @@ int RunDesktop(Engine& engine, const Registry& registry, const Options& options,
     PrepareClips();
     SdlWindow window;
     std::string error;
-    if (!window.Open({}, error)) {
+    WindowOptions windowOptions;
+    if (options.windowWidth) {
+        windowOptions.width = options.windowWidth;
+        windowOptions.height = options.windowHeight;
+    }
+    if (!window.Open(windowOptions, error)) {
         io.err << "rollway: " << error << "\n"
                << "rollway: with no display, run it with --headless (or under xvfb-run)\n";
         return 1;
@@ -148,6 +162,11 @@ int RunDesktop(Engine& engine, const Registry& registry, const Options& options,
         pilot = std::make_unique<Autopilot>(engine);
     }
 
+    struct sigaction ask {};
+    ask.sa_handler = AskForSnapshot;
+    sigemptyset(&ask.sa_mask);
+    sigaction(SIGUSR1, &ask, nullptr);
+
     ScriptRunner runner(engine, registry, io.out);
     size_t next = 0;
     std::int64_t waitFrames = 0;
@@ -179,6 +198,7 @@ int RunDesktop(Engine& engine, const Registry& registry, const Options& options,
             frameLog.total.push_back(took);
             frameLog.work.push_back(took - frameLog.renderGl - frameLog.swap);
         }
+        if (snapshotAsked.exchange(false)) io.out << Snapshot(engine, registry) << std::endl;
         if (engine.quitRequested()) break;
     }
     if (options.stats) frameLog.Report(io.out);
