@@ -382,10 +382,7 @@ void BuildDeathScreen(Scene& scene, ScreenObjects& s) {
 
     GameObject& offer = Box(scene, "ReviveOffer", screen, kTop, {0, 1010}, {900, 250});
     Panel(offer, kGreen, 48);
-    Button& reviveButton = offer.AddComponent<Button>();
-    reviveButton.onClick = "ReviveAdsManager.ShowRewardedVideo";
-    // Off until the rewarded videos exist; their manager decides from then on.
-    reviveButton.interactable = false;
+    offer.AddComponent<Button>().onClick = "ReviveAdsManager.ShowRewardedVideo";
     s.reviveOffer = &offer;
     // The countdown ring fills as the offer runs out.
     GameObject& ring = Box(scene, "Countdown", offer, {0, 0.5f}, {130, 0}, {170, 170});
