@@ -56,6 +56,19 @@ TEST(Font, BreaksAtSpacesAndInsideLongWords) {
     EXPECT_GT(cut.size(), 1u);
     for (const auto& l : cut) EXPECT_LE(l.width, word + 0.01f);
     EXPECT_EQ(font.BreakLines("", 40, 100).size(), 1u);
+
+    // A long paragraph breaks into lines that cover it end to end, each within the width.
+    std::string longText;
+    for (int k = 0; k < 2000; ++k) longText += "roll ";
+    auto many = font.BreakLines(longText, 40, word * 10);
+    EXPECT_GT(many.size(), 150u);
+    for (std::size_t k = 0; k < many.size(); ++k) {
+        EXPECT_LE(many[k].width, word * 10 + 0.01f);
+        if (k > 0) {
+            EXPECT_LE(many[k - 1].end, many[k].begin);
+        }
+    }
+    EXPECT_EQ(many.back().end, longText.size());
 }
 
 TEST(Font, RejectsWhatIsNotAFont) {

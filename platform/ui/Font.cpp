@@ -162,12 +162,13 @@ std::vector<Font::Line> Font::BreakLines(std::string_view text, float px, float 
         // Break the paragraph [lineStart, lineStart + para.size()).
         std::size_t begin = 0;
         while (true) {
-            if (maxWidth <= 0 || MeasureLine(para.substr(begin), px) <= maxWidth) {
+            if (maxWidth <= 0) {
                 std::string_view rest = para.substr(begin);
                 lines.push_back({lineStart + begin, lineStart + para.size(), MeasureLine(rest, px)});
                 break;
             }
-            // The longest prefix that fits, preferring to end at a space.
+            // The longest prefix that fits, preferring to end at a space; only this line's
+            // characters are measured, so a long paragraph costs its length, not its square.
             float width = 0;
             char32_t prev = 0;
             std::size_t pos = begin, lastSpace = std::string_view::npos, fitEnd = begin;
@@ -180,6 +181,10 @@ std::vector<Font::Line> Font::BreakLines(std::string_view text, float px, float 
                 prev = cp;
                 if (cp == ' ') lastSpace = at;
                 fitEnd = pos;
+            }
+            if (fitEnd >= para.size()) {
+                lines.push_back({lineStart + begin, lineStart + para.size(), width});
+                break;
             }
             // Whole words when the line ends at a space or a space came before; else cut the word.
             bool atSpace = fitEnd < para.size() && para[fitEnd] == ' ';
