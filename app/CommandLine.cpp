@@ -6,7 +6,8 @@ namespace rw {
 
 const char* const kUsage =
     "usage: rollway [--seed N] [--data-dir DIR | --no-save] [--script FILE] [--frames N]\n"
-    "               [--screenshot PATH] [--autopilot] [--window WxH]\n"
+    "               [--screenshot PATH] [--autopilot] [--window WxH] [--ads NAME]\n"
+    "               [--services NAME] [--config FILE] [--dev]\n"
     "       rollway --headless [--seed N] [--data-dir DIR | --no-save] [--script FILE|-]\n"
     "               [--log-level info|error|off] [--scene N]\n"
     "       rollway --headless --autopilot [--seed N] [--frames N] [--invulnerable]\n"
@@ -22,6 +23,11 @@ const char* const kUsage =
     "                    unless --data-dir is given)\n"
     "  --frames N        stop after N frames\n"
     "  --window WxH      window size in pixels (default 540x960)\n"
+    "  --ads NAME        rewarded videos: house (default), never, fail or instant\n"
+    "  --services NAME   sign-in and leaderboard: local (default) or offline\n"
+    "  --config FILE     configuration file (default: $XDG_CONFIG_HOME/rollway/rollway.conf\n"
+    "                    when it exists)\n"
+    "  --dev             open the developer menu's door (also Ctrl+Shift+D in a window)\n"
     "  --screenshot PATH write a PNG of the window's last frame (with --frames)\n"
     "  --stats           print frame times and draw calls when a windowed run ends\n"
     "  --invulnerable    (testing) the ball survives every hazard\n";
@@ -78,6 +84,17 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
             }
             o.windowWidth = w;
             o.windowHeight = h;
+        } else if (a == "--ads") {
+            if (!value(v)) return false;
+            o.ads = v;
+        } else if (a == "--services") {
+            if (!value(v)) return false;
+            o.services = v;
+        } else if (a == "--config") {
+            if (!value(v)) return false;
+            o.config = v;
+        } else if (a == "--dev") {
+            o.dev = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--seed") {

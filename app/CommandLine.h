@@ -22,6 +22,12 @@ struct Options {
     // autopilot.
     int scene = -1;
     bool help = false;
+    // Service providers and the configuration file; empty: the configuration's choice.
+    std::string ads;
+    std::string services;
+    std::optional<std::string> config;
+    // The developer menu and tools.
+    bool dev = false;
     // The autopilot plays one run from the start button to the death screen.
     bool autopilot = false;
     // Frame limit of an autopilot run, or of a windowed run (0: none).

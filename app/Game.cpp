@@ -13,7 +13,11 @@
 #include "app/CommandLine.h"
 #include "app/Desktop.h"
 #include "app/Script.h"
+#include "content/Configuration.h"
 #include "content/Scenes.h"
+#include "platform/Config.h"
+#include "platform/services/GameServices.h"
+#include "platform/services/RewardedVideo.h"
 #include "platform/Engine.h"
 #include "platform/Registry.h"
 #include "platform/store/MemoryStore.h"
@@ -26,6 +30,70 @@
 namespace rw {
 
 namespace {
+
+// Where the configuration file is looked for when --config does not say.
+std::filesystem::path DefaultConfigPath() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg) return std::filesystem::path(xdg) / "rollway" / "rollway.conf";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::filesystem::path(home) / ".config" / "rollway" / "rollway.conf";
+    return {};
+}
+
+// The shipped values, then the file's, then the command line's. False with a message when a file
+// that was asked for cannot be used.
+bool Configure(Config& config, const Options& o, std::string& error) {
+    SetDefaultConfiguration(config);
+    if (o.config) {
+        if (!config.LoadFile(*o.config, error)) return false;
+    } else {
+        std::filesystem::path path = DefaultConfigPath();
+        std::error_code ec;
+        if (!path.empty() && std::filesystem::exists(path, ec)) {
+            std::string why;
+            // A broken file of the player's is reported and skipped; the game still starts.
+            if (!config.LoadFile(path.string(), why)) log::Error("configuration: ", why);
+        }
+    }
+    if (!o.ads.empty()) config.Set(config_keys::kAdsProvider, o.ads);
+    if (!o.services.empty()) config.Set(config_keys::kServicesProvider, o.services);
+    if (o.dev) config.Set(config_keys::kDevMenu, "true");
+    return true;
+}
+
+// The folder of the saved state, or empty when nothing is saved.
+std::string DataFolder(const Options& o) {
+    if (o.noSave) return {};
+    std::filesystem::path dir = o.dataDir ? std::filesystem::path(*o.dataDir) : DefaultDataDir();
+    return dir.string();
+}
+
+// The outside services the configuration names. A provider named on the command line that does
+// not exist is the player's mistake (false); one from the configuration is logged and left out.
+bool StartServices(Engine& engine, const Options& o, std::string& error) {
+    Config& config = engine.config();
+    std::string why;
+    auto ads = MakeRewardedVideoService(config.Get(config_keys::kAdsProvider), config, why);
+    if (!ads) {
+        if (!o.ads.empty()) {
+            error = "--ads: " + why;
+            return false;
+        }
+        log::Error("rewarded videos: ", why);
+    }
+    engine.SetAds(std::move(ads));
+    auto client = MakeGameServicesClient(config.Get(config_keys::kServicesProvider), config,
+                                         DataFolder(o), why);
+    if (!client) {
+        if (!o.services.empty()) {
+            error = "--services: " + why;
+            return false;
+        }
+        log::Error("game services: ", why);
+    }
+    engine.SetGameServices(std::move(client));
+    return true;
+}
 
 std::unique_ptr<KeyValueStore> OpenStore(const Options& o) {
     if (o.noSave) return std::make_unique<MemoryStore>();
@@ -146,9 +214,19 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
         }
     }
 
+    Config config;
+    if (!Configure(config, options, error)) {
+        io.err << "rollway: " << error << "\n";
+        return 2;
+    }
     std::unique_ptr<KeyValueStore> store = OpenStore(options);
     std::uint64_t seed = options.seed ? *options.seed : std::random_device{}();
     Engine engine(*store, seed);
+    engine.config() = config;
+    if (!StartServices(engine, options, error)) {
+        io.err << "rollway: " << error << "\n";
+        return 2;
+    }
     // A scripted or piloted run starts in the game; a player starts at the splash screen.
     if (options.scene < 0)
         options.scene =

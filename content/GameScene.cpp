@@ -3,6 +3,7 @@
 #include "content/CameraRig.h"
 #include "content/Meshes.h"
 #include "content/PickupTemplates.h"
+#include "content/SceneParts.h"
 #include "content/Screens.h"
 #include "content/SceneValues.h"
 #include "content/Scenes.h"
@@ -330,6 +331,9 @@ void BuildGameScene(Scene& scene) {
     GameObject& neon = scene.CreateObject("NeonColours");
     neon.AddComponent<MaterialChangeScript>()._player = scene.FindObjectOfType<Top>();
     WireMenus(scene, screens, displayBalls);
+    BuildAdsPart(scene, screens);
+    BuildGameServicesPart(scene, screens);
+    BuildDevToolsPart(scene, screens);
     scene.CreateObject("GameRestarter").AddComponent<GameRestarter>();
 }
 
@@ -350,6 +354,7 @@ void RegisterScenes(Engine& engine) {
     BuildMaterials(engine.materials());
     engine.RegisterScene(kSplashScene, BuildSplashScene);
     engine.RegisterScene(kGameScene, BuildGameScene);
+    engine.RegisterScene(kTuningScene, BuildTuningScene);
 }
 
 }  // namespace rw

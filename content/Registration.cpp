@@ -1,4 +1,5 @@
 #include "content/Audio.h"
+#include "content/SceneParts.h"
 #include "content/Scenes.h"
 #include "effects/MaterialChangeScript.h"
 #include "shop/BallChoseSettings.h"
@@ -308,6 +309,9 @@ void RegisterGameClasses(Registry& registry) {
     DescribeSettings(registry);
     DescribeShop(registry);
     DescribeScoring(registry);
+    RegisterAdsClasses(registry);
+    RegisterGameServicesClasses(registry);
+    RegisterDevToolsClasses(registry);
 }
 
 }  // namespace rw

@@ -9,6 +9,8 @@ class Scene;
 
 inline constexpr int kSplashScene = 0;
 inline constexpr int kGameScene = 1;
+// The developer tuning page.
+inline constexpr int kTuningScene = 2;
 
 // Registers every scene builder with the engine.
 void RegisterScenes(Engine& engine);

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/Log.h"
+#include "platform/services/GameServices.h"
+#include "platform/services/RewardedVideo.h"
 #include "platform/render/ParticleSim.h"
 
 namespace rw {
@@ -21,6 +23,15 @@ Engine::~Engine() {
     sequences_.Clear();
     scene_.reset();  // removes its colliders from the trigger world on the way
     triggers_.reset();
+    // Listeners are behaviours of the scene, gone by now; the services go last.
+    ads_.reset();
+    gameServices_.reset();
+}
+
+void Engine::SetAds(std::unique_ptr<RewardedVideoService> ads) { ads_ = std::move(ads); }
+
+void Engine::SetGameServices(std::unique_ptr<GameServicesClient> client) {
+    gameServices_ = std::move(client);
 }
 
 bool Engine::OpenUrl(const std::string& url) {
@@ -62,6 +73,9 @@ void Engine::Frame(double realDelta) {
     time_.unscaledTime += realDelta;
     input_.BeginFrame();
     ui_->ProcessInput(*scene_);
+    // Reports of the outside services arrive here, on the game thread, before the fixed steps.
+    if (ads_) ads_->Update(*this, dt);
+    if (gameServices_) gameServices_->Update(*this, dt);
 
     scene_->RunPendingStarts();
     interpolation_.RestoreTruePoses();

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/Config.h"
 #include "platform/Input.h"
 #include "platform/Interpolation.h"
 #include "platform/Random.h"
@@ -21,6 +22,8 @@
 namespace rw {
 
 class KeyValueStore;
+class RewardedVideoService;
+class GameServicesClient;
 
 using SceneBuilder = std::function<void(Scene&)>;
 
@@ -49,6 +52,12 @@ public:
     Mixer& audio() { return audio_; }
     InterpolationSystem& interpolation() { return interpolation_; }
     UiSystem& ui() { return *ui_; }
+    Config& config() { return config_; }
+    // The outside services, or null when the app runs without them.
+    RewardedVideoService* ads() { return ads_.get(); }
+    GameServicesClient* gameServices() { return gameServices_.get(); }
+    void SetAds(std::unique_ptr<RewardedVideoService> ads);
+    void SetGameServices(std::unique_ptr<GameServicesClient> client);
 
     void RegisterScene(int number, SceneBuilder builder);
     bool HasScene(int number) const { return builders_.count(number) != 0; }
@@ -91,6 +100,9 @@ private:
     Mixer audio_;
     InterpolationSystem interpolation_;
     std::unique_ptr<UiSystem> ui_;
+    Config config_;
+    std::unique_ptr<RewardedVideoService> ads_;
+    std::unique_ptr<GameServicesClient> gameServices_;
     double accumulator_ = 0;
     int activeScene_ = -1;
     int pendingScene_ = -1;

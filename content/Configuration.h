@@ -1,0 +1,27 @@
+// The configuration values the game ships with; a configuration file or the command line can
+// change each of them.
+#pragma once
+
+namespace rw {
+
+class Config;
+
+namespace config_keys {
+// Which rewarded-video provider plays the videos: "house", "never", "fail" or "instant".
+inline constexpr const char* kAdsProvider = "ads.provider";
+// The game's identifier with the rewarded-video service, and its test switch.
+inline constexpr const char* kAdsGameId = "ads.gameId";
+inline constexpr const char* kAdsTestMode = "ads.testMode";
+// Seconds the house provider takes to have a video ready.
+inline constexpr const char* kAdsHouseLoadDelay = "ads.house.loadDelay";
+// Which game-services client signs in and keeps the leaderboard: "local" or "offline".
+inline constexpr const char* kServicesProvider = "services.provider";
+// The identifier of the best-score leaderboard in the game-services project.
+inline constexpr const char* kLeaderboardHighScore = "services.leaderboard.highScore";
+// Whether the developer menu can be opened.
+inline constexpr const char* kDevMenu = "dev.menu";
+}  // namespace config_keys
+
+void SetDefaultConfiguration(Config& config);
+
+}  // namespace rw
