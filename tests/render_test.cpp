@@ -3,11 +3,7 @@
 // Without a GL context the GL tests are skipped with the reason.
 #include <gtest/gtest.h>
 
-#include <SDL2/SDL.h>
-
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -25,6 +21,7 @@
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/store/MemoryStore.h"
 #include "run/Top.h"
+#include "tests/support/GlTest.h"
 #include "track/Towards.h"
 
 namespace rw {
@@ -33,51 +30,6 @@ namespace {
 constexpr int kWidth = 270;
 constexpr int kHeight = 480;
 constexpr double kFrame = 1.0 / 60;
-
-// A hidden window with a GL context of the asked flavour, or the reason there is none.
-class GlContext {
-public:
-    static std::unique_ptr<GlContext> Open(GlFlavor flavor, std::string& why) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            why = std::string("no SDL video: ") + SDL_GetError();
-            return nullptr;
-        }
-        // Loaded once and kept: each window would otherwise load the GL driver and unload it
-        // again when it closes, and memory the driver still holds at that moment would read as
-        // our leak.
-        static const bool driverKept = SDL_GL_LoadLibrary(nullptr) == 0;
-        if (!driverKept) {
-            why = std::string("no GL library: ") + SDL_GetError();
-            return nullptr;
-        }
-        auto c = std::unique_ptr<GlContext>(new GlContext);
-        const bool es = flavor == GlFlavor::Es;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
-                            es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        c->window_ = SDL_CreateWindow("render test", 0, 0, kWidth, kHeight,
-                                      SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (c->window_) c->context_ = SDL_GL_CreateContext(c->window_);
-        if (!c->context_) {
-            why = std::string("no GL context: ") + SDL_GetError();
-            return nullptr;
-        }
-        return c;
-    }
-    // SDL's video stays up for the rest of the process, and the driver with it.
-    ~GlContext() {
-        if (context_) SDL_GL_DeleteContext(context_);
-        if (window_) SDL_DestroyWindow(window_);
-    }
-
-private:
-    GlContext() = default;
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
-};
 
 const MeshLibrary& GameMeshes() {
     static const MeshLibrary library = [] {
@@ -100,7 +52,7 @@ protected:
     void Open(GlFlavor flavor, const MeshLibrary& meshes) {
         TearDown();
         std::string why;
-        context = GlContext::Open(flavor, why);
+        context = gl_test::GlContext::Open(flavor, kWidth, kHeight, why);
         if (!context) GTEST_SKIP() << why;
         renderer = std::make_unique<GlRenderer>(meshes);
         ASSERT_TRUE(renderer->Init(flavor, why)) << why;
@@ -111,70 +63,14 @@ protected:
         return renderer->ReadPixels();
     }
 
-    std::unique_ptr<GlContext> context;
+    std::unique_ptr<gl_test::GlContext> context;
     std::unique_ptr<GlRenderer> renderer;
 };
 
 // ---- Golden images ----------------------------------------------------------------------------
 
-struct Difference {
-    double meanAbsolute = 0;  // per channel, 0-255
-    double badFraction = 0;   // pixels with a channel off by more than the tolerance
-};
-
-Difference Compare(const PixelImage& a, const PixelImage& b, PixelImage* picture) {
-    constexpr int kPixelTolerance = 24;
-    Difference d;
-    const size_t pixels = a.rgba.size() / 4;
-    if (picture) *picture = a;
-    double total = 0;
-    size_t bad = 0;
-    for (size_t p = 0; p < pixels; ++p) {
-        int worst = 0;
-        for (size_t c = 0; c < 3; ++c) {
-            int delta = std::abs(int(a.rgba[p * 4 + c]) - int(b.rgba[p * 4 + c]));
-            total += delta;
-            worst = std::max(worst, delta);
-        }
-        bad += worst > kPixelTolerance;
-        if (picture) {
-            auto v = static_cast<std::uint8_t>(std::min(255, worst * 4));
-            picture->rgba[p * 4 + 0] = v;
-            picture->rgba[p * 4 + 1] = v;
-            picture->rgba[p * 4 + 2] = v;
-            picture->rgba[p * 4 + 3] = 255;
-        }
-    }
-    d.meanAbsolute = total / (3.0 * static_cast<double>(pixels));
-    d.badFraction = static_cast<double>(bad) / static_cast<double>(pixels);
-    return d;
-}
-
 void ExpectMatchesGolden(const PixelImage& actual, const std::string& name) {
-    ASSERT_FALSE(actual.empty());
-    const std::filesystem::path golden =
-        std::filesystem::path(ROLLWAY_SOURCE_DIR) / "tests" / "golden" / (name + ".png");
-    if (!std::filesystem::exists(golden)) {
-        std::filesystem::create_directories(golden.parent_path());
-        ASSERT_TRUE(WritePng(golden.string(), actual));
-        GTEST_SKIP() << "no golden image " << golden
-                     << " yet: wrote this run's image there. Look at it, and check it in if it "
-                        "is right.";
-    }
-    PixelImage expected;
-    ASSERT_TRUE(ReadPng(golden.string(), expected));
-    ASSERT_EQ(expected.width, actual.width);
-    ASSERT_EQ(expected.height, actual.height);
-    PixelImage picture;
-    const Difference d = Compare(actual, expected, &picture);
-    if (d.meanAbsolute < 1.5 && d.badFraction < 0.005) return;
-    const std::string out = testing::TempDir() + name;
-    WritePng(out + "_actual.png", actual);
-    WritePng(out + "_difference.png", picture);
-    ADD_FAILURE() << name << " differs from " << golden << ": mean difference " << d.meanAbsolute
-                  << " (limit 1.5), pixels off " << d.badFraction * 100
-                  << "% (limit 0.5%). This run: " << out << "_actual.png, difference: " << out
-                  << "_difference.png";
+    gl_test::ExpectMatchesGolden(actual, name, {1.5, 0.005});
 }
 
 // The game scene with a fixed seed. The ball's trigger volume is off, so nothing on the track

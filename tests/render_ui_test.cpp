@@ -4,12 +4,8 @@
 // tests are skipped with the reason.
 #include <gtest/gtest.h>
 
-#include <SDL2/SDL.h>
-
 #include <array>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -18,53 +14,13 @@
 #include "platform/render/gl/ImageFile.h"
 #include "platform/render/gl/UiRenderer.h"
 #include "platform/ui/DrawList.h"
+#include "tests/support/GlTest.h"
 
 namespace rw {
 namespace {
 
 constexpr int kWidth = 540;
 constexpr int kHeight = 960;
-
-// A hidden window with a GL context of the asked flavour, or the reason there is none.
-class GlContext {
-public:
-    static std::unique_ptr<GlContext> Open(GlFlavor flavor, std::string& why) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            why = std::string("no SDL video: ") + SDL_GetError();
-            return nullptr;
-        }
-        // Loaded once and kept, so the driver's own allocations never read as our leak.
-        static const bool driverKept = SDL_GL_LoadLibrary(nullptr) == 0;
-        if (!driverKept) {
-            why = std::string("no GL library: ") + SDL_GetError();
-            return nullptr;
-        }
-        auto c = std::unique_ptr<GlContext>(new GlContext);
-        const bool es = flavor == GlFlavor::Es;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
-                            es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
-        c->window_ =
-            SDL_CreateWindow("ui test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (c->window_) c->context_ = SDL_GL_CreateContext(c->window_);
-        if (!c->context_) {
-            why = std::string("no GL context: ") + SDL_GetError();
-            return nullptr;
-        }
-        return c;
-    }
-    ~GlContext() {
-        if (context_) SDL_GL_DeleteContext(context_);
-        if (window_) SDL_DestroyWindow(window_);
-    }
-
-private:
-    GlContext() = default;
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
-};
 
 // An 8-bit framebuffer standing in for the window, with the 3D frame painted as colour bands.
 class Target {
@@ -133,7 +89,7 @@ protected:
     void Open(GlFlavor flavor, int maxAtlas = 2048) {
         TearDown();
         std::string why;
-        context = GlContext::Open(flavor, why);
+        context = gl_test::GlContext::Open(flavor, 64, 64, why);
         if (!context) GTEST_SKIP() << why;
         ui = std::make_unique<UiRenderer>(maxAtlas);
         ASSERT_TRUE(ui->Init(flavor, why)) << why;
@@ -145,7 +101,7 @@ protected:
         return target->Read();
     }
 
-    std::unique_ptr<GlContext> context;
+    std::unique_ptr<gl_test::GlContext> context;
     std::unique_ptr<UiRenderer> ui;
     std::unique_ptr<Target> target;
 };
@@ -279,55 +235,14 @@ DrawList WidgetScreen() {
 
 // ---- Golden images ----------------------------------------------------------------------------
 
-struct Difference {
-    double meanAbsolute = 0;  // per channel, 0-255
-    double badFraction = 0;   // pixels with a channel off by more than the tolerance
-};
-
-Difference Compare(const PixelImage& a, const PixelImage& b) {
-    constexpr int kPixelTolerance = 24;
-    Difference d;
-    const std::size_t pixels = a.rgba.size() / 4;
-    double total = 0;
-    std::size_t bad = 0;
-    for (std::size_t p = 0; p < pixels; ++p) {
-        int worst = 0;
-        for (std::size_t c = 0; c < 3; ++c) {
-            const int delta = std::abs(int(a.rgba[p * 4 + c]) - int(b.rgba[p * 4 + c]));
-            total += delta;
-            worst = std::max(worst, delta);
-        }
-        bad += worst > kPixelTolerance;
-    }
-    d.meanAbsolute = total / (3.0 * static_cast<double>(pixels));
-    d.badFraction = static_cast<double>(bad) / static_cast<double>(pixels);
-    return d;
-}
+constexpr gl_test::Tolerance kTolerance{1.0, 0.003};
 
 void ExpectSame(const PixelImage& actual, const PixelImage& expected, const std::string& what) {
-    ASSERT_EQ(expected.width, actual.width);
-    ASSERT_EQ(expected.height, actual.height);
-    const Difference d = Compare(actual, expected);
-    if (d.meanAbsolute < 1.0 && d.badFraction < 0.003) return;
-    const std::string out = testing::TempDir() + what + "_actual.png";
-    WritePng(out, actual);
-    ADD_FAILURE() << what << ": mean difference " << d.meanAbsolute << " (limit 1.0), pixels off "
-                  << d.badFraction * 100 << "% (limit 0.3%). This run: " << out;
+    gl_test::ExpectSame(actual, expected, what, kTolerance);
 }
 
 void ExpectMatchesGolden(const PixelImage& actual, const std::string& name) {
-    ASSERT_FALSE(actual.empty());
-    const std::filesystem::path golden =
-        std::filesystem::path(ROLLWAY_SOURCE_DIR) / "tests" / "golden" / (name + ".png");
-    if (!std::filesystem::exists(golden)) {
-        ASSERT_TRUE(WritePng(golden.string(), actual));
-        GTEST_SKIP() << "no golden image " << golden
-                     << " yet: wrote this run's image there. Look at it, and check it in if it "
-                        "is right.";
-    }
-    PixelImage expected;
-    ASSERT_TRUE(ReadPng(golden.string(), expected));
-    ExpectSame(actual, expected, name);
+    gl_test::ExpectMatchesGolden(actual, name, kTolerance);
 }
 
 using UiRenderGolden = UiFixture;
