@@ -51,8 +51,8 @@ std::array<GameObject*, 2> SwitchRow(Scene& scene, GameObject& panel, const char
     GameObject& sw = toggle.gameObject();
     GameObject& on = Box(scene, "OnMark", sw, kCenter, {0, 0}, {300, 110});
     Text& onText = TextOn(on, onMark, 50, kCyan);
-    onText.glow = 14;
-    onText.glowColor = WithAlpha(kCyan, 0.8f);
+    onText.glow = 5;
+    onText.glowColor = WithAlpha(kCyan, 0.5f);
     GameObject& off = Box(scene, "OffMark", sw, kCenter, {0, 0}, {300, 110});
     TextOn(off, offMark, 50, kDimText);
     off.SetActive(false);
@@ -107,7 +107,7 @@ void BuildIntro(Scene& scene, ScreenObjects& s) {
                                k == 0 ? kCyan : kMagenta, c.onClick);
         GameObject& card = b.gameObject();
         cardObjects[k] = &card;
-        Text& t = Label(scene, "Title", card, c.title, kTop, {0, 90}, {400, 100}, 66, kWhite);
+        Text& t = Label(scene, "Title", card, c.title, kTop, {0, 90}, {400, 100}, 56, kWhite);
         t.glow = 18;
         t.glowColor = WithAlpha(k == 0 ? kCyan : kMagenta, 0.9f);
         // A small picture of the control.
@@ -120,7 +120,8 @@ void BuildIntro(Scene& scene, ScreenObjects& s) {
             p.outlineColor = kCyan;
             p.raycastTarget = false;
             p.rotation = 0;
-            Label(scene, "Arrows", card, "↺   ↻", kTop, {0, 270}, {400, 100}, 70, kCyan);
+            Label(scene, "TurnLeft", card, "↺", kTop, {-125, 270}, {100, 100}, 70, kCyan);
+            Label(scene, "TurnRight", card, "↻", kTop, {125, 270}, {100, 100}, 70, kCyan);
         } else {
             GameObject& track = Box(scene, "Slider", card, kTop, {0, 270}, {320, 18});
             Image& t2 = track.AddComponent<Image>();
@@ -168,7 +169,7 @@ void BuildMainMenu(Scene& scene, ScreenObjects& s) {
     Text* amount = nullptr;
     s.coinDisplays.push_back(&CoinPill(scene, menu, kTopRight, {-180, 90}, amount));
 
-    NeonButton(scene, "StartButton", menu, "PLAY", kTop, {0, 1290}, {640, 190}, kCyan,
+    NeonButton(scene, "StartButton", menu, "PLAY", kTop, {0, 1360}, {640, 190}, kCyan,
                "CoreButtonHandler.StartGameButton", 104);
     struct Round {
         const char* name;
@@ -185,7 +186,7 @@ void BuildMainMenu(Scene& scene, ScreenObjects& s) {
         {"LinkButton", "♥", "MORE", 330, kGreen, "HyperLink.OpenChannel"},
     };
     for (const Round& r : rounds) {
-        Button& b = RoundButton(scene, r.name, menu, r.symbol, r.caption, kTop, {r.x, 1560}, 150,
+        Button& b = RoundButton(scene, r.name, menu, r.symbol, r.caption, kTop, {r.x, 1610}, 150,
                                 r.accent, r.onClick);
         // The leaderboard comes with the game services; until then its button stays dim.
         if (std::string(r.name) == "LeaderboardButton") b.interactable = false;
@@ -207,7 +208,7 @@ void BuildMainMenu(Scene& scene, ScreenObjects& s) {
     head.glow = 14;
     head.glowColor = WithAlpha(kMagenta, 0.9f);
     Text& what = Label(scene, "Body", card, "Watch a video: a neon rainbow track and double coins "
-                       "for one run.", kTopLeft, {330, 165}, {580, 100}, 34, kSoftWhite);
+                       "for one run.", kTopLeft, {300, 165}, {520, 100}, 34, kSoftWhite);
     what.align = HAlign::Left;
     what.style = FontStyle::Regular;
     what.wrap = true;
@@ -220,7 +221,7 @@ void BuildMainMenu(Scene& scene, ScreenObjects& s) {
     // Two small arrows point at the offer while it can be taken.
     for (int k = 0; k < 2; ++k) {
         GameObject& arrow = Box(scene, k == 0 ? "WatchAd0" : "WatchAd1", card, kTopRight,
-                                {-290.0f + k * 26.0f, 125}, {26, 30});
+                                {-318.0f + k * 26.0f, 125}, {26, 30});
         Image& im = arrow.AddComponent<Image>();
         im.shape = ImageShape::TriangleUp;
         im.rotation = 90;
@@ -291,7 +292,8 @@ void BuildSettings(Scene& scene, ScreenObjects& s) {
     s.resetDataWarning = &dialog;
     Backdrop(scene, dialog, {0, 0, 0, 0.7f});
     GameObject& box = Box(scene, "Dialog", dialog, kCenter, {0, 0}, {880, 720});
-    Panel(box, kMagenta, 44);
+    // Opaque: the settings behind must not show through the question.
+    Panel(box, kMagenta, 44).color = {0.03f, 0.02f, 0.08f, 1};
     Text& q = Label(scene, "Title", box, "RESET DATA?", kTop, {0, 110}, {800, 110}, 80, kWhite);
     q.glow = 20;
     q.glowColor = WithAlpha(kMagenta, 0.9f);
@@ -337,8 +339,8 @@ void BuildShop(Scene& scene, ScreenObjects& s) {
     GameObject& b = choose.gameObject();
     GameObject& inUse = Box(scene, "ActiveText", b, kCenter, {0, 0}, {620, 190});
     Text& inUseText = TextOn(inUse, "IN USE", 72, kCyan);
-    inUseText.glow = 18;
-    inUseText.glowColor = WithAlpha(kCyan, 0.8f);
+    inUseText.glow = 6;
+    inUseText.glowColor = WithAlpha(kCyan, 0.5f);
     s.activeText = &inUse;
     GameObject& select = Box(scene, "SelectText", b, kCenter, {0, 0}, {620, 190});
     TextOn(select, "SELECT", 80, kWhite);
@@ -482,7 +484,7 @@ void BuildRunDisplay(Scene& scene, ScreenObjects& s) {
     bigLook.outlineWidth = 3;
     bigLook.outlineColor = WithAlpha(kCyan, 0.25f);
     Label(scene, "Hint", big, "TAP TO JUMP", kBottom, {0, -60}, {600, 60}, 40,
-          WithAlpha(kCyan, 0.45f));
+          WithAlpha(kCyan, 0.65f));
     s.jumpButtonBig = &big;
     GameObject& small = Box(scene, "JumpButtonSmall", jumps, kBottom, {370, -170}, {240, 240});
     Image& smallLook = Panel(small, kCyan);

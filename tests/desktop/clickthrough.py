@@ -108,7 +108,7 @@ with tempfile.TemporaryDirectory() as data:
         expect(snap["prefs"].get("IsGameNew") == 1, "the intro did not mark the game as played")
         game.screenshot("menu")
 
-        game.click(540, 1290, pause=3.5)  # PLAY
+        game.click(540, 1360, pause=3.5)  # PLAY
         snap = game.snapshot()
         expect(snap["Top"]["isGamePlaying"], "PLAY did not start a run")
         expect("SteeringControls" in shown(snap), "the on-screen steering is not shown")
