@@ -18,6 +18,7 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/ParticleSim.h"
 #include "platform/render/gl/Gl.h"
+#include "platform/render/gl/GlProgram.h"
 #include "platform/render/gl/Shaders.h"
 
 namespace rw {
@@ -123,23 +124,6 @@ std::array<Plane, 6> FrustumPlanes(const Mat4& m) {
     return planes;
 }
 
-GLuint Compile(GLenum type, const std::string& source, std::string& error) {
-    GLuint s = glCreateShader(type);
-    const char* text = source.c_str();
-    glShaderSource(s, 1, &text, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char info[2048] = {};
-        glGetShaderInfoLog(s, sizeof info, nullptr, info);
-        error = std::string("shader does not compile: ") + info;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 }  // namespace
 
 struct GlRenderer::Impl {
@@ -235,30 +219,8 @@ struct GlRenderer::Impl {
 
     // ---- Set-up ----
     bool Build(Program& p, const char* vertex, const char* fragment, std::string& error) {
-        std::string head = flavor == GlFlavor::Desktop
-                               ? "#version 330 core\n"
-                               : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
-        GLuint vs = Compile(GL_VERTEX_SHADER, head + vertex, error);
-        if (!vs) return false;
-        GLuint fs = Compile(GL_FRAGMENT_SHADER, head + fragment, error);
-        if (!fs) {
-            glDeleteShader(vs);
-            return false;
-        }
-        p.id = glCreateProgram();
-        glAttachShader(p.id, vs);
-        glAttachShader(p.id, fs);
-        glLinkProgram(p.id);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        GLint ok = 0;
-        glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char info[2048] = {};
-            glGetProgramInfoLog(p.id, sizeof info, nullptr, info);
-            error = std::string("shaders do not link: ") + info;
-            return false;
-        }
+        p.id = BuildProgram(flavor, vertex, fragment, "scene", error);
+        if (!p.id) return false;
         GLint count = 0;
         glGetProgramiv(p.id, GL_ACTIVE_UNIFORMS, &count);
         for (GLint k = 0; k < count; ++k) {

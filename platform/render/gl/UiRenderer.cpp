@@ -12,6 +12,7 @@
 
 #include "platform/Log.h"
 #include "platform/render/gl/Gl.h"
+#include "platform/render/gl/GlProgram.h"
 #include "platform/render/gl/UiShaders.h"
 #include "platform/ui/Font.h"
 
@@ -305,23 +306,6 @@ std::uint64_t Hash(std::string_view text, float px, float width, int style) {
     mix(bits[1]);
     mix(static_cast<std::uint64_t>(style));
     return h;
-}
-
-GLuint CompileShader(GLenum type, const std::string& source, std::string& error) {
-    GLuint s = glCreateShader(type);
-    const char* text = source.c_str();
-    glShaderSource(s, 1, &text, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char info[2048] = {};
-        glGetShaderInfoLog(s, sizeof info, nullptr, info);
-        error = std::string("interface shader does not compile: ") + info;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
 }
 
 // The GL state the interface changes, as it was found.
@@ -949,33 +933,9 @@ struct UiRenderer::Impl {
     }
 
     bool Init(GlFlavor flavor, std::string& error) {
-        const std::string head =
-            flavor == GlFlavor::Desktop
-                ? "#version 330 core\n"
-                : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
-        GLuint vs = CompileShader(GL_VERTEX_SHADER, head + shaders::kUiVertex, error);
-        if (!vs) return false;
-        GLuint fs = CompileShader(GL_FRAGMENT_SHADER, head + shaders::kUiFragment, error);
-        if (!fs) {
-            glDeleteShader(vs);
-            return false;
-        }
-        program = glCreateProgram();
-        glAttachShader(program, vs);
-        glAttachShader(program, fs);
-        glLinkProgram(program);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        GLint ok = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char info[2048] = {};
-            glGetProgramInfoLog(program, sizeof info, nullptr, info);
-            error = std::string("interface shaders do not link: ") + info;
-            glDeleteProgram(program);
-            program = 0;
-            return false;
-        }
+        program =
+            BuildProgram(flavor, shaders::kUiVertex, shaders::kUiFragment, "interface", error);
+        if (!program) return false;
         viewportUniform = glGetUniformLocation(program, "uViewport");
         atlasTexelUniform = glGetUniformLocation(program, "uAtlasTexel");
         atlasUniform = glGetUniformLocation(program, "uAtlas");
