@@ -27,7 +27,7 @@ const char* const kUsage =
     "  --services NAME   sign-in and leaderboard: local (default) or offline\n"
     "  --config FILE     configuration file (default: $XDG_CONFIG_HOME/rollway/rollway.conf\n"
     "                    when it exists)\n"
-    "  --dev             open the developer menu's door (also Ctrl+Shift+D in a window)\n"
+    "  --dev             the developer menu (DEV on the main menu, Ctrl+Shift+D in a window)\n"
     "  --screenshot PATH write a PNG of the window's last frame (with --frames)\n"
     "  --stats           print frame times and draw calls when a windowed run ends\n"
     "  --invulnerable    (testing) the ball survives every hazard\n";

@@ -132,6 +132,10 @@ std::optional<Command> ParseCommand(const std::string& rawLine, const Registry& 
         }
         return cmd::PressKey{*key};
     }
+    if (name == "button") {
+        if (!Expect(w, 2, "button NAME", error)) return std::nullopt;
+        return cmd::PressButton{w[1]};
+    }
     if (name == "tilt" || name == "slider") {
         if (!Expect(w, 2, name == "tilt" ? "tilt X" : "slider V", error)) return std::nullopt;
         float v = 0;
@@ -260,6 +264,10 @@ ScriptRunner::Result ScriptRunner::Execute(const Command& command, std::string& 
         }
         Result operator()(const cmd::PressKey& k) {
             r.engine_.input().QueueKeyDown(k.key);
+            return Result::Continue;
+        }
+        Result operator()(const cmd::PressButton& b) {
+            r.engine_.input().QueueButtonDown(b.name);
             return Result::Continue;
         }
         Result operator()(const cmd::Tilt& t) {

@@ -27,6 +27,10 @@ struct Call {
 struct PressKey {
     Key key;
 };
+// A virtual button of the on-screen input layer, by its name.
+struct PressButton {
+    std::string name;
+};
 struct Tilt {
     float x;
 };
@@ -62,9 +66,10 @@ struct Quit {};
 struct Nothing {};  // blank line or comment
 }  // namespace cmd
 
-using Command = std::variant<cmd::Nothing, cmd::Frames, cmd::Call, cmd::PressKey, cmd::Tilt,
-                             cmd::Slider, cmd::PrefSet, cmd::PrefDelete, cmd::Load, cmd::Dump,
-                             cmd::Quit, cmd::Pointer, cmd::Click, cmd::Type, cmd::Nav>;
+using Command =
+    std::variant<cmd::Nothing, cmd::Frames, cmd::Call, cmd::PressKey, cmd::Tilt, cmd::Slider,
+                 cmd::PrefSet, cmd::PrefDelete, cmd::Load, cmd::Dump, cmd::Quit, cmd::Pointer,
+                 cmd::Click, cmd::Type, cmd::Nav, cmd::PressButton>;
 
 // A parsed line of a script, with its line number for messages.
 struct ScriptLine {

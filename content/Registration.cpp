@@ -184,6 +184,8 @@ void DescribeMenus(Registry& r) {
         .Operation("ResetDataButton", &CoreButtonHandler::ResetDataButton)
         .Operation("AcceptResetData", &CoreButtonHandler::AcceptResetData)
         .Operation("DeclineResetData", &CoreButtonHandler::DeclineResetData)
+        .Operation("GiveCoin", &CoreButtonHandler::GiveCoin)
+        .Operation("ReinstallGame", &CoreButtonHandler::ReinstallGame)
         .Field("isGameNew", &CoreButtonHandler::isGameNew)
         .Field("isGamePaused", &CoreButtonHandler::isGamePaused)
         .Field("isMusicOn", &CoreButtonHandler::isMusicOn)

@@ -2,12 +2,24 @@
 
 #include <string>
 
+#include "devtools/Settings.h"
+#include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Scene.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
 #include "ui/PrefKeys.h"
+#include "ui/SceneNumbers.h"
 
 namespace rw {
+
+void MenuSceneManager::Start() {
+    if (engine().activeScene() != scene_numbers::kTuning) return;
+    if (auto* page = scene().FindObjectOfType<Settings>(true))
+        page->PageNo(1);
+    else
+        log::Error("error: the tuning scene has no tuning page to open");
+}
 
 void MenuSceneManager::ShowScores() {
     KeyValueStore& store = prefs();

@@ -9,14 +9,15 @@ namespace rw {
 
 class Text;
 
-// Its set-up would open the tuning page's first page when it sits in the tuning scene; until that
-// page exists it has no set-up at all.
+// In the tuning scene its set-up opens the tuning page on its first page.
 class MenuSceneManager : public Behaviour {
 public:
     Text* currentScoreText = nullptr;
     Text* highScoreText = nullptr;
     std::int32_t currentScore = 0;
     std::int32_t highScore = 0;
+
+    void Start() override;
 
     // Takes the score the counter handed over, keeps it if it beats the best, and shows both.
     void ShowScores();

@@ -65,6 +65,8 @@ TEST_F(ScriptTest, BadLinesAreNamedAndRejected) {
         {"pref get Coin", "usage: pref set"},
         {"load one", "load needs a scene number"},
         {"dump now", "usage: dump"},
+        {"button", "usage: button NAME"},
+        {"button Dev Menu", "usage: button NAME"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -74,7 +76,7 @@ TEST_F(ScriptTest, BadLinesAreNamedAndRejected) {
     std::string error;
     for (const char* ok :
          {"", "   # a comment", "frames 0", "pref set Name text two words", "key Escape",
-          "call TrackManager2.ExtandTrack  # with a comment", "tilt -0.3"})
+          "call TrackManager2.ExtandTrack  # with a comment", "tilt -0.3", "button DevMenu"})
         EXPECT_TRUE(ParseCommand(ok, Registry::Global(), error)) << ok << " -> " << error;
 }
 

@@ -1,9 +1,13 @@
 #include "ui/CoreButtonHandler.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "effects/MaterialChangeScript.h"
 #include "effects/ThemeSongScript.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/audio/AudioSource.h"
@@ -11,6 +15,7 @@
 #include "platform/ui/Widgets.h"
 #include "run/Top.h"
 #include "shop/BallChoseSettings.h"
+#include "shop/BallSelection.h"
 #include "shop/CoinCount.h"
 #include "ui/ControlButtonsOrganizer.h"
 #include "ui/GameRestarter.h"
@@ -223,11 +228,50 @@ void CoreButtonHandler::DeclineResetData() {
     Show(resetDataWarning, false);
 }
 
+// ---- Developer shortcuts --------------------------------------------------------------------
+
+void CoreButtonHandler::Update() {
+    const Input& in = input();
+    if (in.GetKeyDown(Key::M)) {
+        KeyValueStore& store = prefs();
+        // The shop makes the list again, with only the first ball owned, when it next opens.
+        store.DeleteKey(prefkeys::kPurchasedBalls);
+        if (auto* selection = scene().FindObjectOfType<BallSelection>(true))
+            selection->SelectBall(0);
+        else
+            log::Error("error: no BallSelection to put the first ball on");
+        store.SetInt(prefkeys::kBallSelection, 0);
+    }
+    if (in.GetKeyDown(Key::N)) AddCoins(100);
+    if (in.GetKeyDown(Key::B)) {
+        prefs().SetInt(prefkeys::kCoin, 0);
+        RefreshCoinDisplays();
+    }
+}
+
+void CoreButtonHandler::GiveCoin() {
+    AddCoins(1000);
+}
+
+void CoreButtonHandler::ReinstallGame() {
+    // The screens keep what they show; the next start of the scene is a first launch.
+    prefs().DeleteAll();
+}
+
 // ---- Helpers ----------------------------------------------------------------------------------
 
 void CoreButtonHandler::RefreshCoinDisplays() {
     for (CoinCount* display : coinCount)
         if (display) display->ShowCoinAmount();
+}
+
+void CoreButtonHandler::AddCoins(int amount) {
+    KeyValueStore& store = prefs();
+    const std::int64_t sum = std::int64_t{store.GetInt(prefkeys::kCoin, 0)} + amount;
+    // A wallet pushed past the top stays full rather than wrapping round to a debt.
+    store.SetInt(prefkeys::kCoin,
+                 static_cast<std::int32_t>(std::min<std::int64_t>(sum, INT32_MAX)));
+    RefreshCoinDisplays();
 }
 
 void CoreButtonHandler::PickSong(const char* musicType) {

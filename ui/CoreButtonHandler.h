@@ -45,6 +45,8 @@ public:
 
     void Awake() override;
     void Start() override;
+    // The developer keys M, N and B.
+    void Update() override;
 
     // Menu flow.
     void StartGameButton();
@@ -63,6 +65,10 @@ public:
     void AcceptResetData();
     void DeclineResetData();
 
+    // Developer shortcuts.
+    void GiveCoin();
+    void ReinstallGame();
+
 private:
     void SetSoundsAtStart();
     // The settings screen's tilt row, sound rows and sensitivity slider, from the store.
@@ -70,6 +76,7 @@ private:
     void RefreshSoundRows();
     void StartGyroSlider();
     void RefreshCoinDisplays();
+    void AddCoins(int amount);
     void PickSong(const char* musicType);
     // The music object, looked up again if the one held is gone.
     GameObject* LiveMusic();

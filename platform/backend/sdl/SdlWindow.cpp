@@ -164,6 +164,12 @@ void SdlWindow::OnKeyDown(Input& input, int sym, int mod, bool repeat) {
         }
         return;
     }
+    // The developer menu's chord; the menu itself decides whether it opens. The D in it must not
+    // also lean the phone.
+    if (sym == SDLK_d && (mod & KMOD_CTRL) && (mod & KMOD_SHIFT)) {
+        input.QueueButtonDown("DevMenu");
+        return;
+    }
     // While a field is edited the letters and the space bar are text, not game keys.
     const bool typing = textInput_;
     if (sym == SDLK_F11) ToggleFullscreen();

@@ -1,0 +1,11 @@
+#include "devtools/VirtualButton.h"
+
+#include "platform/Input.h"
+
+namespace rw {
+
+void VirtualButton::Press() {
+    if (!buttonName.empty()) input().QueueButtonDown(buttonName);
+}
+
+}  // namespace rw
