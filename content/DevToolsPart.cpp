@@ -17,6 +17,7 @@
 #include "platform/render/Components.h"
 #include "platform/ui/Widgets.h"
 #include "scoring/MenuSceneManager.h"
+#include "ui/CoreButtonHandler.h"
 #include "ui/PrefKeys.h"
 
 namespace rw {
@@ -153,8 +154,11 @@ void BuildDevToolsPart(Scene& scene, const ScreenObjects& screens) {
     scene.CreateObject("Noclip").AddComponent<Noclip>();
     GameObject& counter = BuildFpsCounter(scene);
     // Players never meet the menu: it is not even built unless the developer asked for it.
-    if (scene.engine().config().GetBool(config_keys::kDevMenu, false))
+    if (scene.engine().config().GetBool(config_keys::kDevMenu, false)) {
         BuildDevMenu(scene, screens, counter);
+        if (auto* handler = scene.FindObjectOfType<CoreButtonHandler>(true))
+            handler->debugKeys = true;
+    }
 }
 
 void BuildTuningScene(Scene& scene) {

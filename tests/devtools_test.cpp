@@ -412,8 +412,16 @@ protected:
     }
 };
 
+TEST_F(GameSceneTest, CoinKeysDoNothingForPlayers) {
+    ReturningPlayer(false);
+    store.SetInt("Coin", 500);
+    Press({Key::B});
+    Press({Key::N});
+    EXPECT_EQ(store.GetInt("Coin", -1), 500);
+}
+
 TEST_F(GameSceneTest, KeysNAndBSetTheWalletInTheOrderMNB) {
-    ReturningPlayer();
+    ReturningPlayer(true);
     struct Case {
         std::optional<int> coins;
         std::initializer_list<Key> keys;
@@ -437,7 +445,7 @@ TEST_F(GameSceneTest, KeysNAndBSetTheWalletInTheOrderMNB) {
 }
 
 TEST_F(GameSceneTest, KeyMTakesBackTheBoughtBallsAndPutsTheFirstBallOn) {
-    Load(false, {{"IsGameNew", 1}, {"PurchasedBalls", std::string("1101")}, {"BallSelection", 3}});
+    Load(true, {{"IsGameNew", 1}, {"PurchasedBalls", std::string("1101")}, {"BallSelection", 3}});
     auto& selection = *scene().FindObjectOfType<BallSelection>(true);
     ASSERT_EQ(selection.ballSelection, 3);
     Press({Key::M});

@@ -231,6 +231,8 @@ void CoreButtonHandler::DeclineResetData() {
 // ---- Developer shortcuts --------------------------------------------------------------------
 
 void CoreButtonHandler::Update() {
+    // A player's stray B would empty the wallet: the keys work only where the developer tools do.
+    if (!debugKeys) return;
     const Input& in = input();
     if (in.GetKeyDown(Key::M)) {
         KeyValueStore& store = prefs();

@@ -42,6 +42,8 @@ public:
     std::array<GameObject*, 2> gyroText{};
     bool isGyro = false;
     Image* sensitivityBlockImage = nullptr;
+    // The coin and ball keys M, N and B; the scene switches them on with the developer tools.
+    bool debugKeys = false;
 
     void Awake() override;
     void Start() override;
