@@ -2,6 +2,8 @@
 // change each of them.
 #pragma once
 
+#include "scoring/GPGSIds.h"
+
 namespace rw {
 
 class Config;
@@ -16,8 +18,8 @@ inline constexpr const char* kAdsTestMode = "ads.testMode";
 inline constexpr const char* kAdsHouseLoadDelay = "ads.house.loadDelay";
 // Which game-services client signs in and keeps the leaderboard: "local" or "offline".
 inline constexpr const char* kServicesProvider = "services.provider";
-// The identifier of the best-score leaderboard in the game-services project.
-inline constexpr const char* kLeaderboardHighScore = "services.leaderboard.highScore";
+// The identifier of the best-score leaderboard in the game-services project (GPGSIds reads it).
+inline constexpr const char* kLeaderboardHighScore = GPGSIds::kLeaderboardHighScoreKey;
 // Whether the developer menu can be opened.
 inline constexpr const char* kDevMenu = "dev.menu";
 }  // namespace config_keys

@@ -185,12 +185,10 @@ void BuildMainMenu(Scene& scene, ScreenObjects& s) {
         {"LeaderboardButton", "★", "BEST", 110, kMagenta, "GPGSLeaderboards.OpenLeaderboard"},
         {"LinkButton", "♥", "MORE", 330, kGreen, "HyperLink.OpenChannel"},
     };
-    for (const Round& r : rounds) {
-        Button& b = RoundButton(scene, r.name, menu, r.symbol, r.caption, kTop, {r.x, 1610}, 150,
-                                r.accent, r.onClick);
-        // The leaderboard comes with the game services; until then its button stays dim.
-        if (std::string(r.name) == "LeaderboardButton") b.interactable = false;
-    }
+    // The game services decide whether the leaderboard button can be pressed.
+    for (const Round& r : rounds)
+        RoundButton(scene, r.name, menu, r.symbol, r.caption, kTop, {r.x, 1610}, 150, r.accent,
+                    r.onClick);
     // The developer's counter button, off unless the developer tools switch it on.
     GameObject& deneme = Box(scene, "ScoreDeneme", menu, kTopLeft, {130, 90}, {200, 90});
     deneme.AddComponent<Button>().onClick = "ScoreDeneme.IncrementScore";

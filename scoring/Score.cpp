@@ -4,12 +4,14 @@
 #include <string>
 
 #include "platform/GameObject.h"
+#include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/render/Components.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
 #include "run/Top.h"
+#include "scoring/GPGSLeaderboards.h"
 #include "scoring/MenuSceneManager.h"
 #include "ui/PrefKeys.h"
 
@@ -78,6 +80,15 @@ void Score::Dead(bool _isDead) {
     } else {
         isDead = false;
         if (ps) ps->Play();
+    }
+}
+
+void Score::SubmitToLeaderboard(std::int32_t score) {
+    if (auto* leaderboards = scene().FindObjectOfType<GPGSLeaderboards>(true)) {
+        leaderboards->UpdateLeaderboardScore(score);
+    } else {
+        log::Error("signed in, but the scene has no GPGSLeaderboards: score ", score,
+                   " is not submitted");
     }
 }
 

@@ -51,9 +51,8 @@ public:
 
 private:
     void SpeedStep();
-    // Where a signed-in hand-over goes to the online leaderboard. There is no game-services
-    // client yet, so nothing signs in and nothing is sent.
-    void SubmitToLeaderboard(std::int32_t score) {}
+    // A signed-in hand-over also goes to the leaderboard, through the scene's GPGSLeaderboards.
+    void SubmitToLeaderboard(std::int32_t score);
 };
 
 }  // namespace rw

@@ -1,14 +1,12 @@
 #include "platform/store/OpenStore.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <ctime>
-#include <optional>
 #include <string>
 #include <system_error>
 
 #include "platform/Log.h"
 #include "platform/store/MemoryStore.h"
+#include "platform/store/SqliteFiles.h"
 #include "platform/store/SqliteStore.h"
 
 namespace rw {
@@ -18,63 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kFileName = "prefs.db";
-// SQLite's companions of a database file; a WAL left beside a fresh file would be replayed into
-// it, so they always move with their file.
-constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
-
-fs::path WithSuffix(const fs::path& p, std::string_view suffix) {
-    return fs::path(p.native() + std::string(suffix));
-}
-
-bool Exists(const fs::path& p) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(p, ec));
-}
-
-std::string UtcStamp() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char buf[32];
-    const std::size_t n = std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &utc);
-    return std::string(buf, n);
-}
-
-// A name beside `file` that neither it nor any companion of it takes yet.
-fs::path AsideName(const fs::path& file) {
-    const fs::path base = WithSuffix(file, ".damaged-" + UtcStamp());
-    auto taken = [](const fs::path& p) {
-        if (Exists(p)) return true;
-        for (const char* c : kCompanions) {
-            if (Exists(WithSuffix(p, c))) return true;
-        }
-        return false;
-    };
-    fs::path candidate = base;
-    for (int n = 2; taken(candidate); ++n) {
-        std::string suffix = "-";
-        suffix += std::to_string(n);
-        candidate = WithSuffix(base, suffix);
-    }
-    return candidate;
-}
-
-// Renames `file` and its companions to `aside`; never deletes. Empty on success, else why not.
-std::string MoveAside(const fs::path& file, const fs::path& aside) {
-    std::error_code ec;
-    fs::rename(file, aside, ec);
-    if (ec) return "could not move it to " + aside.string() + ": " + ec.message();
-    for (const char* c : kCompanions) {
-        const fs::path from = WithSuffix(file, c);
-        if (!Exists(from)) continue;
-        fs::rename(from, WithSuffix(aside, c), ec);
-        if (ec) {
-            return "moved it to " + aside.string() + " but could not move " + from.string() + ": " +
-                   ec.message();
-        }
-    }
-    return {};
-}
 
 std::unique_ptr<KeyValueStore> InMemory(const fs::path& dataDir, std::string_view why) {
     if (dataDir.empty()) {
@@ -102,7 +43,7 @@ std::unique_ptr<KeyValueStore> Open(const fs::path& dataDir) {
         return InMemory(dataDir, file.string() + ": " + opened.reason);
     }
 
-    const fs::path aside = AsideName(file);
+    const fs::path aside = DamagedAsideName(file);
     if (std::string why = MoveAside(file, aside); !why.empty()) {
         return InMemory(dataDir, file.string() + " is damaged (" + opened.reason + ") and " + why);
     }

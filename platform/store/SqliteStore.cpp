@@ -3,12 +3,12 @@
 #include <sqlite3.h>
 
 #include <bit>
-#include <fstream>
 #include <limits>
 #include <system_error>
 #include <utility>
 
 #include "platform/Log.h"
+#include "platform/store/SqliteFiles.h"
 
 namespace rw {
 
@@ -95,20 +95,6 @@ std::string Describe(sqlite3* db, int rc) {
     return out;
 }
 
-// Tells a file that is plainly not a database before SQLite opens it: SQLite would already open
-// (and on close, tidy away) a -wal beside it, which must be kept with the damaged file.
-std::string CheckHeader(const std::filesystem::path& file) {
-    constexpr std::string_view kMagic("SQLite format 3\0", 16);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};  // let SQLite report why it cannot be read
-    char head[16] = {};
-    in.read(head, sizeof head);
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (got == 0) return {};  // an empty file is an empty database
-    if (std::string_view(head, got) != kMagic) return "not a database (no SQLite header)";
-    return {};
-}
-
 }  // namespace
 
 SqliteStore::SqliteStore(std::filesystem::path file) : file_(std::move(file)) {}
@@ -134,7 +120,7 @@ SqliteStore::OpenResult SqliteStore::Open(const std::filesystem::path& file) {
         }
 
         if (existed) {
-            if (std::string why = CheckHeader(file); !why.empty()) {
+            if (std::string why = SqliteHeaderProblem(file); !why.empty()) {
                 result.failure = Failure::Damaged;
                 result.reason = std::move(why);
                 return result;

@@ -1,0 +1,87 @@
+// The leaderboard screen: a canvas over the main menu with the player's best and the top runs
+// (rank, player, score, date), ten to a page. The game-services client shows it when the menu's
+// leaderboard button asks; BACK and Escape return to the menu.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Behaviour.h"
+#include "platform/GameObject.h"
+#include "platform/services/GameServices.h"
+#include "platform/ui/Widgets.h"
+
+namespace rw {
+
+class Scene;
+
+class LeaderboardScreen : public Behaviour, public LeaderboardPresenter {
+public:
+    // Its back key is read before the menu's, which would quit the game on the same press.
+    static constexpr int kExecutionOrder = -40;
+    static constexpr int kRowsPerPage = 10;
+
+    struct Row {
+        GameObject* object = nullptr;
+        Image* background = nullptr;
+        Text* rank = nullptr;
+        Text* player = nullptr;
+        Text* score = nullptr;
+        Text* date = nullptr;
+    };
+
+    GameObject* canvas = nullptr;  // the screen's root, hidden until shown
+    Text* bestText = nullptr;
+    Text* statusText = nullptr;  // who is signed in
+    Text* listNote = nullptr;    // why the list is empty
+    GameObject* pager = nullptr;
+    Text* pageText = nullptr;
+    Button* previousButton = nullptr;
+    Button* nextButton = nullptr;
+    GameObject* backButton = nullptr;
+    std::vector<Row> rows;
+
+    void Start() override;
+    void OnDestroy() override;
+    void Update() override;
+
+    void ShowLeaderboard(const LeaderboardView& view) override;
+    // Back to the menu under it.
+    void Close();
+    void NextPage();
+    void PreviousPage();
+
+    bool shown() const { return canvas && canvas->activeInHierarchy(); }
+    bool signedIn() const { return signedIn_; }
+    int page() const { return page_; }
+    int pageCount() const;
+    // The best shown: the leaderboard's for a signed-in player, the one kept on this device
+    // otherwise; empty when there is none.
+    std::optional<std::int64_t> best() const { return best_; }
+    const std::vector<LeaderboardEntry>& runs() const { return runs_; }
+
+private:
+    void Refresh();
+
+    bool signedIn_ = false;
+    std::string player_;
+    std::optional<std::int64_t> best_;
+    std::vector<LeaderboardEntry> runs_;
+    int page_ = 0;
+    std::int64_t shownInFrame_ = -1;
+    ObjectRef returnFocus_;
+};
+
+// Lays the screen out, hidden, and puts its behaviour on an object of its own (so it is set up
+// while the screen is hidden).
+LeaderboardScreen& BuildLeaderboardScreen(Scene& scene);
+
+// A date as the list shows it: the local calendar day, YYYY-MM-DD.
+std::string LeaderboardDate(std::int64_t unixSeconds);
+// A name as one line of the list: control characters as spaces, cut with "…" to fit `width`
+// reference units at the font size.
+std::string FitName(const std::string& name, float fontSize, float width, FontStyle style);
+
+}  // namespace rw

@@ -1,0 +1,434 @@
+#include "platform/services/LocalLeaderboard.h"
+
+#include <sqlite3.h>
+
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "platform/Log.h"
+#include "platform/store/SqliteFiles.h"
+
+namespace rw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Marks the file as ours ("RWLB"): the saved state's file ("RWAY") or anything else found under
+// this name is someone else's, and is moved aside rather than read.
+constexpr int kApplicationId = 0x52574C42;
+constexpr int kSchemaVersion = 1;
+constexpr int kBusyTimeoutMs = 2000;
+
+constexpr const char* kCreateSchema =
+    "BEGIN;"
+    "CREATE TABLE bests(leaderboard TEXT NOT NULL, player TEXT NOT NULL,"
+    " score INTEGER NOT NULL, reported_at INTEGER NOT NULL,"
+    " PRIMARY KEY(leaderboard, player)) WITHOUT ROWID;"
+    "CREATE TABLE runs(id INTEGER PRIMARY KEY, leaderboard TEXT NOT NULL, player TEXT NOT NULL,"
+    " score INTEGER NOT NULL, reported_at INTEGER NOT NULL);"
+    "CREATE INDEX runs_by_rank ON runs(leaderboard, score DESC, reported_at, id);"
+    "PRAGMA application_id=1381452866;"
+    "PRAGMA user_version=1;"
+    "COMMIT;";
+static_assert(kApplicationId == 1381452866 && kSchemaVersion == 1,
+              "kCreateSchema writes these numbers");
+
+// The order of a leaderboard: the higher score first, then whoever reached it first.
+constexpr const char* kRunOrder = "score DESC, reported_at, id";
+
+bool IsDamage(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+std::string Describe(sqlite3* db, int rc) {
+    std::string out = sqlite3_errstr(rc);
+    const char* msg = db ? sqlite3_errmsg(db) : nullptr;
+    if (msg && out != msg) {
+        out += ": ";
+        out += msg;
+    }
+    return out;
+}
+
+std::string ColumnText(sqlite3_stmt* stmt, int col) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)))
+                : std::string();
+}
+
+void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
+    sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// A prepared statement in use: reset, with its bindings dropped, when the scope ends.
+class Use {
+public:
+    explicit Use(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    ~Use() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+private:
+    sqlite3_stmt* stmt_;
+};
+
+// A one-off statement, finalized on scope exit.
+class Query {
+public:
+    Query(sqlite3* db, const std::string& sql) {
+        rc_ = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr);
+    }
+    ~Query() { sqlite3_finalize(stmt_); }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    int Step() {
+        if (rc_ != SQLITE_OK && rc_ != SQLITE_ROW && rc_ != SQLITE_DONE) return rc_;
+        rc_ = sqlite3_step(stmt_);
+        return rc_;
+    }
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+    int rc_ = SQLITE_OK;
+};
+
+// The columns of a table as "name,name(pk)", for comparing with what the schema made.
+std::string Columns(sqlite3* db, const char* table, int& rc) {
+    Query columns(
+        db, std::string("SELECT name, pk FROM pragma_table_info('") + table + "') ORDER BY cid");
+    std::string found;
+    while ((rc = columns.Step()) == SQLITE_ROW) {
+        if (!found.empty()) found += ',';
+        found += ColumnText(columns.get(), 0);
+        if (sqlite3_column_int(columns.get(), 1) != 0) found += "(pk)";
+    }
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    return found;
+}
+
+}  // namespace
+
+struct LocalLeaderboard::Opened {
+    std::unique_ptr<LocalLeaderboard> board;  // null when the open failed
+    bool damaged = false;
+    std::string reason;
+};
+
+LocalLeaderboard::~LocalLeaderboard() {
+    for (sqlite3_stmt* s :
+         {upsertBest_, insertRun_, trimRuns_, selectBests_, selectRuns_, selectIds_}) {
+        sqlite3_finalize(s);
+    }
+    // The last connection to close checkpoints the WAL into the main file and removes it.
+    sqlite3_close_v2(db_);
+}
+
+LocalLeaderboard::Opened LocalLeaderboard::OpenFile(const fs::path& file) {
+    Opened result;
+    const bool inMemory = file.empty();
+    bool existed = false;
+    if (!inMemory) {
+        std::error_code ec;
+        const auto status = fs::status(file, ec);
+        existed = fs::exists(status);
+        if (existed && !fs::is_regular_file(status)) {
+            result.damaged = true;
+            result.reason = "not a regular file";
+            return result;
+        }
+        if (existed) {
+            if (std::string why = SqliteHeaderProblem(file); !why.empty()) {
+                result.damaged = true;
+                result.reason = std::move(why);
+                return result;
+            }
+        }
+    }
+
+    std::unique_ptr<LocalLeaderboard> board(new LocalLeaderboard);
+    board->file_ = file;
+    const int rc =
+        sqlite3_open_v2(inMemory ? ":memory:" : file.c_str(), &board->db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        result.damaged = existed;
+        result.reason = Describe(board->db_, rc);
+        return result;
+    }
+    if (!inMemory && sqlite3_db_readonly(board->db_, "main") == 1) {
+        result.reason = "the file is read-only";
+        return result;
+    }
+    if (std::string why = board->Setup(inMemory, result.damaged); !why.empty()) {
+        result.reason = std::move(why);
+        return result;
+    }
+    result.board = std::move(board);
+    return result;
+}
+
+// Empty on success; otherwise why not, with `damaged` saying whether the file is to blame.
+std::string LocalLeaderboard::Setup(bool inMemory, bool& damaged) {
+    auto fail = [&](int rc, std::string_view doing) {
+        damaged = IsDamage(rc);
+        return std::string(doing) + ": " + Describe(db_, rc);
+    };
+    auto damagedBecause = [&](std::string why) {
+        damaged = true;
+        return why;
+    };
+
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // Nothing may change the file before it is known to be ours, so one moved aside keeps its
+    // bytes: no checkpoint on close, and WAL mode only after the checks.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+    {
+        Query q(db_, "PRAGMA quick_check");
+        const int rc = q.Step();
+        if (rc != SQLITE_ROW) return fail(rc, "checking the file");
+        const std::string verdict = ColumnText(q.get(), 0);
+        if (verdict != "ok") return damagedBecause("integrity check failed: " + verdict);
+    }
+    int applicationId = 0, userVersion = 0, objects = 0;
+    {
+        Query app(db_, "PRAGMA application_id");
+        Query ver(db_, "PRAGMA user_version");
+        Query count(db_, "SELECT count(*) FROM sqlite_schema");
+        int rc = app.Step();
+        if (rc != SQLITE_ROW) return fail(rc, "reading the application id");
+        applicationId = sqlite3_column_int(app.get(), 0);
+        if ((rc = ver.Step()) != SQLITE_ROW) return fail(rc, "reading the schema version");
+        userVersion = sqlite3_column_int(ver.get(), 0);
+        if ((rc = count.Step()) != SQLITE_ROW) return fail(rc, "reading the schema");
+        objects = sqlite3_column_int(count.get(), 0);
+    }
+    const bool fresh = objects == 0 && applicationId == 0 && userVersion == 0;
+    if (!fresh) {
+        if (applicationId != kApplicationId) {
+            return damagedBecause("wrong schema: not a Rollway leaderboard file (application id " +
+                                  std::to_string(applicationId) + ")");
+        }
+        if (userVersion > kSchemaVersion) {
+            // Written by a newer build: kept untouched for when that build runs again.
+            return "written by a newer version of the game (schema " + std::to_string(userVersion) +
+                   ")";
+        }
+        if (userVersion != kSchemaVersion) {
+            return damagedBecause("wrong schema: version " + std::to_string(userVersion));
+        }
+        struct {
+            const char* table;
+            const char* columns;
+        } const expected[] = {
+            {"bests", "leaderboard(pk),player(pk),score,reported_at"},
+            {"runs", "id(pk),leaderboard,player,score,reported_at"},
+        };
+        for (const auto& e : expected) {
+            int rc = SQLITE_OK;
+            const std::string found = Columns(db_, e.table, rc);
+            if (rc != SQLITE_OK) return fail(rc, "reading the schema");
+            if (found != e.columns) {
+                return damagedBecause(std::string("wrong schema: ") + e.table +
+                                      " table has columns [" + found + "]");
+            }
+        }
+    }
+
+    if (!inMemory) {
+        Query q(db_, "PRAGMA journal_mode=WAL");
+        const int rc = q.Step();
+        if (rc != SQLITE_ROW) return fail(rc, "switching to WAL");
+        const std::string mode = ColumnText(q.get(), 0);
+        if (mode != "wal") return "cannot switch to WAL (journal mode stays " + mode + ")";
+        if (const int rc2 =
+                sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+            rc2 != SQLITE_OK) {
+            return fail(rc2, "setting synchronous");
+        }
+    }
+    if (fresh) {
+        if (const int rc = sqlite3_exec(db_, kCreateSchema, nullptr, nullptr, nullptr);
+            rc != SQLITE_OK) {
+            std::string why = fail(rc, "creating the schema");
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return why;
+        }
+    }
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    if (std::string why = Prepare(); !why.empty()) {
+        damaged = false;
+        return why;
+    }
+    return {};
+}
+
+std::string LocalLeaderboard::Prepare() {
+    const std::string order(kRunOrder);
+    struct {
+        sqlite3_stmt** stmt;
+        std::string sql;
+    } const statements[] = {
+        {&upsertBest_,
+         "INSERT INTO bests(leaderboard, player, score, reported_at) VALUES(?1, ?2, ?3, ?4)"
+         " ON CONFLICT(leaderboard, player) DO UPDATE"
+         " SET score = excluded.score, reported_at = excluded.reported_at"
+         " WHERE excluded.score > bests.score"},
+        {&insertRun_,
+         "INSERT INTO runs(leaderboard, player, score, reported_at) SELECT ?1, ?2, ?3, ?4"
+         " WHERE ?3 > 0 AND NOT EXISTS (SELECT 1 FROM runs"
+         " WHERE leaderboard = ?1 AND player = ?2 AND score = ?3)"},
+        {&trimRuns_,
+         "DELETE FROM runs WHERE leaderboard = ?1 AND id NOT IN (SELECT id FROM runs"
+         " WHERE leaderboard = ?1 ORDER BY " +
+             order + " LIMIT ?2)"},
+        {&selectBests_,
+         "SELECT player, score, reported_at FROM bests WHERE leaderboard = ?1"
+         " ORDER BY score DESC, reported_at, player"},
+        {&selectRuns_,
+         "SELECT player, score, reported_at FROM runs WHERE leaderboard = ?1 ORDER BY " + order +
+             " LIMIT ?2"},
+        {&selectIds_, "SELECT DISTINCT leaderboard FROM bests ORDER BY leaderboard"},
+    };
+    for (const auto& s : statements) {
+        if (const int rc = sqlite3_prepare_v3(db_, s.sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT,
+                                              s.stmt, nullptr);
+            rc != SQLITE_OK) {
+            return "preparing statements: " + Describe(db_, rc);
+        }
+    }
+    return {};
+}
+
+std::unique_ptr<LocalLeaderboard> LocalLeaderboard::Open(const fs::path& dataDir) {
+    auto inMemory = [&](const std::string& why) {
+        log::Error("leaderboard: cannot keep it in folder ", dataDir.string(), " (", why,
+                   "); this run keeps it in memory only and loses it on exit");
+        Opened memory = OpenFile({});
+        if (!memory.board) {
+            log::Error("leaderboard: cannot open one in memory either (", memory.reason,
+                       "); scores are not kept");
+            memory.board.reset(new LocalLeaderboard);
+        }
+        return std::move(memory.board);
+    };
+    try {
+        if (dataDir.empty()) {
+            Opened memory = OpenFile({});
+            if (memory.board) return std::move(memory.board);
+            return inMemory(memory.reason);
+        }
+        std::error_code ec;
+        fs::create_directories(dataDir, ec);
+        if (ec) return inMemory("cannot create it: " + ec.message());
+        if (!fs::is_directory(dataDir, ec)) return inMemory("it is not a folder");
+
+        const fs::path file = dataDir / kFileName;
+        Opened opened = OpenFile(file);
+        if (opened.board) return std::move(opened.board);
+        if (!opened.damaged) return inMemory(file.string() + ": " + opened.reason);
+
+        const fs::path aside = DamagedAsideName(file);
+        if (std::string why = MoveAside(file, aside); !why.empty()) {
+            return inMemory(file.string() + " is damaged (" + opened.reason + ") and " + why);
+        }
+        Opened fresh = OpenFile(file);
+        if (!fresh.board) {
+            return inMemory(file.string() + " was damaged (" + opened.reason + "), kept as " +
+                            aside.string() +
+                            ", and a fresh file cannot be opened: " + fresh.reason);
+        }
+        log::Error("leaderboard: ", file.string(), " was damaged (", opened.reason,
+                   "); kept it as ", aside.string(), " and started an empty leaderboard");
+        return std::move(fresh.board);
+    } catch (const std::exception& e) {
+        return inMemory(e.what());
+    }
+}
+
+bool LocalLeaderboard::Report(const std::string& leaderboardId, const std::string& player,
+                              std::int64_t score, std::int64_t reportedAt, std::string& error) {
+    if (!db_) {
+        error = "the leaderboard has no database";
+        return false;
+    }
+    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        error = "starting the report: " + Describe(db_, rc);
+        return false;
+    }
+    auto step = [&](sqlite3_stmt* stmt, bool withScore) {
+        Use use(stmt);
+        BindText(stmt, 1, leaderboardId);
+        if (withScore) {
+            BindText(stmt, 2, player);
+            sqlite3_bind_int64(stmt, 3, score);
+            sqlite3_bind_int64(stmt, 4, reportedAt);
+        } else {
+            sqlite3_bind_int(stmt, 2, kTopRuns);
+        }
+        return sqlite3_step(stmt);
+    };
+    const char* doing = "keeping the best";
+    rc = step(upsertBest_, true);
+    if (rc == SQLITE_DONE) {
+        doing = "keeping the run";
+        rc = step(insertRun_, true);
+    }
+    if (rc == SQLITE_DONE) {
+        doing = "dropping runs past the top";
+        rc = step(trimRuns_, false);
+    }
+    if (rc == SQLITE_DONE) {
+        doing = "committing the report";
+        rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) return true;
+    }
+    error = std::string(doing) + ": " + Describe(db_, rc);
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+LeaderboardRows LocalLeaderboard::Read(const std::string& leaderboardId) const {
+    LeaderboardRows rows;
+    rows.leaderboardId = leaderboardId;
+    if (!db_) return rows;
+    auto read = [&](sqlite3_stmt* stmt, std::vector<LeaderboardEntry>& out) {
+        Use use(stmt);
+        BindText(stmt, 1, leaderboardId);
+        if (sqlite3_bind_parameter_count(stmt) >= 2) sqlite3_bind_int(stmt, 2, kTopRuns);
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            out.push_back({ColumnText(stmt, 0), sqlite3_column_int64(stmt, 1),
+                           sqlite3_column_int64(stmt, 2)});
+        }
+        if (rc != SQLITE_DONE) {
+            log::Error("leaderboard: reading \"", leaderboardId, "\" from ",
+                       file_.empty() ? std::string("memory") : file_.string(), ": ",
+                       Describe(db_, rc));
+        }
+    };
+    read(selectBests_, rows.bests);
+    read(selectRuns_, rows.runs);
+    return rows;
+}
+
+std::vector<std::string> LocalLeaderboard::LeaderboardIds() const {
+    std::vector<std::string> ids;
+    if (!db_) return ids;
+    Use use(selectIds_);
+    int rc;
+    while ((rc = sqlite3_step(selectIds_)) == SQLITE_ROW) ids.push_back(ColumnText(selectIds_, 0));
+    if (rc != SQLITE_DONE) log::Error("leaderboard: listing leaderboards: ", Describe(db_, rc));
+    return ids;
+}
+
+}  // namespace rw

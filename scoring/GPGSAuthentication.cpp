@@ -1,0 +1,63 @@
+#include "scoring/GPGSAuthentication.h"
+
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/services/GameServices.h"
+#include "platform/store/KeyValueStore.h"
+#include "scoring/GPGSLeaderboards.h"
+#include "scoring/Score.h"
+#include "ui/PrefKeys.h"
+
+namespace rw {
+
+GameServicesClient* GPGSAuthentication::platform = nullptr;
+
+void GPGSAuthentication::Start() {
+    GameServicesClient* client = engine().gameServices();
+    if (!client) {
+        log::Error("game services: this launch has no client; nobody signs in");
+        platform = nullptr;
+        ProcessAuthentication(false);
+        return;
+    }
+    // Another client than the one set up (another engine's), or a new one that happens to sit
+    // where an old one was freed: neither has been set up yet.
+    if (platform != client || !client->activated()) {
+        GameServicesConfig config;
+        config.debugLogging = true;
+        client->Initialize(config);
+        client->Activate();
+        platform = client;
+    }
+    // The answer may come after this scene is gone (a reload before the next frame); the next
+    // scene asks for its own.
+    ObjectRef self(&gameObject());
+    platform->Authenticate([self](bool success) {
+        GameObject* object = self.get();
+        if (!object) return;
+        if (auto* auth = object->GetComponent<GPGSAuthentication>())
+            auth->ProcessAuthentication(success);
+    });
+}
+
+void GPGSAuthentication::ProcessAuthentication(bool success) {
+    Score* score = scene().FindObjectOfType<Score>(true);
+    if (!success) {
+        log::Info("login başarısız");
+        if (score) score->GetAuthectication(false);
+        return;
+    }
+    log::Info("Log in başarılı");
+    if (score) score->GetAuthectication(true);
+    const std::int32_t best = prefs().GetInt(prefkeys::kHighScorePS, 0);
+    if (auto* leaderboards = scene().FindObjectOfType<GPGSLeaderboards>(true)) {
+        leaderboards->UpdateLeaderboardScore(best);
+    } else {
+        log::Error("game services: no GPGSLeaderboards in the scene; the best score ", best,
+                   " is not submitted");
+    }
+}
+
+}  // namespace rw

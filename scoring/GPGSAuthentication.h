@@ -1,0 +1,25 @@
+// Signs the player in to the game services at every start of the scene it sits in, after setting
+// the client up once per launch. A successful sign-in marks the score counter as signed in and
+// submits the best score at once.
+#pragma once
+
+#include "platform/Behaviour.h"
+
+namespace rw {
+
+class GameServicesClient;
+
+class GPGSAuthentication : public Behaviour {
+public:
+    // The client as set up, shared by every scene load of the launch; null until the first
+    // set-up. It is only ever compared with the engine's client, never used on its own: a test
+    // process runs many engines, each with a client of its own, one after the other.
+    static GameServicesClient* platform;
+
+    // Sets the engine's client up unless that was done already, then asks for the sign-in.
+    void Start() override;
+    // The client's answer to the sign-in.
+    void ProcessAuthentication(bool success);
+};
+
+}  // namespace rw

@@ -1,0 +1,35 @@
+#include "scoring/GPGSLeaderboards.h"
+
+#include <cstdint>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/services/GameServices.h"
+#include "scoring/GPGSIds.h"
+
+namespace rw {
+
+void GPGSLeaderboards::UpdateLeaderboardScore(int score) {
+    GameServicesClient* client = engine().gameServices();
+    if (!client) {
+        log::Error("game services: this launch has no client; score ", score, " is not submitted");
+        return;
+    }
+    client->ReportScore(static_cast<std::int64_t>(score),
+                        GPGSIds::leaderboard_high_score(engine().config()), ProcessScoreReport);
+}
+
+void GPGSLeaderboards::OpenLeaderboard() {
+    GameServicesClient* client = engine().gameServices();
+    if (!client) {
+        log::Error("game services: this launch has no client; there is no leaderboard to show");
+        return;
+    }
+    client->ShowLeaderboardUI();
+}
+
+void GPGSLeaderboards::ProcessScoreReport(bool success) {
+    if (success) log::Info("score updated");
+}
+
+}  // namespace rw

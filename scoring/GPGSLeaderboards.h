@@ -1,0 +1,19 @@
+// Submits scores to the best-score leaderboard and opens the leaderboard screen.
+#pragma once
+
+#include "platform/Behaviour.h"
+
+namespace rw {
+
+class GPGSLeaderboards : public Behaviour {
+public:
+    // Reports the score (as a 64-bit score) to the leaderboard named by GPGSIds.
+    void UpdateLeaderboardScore(int score);
+    // Asks the client to show its leaderboard screen; bound to the menu's leaderboard button.
+    void OpenLeaderboard();
+    // The client's answer to a submission. A failed one is not retried: the best score goes again
+    // at the next sign-in.
+    static void ProcessScoreReport(bool success);
+};
+
+}  // namespace rw

@@ -1,0 +1,776 @@
+// Sign-in and the leaderboard: the game's behaviours on a small scene around the score counter, the
+// providers on their own, the local leaderboard's file, and the leaderboard screen in the real game
+// scene, opened from the menu with a tap.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Game.h"
+#include "content/Configuration.h"
+#include "content/LeaderboardScreen.h"
+#include "content/Scenes.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Registry.h"
+#include "platform/services/GameServicesProviders.h"
+#include "platform/services/LocalLeaderboard.h"
+#include "platform/store/MemoryStore.h"
+#include "platform/store/OpenStore.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Widgets.h"
+#include "scoring/GPGSAuthentication.h"
+#include "scoring/GPGSIds.h"
+#include "scoring/GPGSLeaderboards.h"
+#include "scoring/MenuSceneManager.h"
+#include "scoring/Score.h"
+#include "ui/PrefKeys.h"
+
+namespace rw {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kFrame = 1.0 / 60;
+const std::string kBoard = "board.best";
+// 2026-03-14 12:00 UTC: the local clock's date for every report, unless a test says otherwise.
+constexpr std::int64_t kNoon = 1773489600;
+
+int ErrorCount(const log::Capture& capture) {
+    int n = 0;
+    for (const auto& line : capture.lines()) n += line.level == log::Level::Error;
+    return n;
+}
+
+std::string Lines(const log::Capture& capture) {
+    std::string out;
+    for (const auto& line : capture.lines()) out += line.text + "\n";
+    return out;
+}
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string templ = testing::TempDir() + "rollway-services-XXXXXX";
+        if (!mkdtemp(templ.data())) ADD_FAILURE() << "mkdtemp failed for " << templ;
+        path_ = templ;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string ReadBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteBytes(const fs::path& p, std::string_view bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void RawSql(const fs::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+}
+
+std::vector<std::string> Tables(const fs::path& file) {
+    std::vector<std::string> names;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name", -1,
+                       &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return names;
+}
+
+std::unique_ptr<LocalGameServices> Local(const fs::path& dataDir = {}, std::string player = "ada") {
+    return std::make_unique<LocalGameServices>(LocalLeaderboard::Open(dataDir), std::move(player),
+                                               [] { return kNoon; });
+}
+
+void Report(LocalLeaderboard& board, const std::string& player, std::int64_t score,
+            std::int64_t at = kNoon, const std::string& id = kBoard) {
+    std::string why;
+    EXPECT_TRUE(board.Report(id, player, score, at, why)) << why;
+}
+
+// Passes everything on to a real client and counts what the game asked of it.
+class CountingClient final : public GameServicesClient {
+public:
+    explicit CountingClient(std::unique_ptr<GameServicesClient> inner) : inner_(std::move(inner)) {}
+    void Initialize(const GameServicesConfig& config) override {
+        ++initialized;
+        inner_->Initialize(config);
+    }
+    void Activate() override {
+        ++activations;
+        inner_->Activate();
+    }
+    bool activated() const override { return inner_->activated(); }
+    void Authenticate(std::function<void(bool)> done) override {
+        ++signIns;
+        inner_->Authenticate(std::move(done));
+    }
+    void ReportScore(std::int64_t score, const std::string& id,
+                     std::function<void(bool)> done) override {
+        reports.push_back(score);
+        inner_->ReportScore(score, id, std::move(done));
+    }
+    void ShowLeaderboardUI() override { inner_->ShowLeaderboardUI(); }
+    void SetLeaderboardPresenter(LeaderboardPresenter* p) override {
+        inner_->SetLeaderboardPresenter(p);
+    }
+    void RemoveLeaderboardPresenter(LeaderboardPresenter* p) override {
+        inner_->RemoveLeaderboardPresenter(p);
+    }
+    void Update(Engine& engine, double dt) override { inner_->Update(engine, dt); }
+
+    int initialized = 0, activations = 0, signIns = 0;
+    std::vector<std::int64_t> reports;
+
+private:
+    std::unique_ptr<GameServicesClient> inner_;
+};
+
+// ---- The game's side: sign-in and submissions ---------------------------------------------------
+
+// The corner of the game scene the sign-in touches: the score counter, the score screen and the
+// services object. Whole engine frames run, so results come the way the game gets them.
+struct SignInRig {
+    explicit SignInRig(std::unique_ptr<GameServicesClient> client) {
+        engine.config().Set(GPGSIds::kLeaderboardHighScoreKey, kBoard);
+        engine.SetGameServices(std::move(client));
+        engine.RegisterScene(1, [this](Scene& s) {
+            GameObject& text = s.CreateObject("ScoreText");
+            text.AddComponent<Text>();
+            score = &text.AddComponent<Score>();
+            s.CreateObject("ScoreBoard").AddComponent<MenuSceneManager>();
+            GameObject& services = s.CreateObject("GameServices");
+            services.AddComponent<GPGSLeaderboards>();
+            services.AddComponent<GPGSAuthentication>();
+        });
+    }
+    void Load() { ASSERT_TRUE(engine.LoadSceneNow(1)); }
+    void Frames(int n = 3) {
+        for (int k = 0; k < n; ++k) engine.Frame(kFrame);
+    }
+    // The counter stops at `points` and hands them over, as at a death or a pause.
+    void Stop(int points) {
+        score->realScoreFloat = static_cast<float>(points);
+        score->realScore = points;
+        score->Dead(true);
+    }
+    int Logged(const char* line) const { return logs.Count(log::Level::Info, line); }
+
+    log::Capture logs{log::Level::Info};
+    MemoryStore store;
+    Engine engine{store};
+    Score* score = nullptr;
+};
+
+TEST(GameServicesSignIn, WithNoStoredBestASuccessfulSignInSubmitsZeroThenEveryHandOver) {
+    auto client = Local();
+    LocalLeaderboard& board = client->leaderboard();
+    SignInRig rig(std::move(client));
+    rig.Load();
+    EXPECT_FALSE(rig.score->isAuthenticated) << "signed in before any answer came";
+    rig.Frames();
+    EXPECT_TRUE(rig.score->isAuthenticated);
+    EXPECT_EQ(rig.Logged("Log in başarılı"), 1);
+    EXPECT_EQ(rig.Logged("score updated"), 1);
+    EXPECT_EQ(board.Read(kBoard).bests, (std::vector<LeaderboardEntry>{{"ada", 0, kNoon}}));
+
+    // A pause, then the death: each stop submits the score reached so far.
+    rig.Stop(1500);
+    rig.score->Dead(false);
+    rig.Stop(2600);
+    rig.Frames();
+    EXPECT_EQ(rig.Logged("score updated"), 3);
+    const LeaderboardRows rows = board.Read(kBoard);
+    EXPECT_EQ(rows.bests, (std::vector<LeaderboardEntry>{{"ada", 2600, kNoon}}));
+    EXPECT_EQ(rows.runs,
+              (std::vector<LeaderboardEntry>{{"ada", 2600, kNoon}, {"ada", 1500, kNoon}}));
+    EXPECT_EQ(ErrorCount(rig.logs), 0) << Lines(rig.logs);
+}
+
+TEST(GameServicesSignIn, ASignInAfterARunEndedSubmitsTheBestIncludingThatRun) {
+    struct Case {
+        std::optional<std::int32_t> storedBest;
+        std::int32_t run;
+        std::int64_t submitted;
+    };
+    const Case cases[] = {{std::nullopt, 4200, 4200}, {3000, 4200, 4200}, {5000, 4200, 5000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("best " + std::to_string(c.storedBest.value_or(-1)) + ", run " +
+                     std::to_string(c.run));
+        auto counting = std::make_unique<CountingClient>(Local());
+        CountingClient& client = *counting;
+        SignInRig rig(std::move(counting));
+        if (c.storedBest) rig.store.SetInt(prefkeys::kHighScorePS, *c.storedBest);
+        rig.Load();
+        // The run is over before the client answers: nothing goes yet.
+        rig.Stop(c.run);
+        EXPECT_TRUE(client.reports.empty());
+        rig.Frames();
+        EXPECT_EQ(client.reports, (std::vector<std::int64_t>{c.submitted}));
+        EXPECT_EQ(rig.Logged("score updated"), 1);
+    }
+}
+
+TEST(GameServicesSignIn, OfflineKeepsANewBestOnTheDeviceUntilALaterSignIn) {
+    auto counting = std::make_unique<CountingClient>(std::make_unique<OfflineGameServices>());
+    CountingClient* offline = counting.get();
+    SignInRig rig(std::move(counting));
+    rig.Load();
+    rig.Frames();
+    EXPECT_EQ(rig.Logged("login başarısız"), 1);
+    EXPECT_FALSE(rig.score->isAuthenticated);
+    rig.Stop(3100);
+    rig.Frames();
+    EXPECT_EQ(rig.store.GetInt(prefkeys::kHighScorePS), 3100);
+    EXPECT_TRUE(offline->reports.empty());
+    EXPECT_EQ(rig.Logged("score updated"), 0);
+
+    // The network is back for the next scene load: its sign-in submits the best.
+    auto local = Local();
+    LocalLeaderboard& board = local->leaderboard();
+    rig.engine.SetGameServices(std::move(local));
+    rig.Load();
+    rig.Frames();
+    EXPECT_EQ(rig.Logged("Log in başarılı"), 1);
+    EXPECT_EQ(board.Read(kBoard).bests, (std::vector<LeaderboardEntry>{{"ada", 3100, kNoon}}));
+    EXPECT_EQ(ErrorCount(rig.logs), 0) << Lines(rig.logs);
+}
+
+TEST(GameServicesSignIn, EachSceneLoadSignsInAgainOnAClientSetUpOncePerEngine) {
+    auto counting = std::make_unique<CountingClient>(Local());
+    CountingClient& client = *counting;
+    SignInRig rig(std::move(counting));
+    rig.Load();
+    rig.Frames();
+    rig.Load();
+    // A new counter is not signed in until its own answer comes.
+    EXPECT_FALSE(rig.score->isAuthenticated);
+    rig.Frames();
+    EXPECT_TRUE(rig.score->isAuthenticated);
+    EXPECT_EQ(client.initialized, 1);
+    EXPECT_EQ(client.activations, 1);
+    EXPECT_EQ(client.signIns, 2);
+    EXPECT_EQ(rig.Logged("Log in başarılı"), 2);
+
+    // Another engine in the same process has a client of its own to set up.
+    auto second = std::make_unique<CountingClient>(Local());
+    CountingClient& other = *second;
+    SignInRig next(std::move(second));
+    next.Load();
+    next.Frames();
+    EXPECT_EQ(other.initialized, 1);
+    EXPECT_TRUE(next.score->isAuthenticated);
+}
+
+TEST(GameServicesSignIn, AnAnswerForASceneThatIsGoneIsDropped) {
+    auto counting = std::make_unique<CountingClient>(Local());
+    CountingClient& client = *counting;
+    SignInRig rig(std::move(counting));
+    rig.Load();
+    rig.Load();  // before the first scene's answer came
+    rig.Frames();
+    EXPECT_EQ(client.signIns, 2);
+    EXPECT_EQ(rig.Logged("Log in başarılı"), 1);
+    EXPECT_EQ(client.reports.size(), 1u);
+    EXPECT_TRUE(rig.score->isAuthenticated);
+}
+
+TEST(GameServicesSignIn, WithoutAClientNobodySignsInAndNothingBreaks) {
+    SignInRig rig(nullptr);
+    rig.Load();
+    rig.Frames();
+    EXPECT_EQ(ErrorCount(rig.logs), 1) << Lines(rig.logs);
+    EXPECT_EQ(rig.Logged("login başarısız"), 1);
+    EXPECT_FALSE(rig.score->isAuthenticated);
+    rig.Stop(700);
+    EXPECT_EQ(rig.store.GetInt(prefkeys::kHighScorePS), 700);
+    rig.engine.scene().FindObjectOfType<GPGSLeaderboards>()->OpenLeaderboard();
+    EXPECT_EQ(ErrorCount(rig.logs), 2) << Lines(rig.logs);
+}
+
+// ---- The providers --------------------------------------------------------------------------
+
+TEST(GameServicesProviders, ResultsArriveOnlyFromUpdateInTheOrderAsked) {
+    struct Case {
+        const char* name;
+        bool setUp;
+        std::vector<std::string> firstUpdate, secondUpdate;
+    };
+    const Case cases[] = {
+        {"local", true, {"sign-in yes", "report yes"}, {"report from the answer yes"}},
+        {"offline", true, {"sign-in no", "report no"}, {"report from the answer no"}},
+        {"local", false, {"sign-in no", "report no"}, {"report from the answer no"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.setUp ? "" : ", not set up"));
+        log::Capture logs;
+        MemoryStore store;
+        Engine engine{store};
+        std::unique_ptr<GameServicesClient> client;
+        if (std::string(c.name) == "local")
+            client = Local();
+        else
+            client = std::make_unique<OfflineGameServices>();
+        if (c.setUp) {
+            client->Initialize({});
+            client->Activate();
+        }
+        std::vector<std::string> got;
+        auto note = [&](const char* what) {
+            return
+                [&got, what](bool ok) { got.push_back(std::string(what) + (ok ? " yes" : " no")); };
+        };
+        client->Authenticate([&](bool ok) {
+            got.push_back(ok ? "sign-in yes" : "sign-in no");
+            client->ReportScore(7, kBoard, note("report from the answer"));
+        });
+        client->ReportScore(5, kBoard, note("report"));
+        EXPECT_TRUE(got.empty());
+        client->Update(engine, kFrame);
+        EXPECT_EQ(got, c.firstUpdate);
+        got.clear();
+        client->Update(engine, kFrame);
+        EXPECT_EQ(got, c.secondUpdate);
+        // Asking an uninitialised client is the caller's mistake and says so; offline failing is
+        // no mistake.
+        EXPECT_EQ(ErrorCount(logs) > 0, !c.setUp) << Lines(logs);
+    }
+}
+
+TEST(GameServicesProviders, AreChosenByNameAndAnUnknownNameListsThem) {
+    struct Case {
+        const char* name;
+        bool local, offline;
+    };
+    const Case cases[] = {
+        {"", true, false}, {"local", true, false}, {"offline", false, true}, {"ftp", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log::Capture logs;
+        Config config;
+        std::string error;
+        auto client = MakeGameServicesClient(c.name, config, "", error);
+        EXPECT_EQ(dynamic_cast<LocalGameServices*>(client.get()) != nullptr, c.local);
+        EXPECT_EQ(dynamic_cast<OfflineGameServices*>(client.get()) != nullptr, c.offline);
+        if (client) {
+            EXPECT_TRUE(error.empty()) << error;
+        } else {
+            EXPECT_NE(error.find("\"ftp\""), std::string::npos) << error;
+            EXPECT_NE(error.find("local, offline"), std::string::npos) << error;
+        }
+        EXPECT_EQ(ErrorCount(logs), 0) << Lines(logs);
+    }
+}
+
+TEST(GameServicesProviders, TheLocalProfileIsNamedAfterTheLoginAsPlainText) {
+    struct Case {
+        const char* user;
+        std::string name;
+    };
+    const Case cases[] = {
+        {nullptr, "Player"},
+        {"", "Player"},
+        {"ada", "ada"},
+        {"  ada lovelace ", "ada lovelace"},
+        {"a\nb\tc\x7f", "abc"},
+        {"\x01\x02  ", "Player"},
+        {"bad\xffname", "badname"},
+        {"çağrı", "çağrı"},
+        {"'); DROP TABLE runs; --", "'); DROP TABLE runs; --"},
+        {"abcdefghijklmnopqrstuvwxyz0123456789", "abcdefghijklmnopqrstuvwxyz012345"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LocalProfileName(c.user), c.name) << c.name;
+}
+
+// ---- The local leaderboard ----------------------------------------------------------------------
+
+TEST(LocalLeaderboardRows, KeepEachPlayersBestAndTheirRunsHighestFirst) {
+    struct Reported {
+        const char* board;
+        const char* player;
+        std::int64_t score, at;
+    };
+    // Each line says what it shows about the rows below.
+    const Reported reports[] = {
+        {"a", "ada", 300, 1},  // a first run
+        {"a", "bob", 500, 2},  // another player
+        {"a", "ada", 200, 3},  // lower than ada's best: a run, not a best
+        {"a", "ada", 300, 4},  // ada's best again (as at a sign-in): the run keeps its first date
+        {"a", "cy", 500, 5},   // bob's score later: bob stays ahead
+        {"b", "ada", 900, 6},  // another leaderboard keeps its own rows
+        {"a", "ada", 0, 7},    // nothing scored: no run, the best stays
+        {"a", "'); DROP TABLE runs; --", 100, 8},  // a name is only ever data
+    };
+    auto owner = LocalLeaderboard::Open({});
+    LocalLeaderboard& board = *owner;
+    for (const Reported& r : reports) Report(board, r.player, r.score, r.at, r.board);
+
+    const std::string drop = "'); DROP TABLE runs; --";
+    const LeaderboardRows a = board.Read("a");
+    EXPECT_EQ(a.bests, (std::vector<LeaderboardEntry>{
+                           {"bob", 500, 2}, {"cy", 500, 5}, {"ada", 300, 1}, {drop, 100, 8}}));
+    EXPECT_EQ(
+        a.runs,
+        (std::vector<LeaderboardEntry>{
+            {"bob", 500, 2}, {"cy", 500, 5}, {"ada", 300, 1}, {"ada", 200, 3}, {drop, 100, 8}}));
+    const LeaderboardRows b = board.Read("b");
+    EXPECT_EQ(b.bests, (std::vector<LeaderboardEntry>{{"ada", 900, 6}}));
+    EXPECT_EQ(b.runs, b.bests);
+    EXPECT_EQ(board.LeaderboardIds(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(board.Read("c").runs.empty());
+}
+
+TEST(LocalLeaderboardRows, KeepOnlyTheTop100Runs) {
+    auto board = LocalLeaderboard::Open({});
+    for (int k = 1; k <= 130; ++k) Report(*board, k % 2 ? "ada" : "bob", k * 10);
+    auto runs = board->Read(kBoard).runs;
+    ASSERT_EQ(runs.size(), 100u);
+    EXPECT_EQ(runs.front().score, 1300);
+    EXPECT_EQ(runs.back().score, 310);
+    Report(*board, "cy", 200);  // below the hundredth: not kept
+    Report(*board, "cy", 5000);
+    runs = board->Read(kBoard).runs;
+    ASSERT_EQ(runs.size(), 100u);
+    EXPECT_EQ(runs.front(), (LeaderboardEntry{"cy", 5000, kNoon}));
+    EXPECT_EQ(runs.back().score, 320);
+    EXPECT_EQ(board->Read(kBoard).bests.size(), 3u);
+}
+
+TEST(LocalLeaderboardFile, SurvivesReopeningInAFileOfItsOwn) {
+    TempFolder dir;
+    log::Capture logs;
+    auto prefs = OpenPersistentStore(dir.path());
+    prefs->SetInt(prefkeys::kHighScorePS, 1);
+    LeaderboardRows before;
+    {
+        auto board = LocalLeaderboard::Open(dir.path());
+        EXPECT_EQ(board->file(), dir.path() / "leaderboard.db");
+        Report(*board, "ada", 420, 10);
+        Report(*board, "bob", 990, 20);
+        before = board->Read(kBoard);
+    }
+    auto board = LocalLeaderboard::Open(dir.path());
+    const LeaderboardRows after = board->Read(kBoard);
+    EXPECT_EQ(after.bests, before.bests);
+    EXPECT_EQ(after.runs, before.runs);
+    EXPECT_EQ(after.runs.size(), 2u);
+    EXPECT_EQ(ErrorCount(logs), 0) << Lines(logs);
+    EXPECT_EQ(Tables(dir.path() / "leaderboard.db"), (std::vector<std::string>{"bests", "runs"}));
+    EXPECT_EQ(Tables(dir.path() / "prefs.db"), (std::vector<std::string>{"prefs"}));
+}
+
+struct Damage {
+    const char* name;
+    void (*make)(const fs::path& file);
+};
+
+const Damage kDamages[] = {
+    {"garbage",
+     [](const fs::path& file) {
+         WriteBytes(file, std::string(3000, '\x5a'));
+         WriteBytes(file.string() + "-wal", "stale wal bytes");
+     }},
+    {"the saved state's file",
+     [](const fs::path& file) {
+         const fs::path other = file.parent_path() / "elsewhere";
+         OpenPersistentStore(other)->SetInt(prefkeys::kCoin, 5);
+         fs::copy_file(other / "prefs.db", file);
+     }},
+    {"corrupt pages",
+     [](const fs::path& file) {
+         {
+             auto board = LocalLeaderboard::Open(file.parent_path());
+             for (int k = 0; k < 300; ++k)
+                 Report(*board, std::string(100, 'p') + std::to_string(k), k + 1);
+         }
+         std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+         const std::string junk(4096, '\x5a');
+         f.seekp(4096);
+         f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+     }},
+    {"runs table missing",
+     [](const fs::path& file) {
+         Report(*LocalLeaderboard::Open(file.parent_path()), "ada", 1);
+         RawSql(file, "DROP TABLE runs");
+     }},
+};
+
+class LocalLeaderboardDamaged : public testing::TestWithParam<Damage> {};
+
+TEST_P(LocalLeaderboardDamaged, IsMovedAsideKeptAndReplacedByAFreshFile) {
+    TempFolder dir;
+    const fs::path file = dir.path() / "leaderboard.db";
+    GetParam().make(file);
+    const std::string oldBytes = ReadBytes(file);
+    ASSERT_FALSE(oldBytes.empty());
+
+    log::Capture logs;
+    auto board = LocalLeaderboard::Open(dir.path());
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        const bool companion =
+            name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal");
+        if (name.starts_with("leaderboard.db.damaged-") && !companion)
+            aside.push_back(entry.path());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadBytes(aside[0]), oldBytes);
+    ASSERT_EQ(ErrorCount(logs), 1) << Lines(logs);
+    EXPECT_TRUE(logs.Contains(log::Level::Error, aside[0].string())) << Lines(logs);
+
+    EXPECT_EQ(board->file(), file);
+    EXPECT_TRUE(board->Read(kBoard).runs.empty());
+    Report(*board, "ada", 64);
+    board.reset();
+    EXPECT_EQ(LocalLeaderboard::Open(dir.path())->Read(kBoard).runs.size(), 1u);
+    EXPECT_EQ(ErrorCount(logs), 1) << Lines(logs);
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalLeaderboardFile, LocalLeaderboardDamaged, testing::ValuesIn(kDamages),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char ch : std::string(info.param.name))
+                                 if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+                             return name;
+                         });
+
+TEST(LocalLeaderboardFile, ANewerBuildsFileIsLeftAloneAndThisRunKeepsScoresInMemory) {
+    TempFolder dir;
+    const fs::path file = dir.path() / "leaderboard.db";
+    Report(*LocalLeaderboard::Open(dir.path()), "ada", 1);
+    RawSql(file, "PRAGMA user_version=2");
+    const std::string bytes = ReadBytes(file);
+    log::Capture logs;
+    auto board = LocalLeaderboard::Open(dir.path());
+    EXPECT_EQ(ErrorCount(logs), 1) << Lines(logs);
+    EXPECT_TRUE(logs.Contains(log::Level::Error, "newer version")) << Lines(logs);
+    EXPECT_TRUE(board->file().empty());
+    Report(*board, "bob", 2);
+    EXPECT_EQ(board->Read(kBoard).runs.size(), 1u);
+    board.reset();
+    EXPECT_EQ(ReadBytes(file), bytes);
+}
+
+// ---- The leaderboard screen -----------------------------------------------------------------
+
+TEST(LeaderboardScreenText, DatesAreLocalDaysAndNamesFitTheirColumn) {
+    const char* tz = std::getenv("TZ");
+    const std::string saved = tz ? tz : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(LeaderboardDate(kNoon), "2026-03-14");
+    EXPECT_EQ(LeaderboardDate(0), "1970-01-01");
+    if (tz)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+
+    const Font& font = Font::Builtin(FontStyle::Bold);
+    EXPECT_EQ(FitName("ada", 44, 390, FontStyle::Bold), "ada");
+    EXPECT_EQ(FitName("a\nb", 44, 390, FontStyle::Bold), "a b");
+    const std::string cut = FitName(std::string(60, 'W'), 44, 390, FontStyle::Bold);
+    EXPECT_TRUE(cut.ends_with("…")) << cut;
+    EXPECT_LE(font.MeasureLine(cut, 44), 390);
+    EXPECT_GT(font.MeasureLine(cut + "W", 44), 390 - font.Advance(U'W', 44));
+}
+
+// The real game scene for a returning player, with the client given, and a finger to tap with.
+class LeaderboardScreenTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterGameClasses(Registry::Global()); }
+
+    void Start(std::unique_ptr<GameServicesClient> client) {
+        store.SetInt(prefkeys::kIsGameNew, 1);
+        engine = std::make_unique<Engine>(store, 6);
+        SetDefaultConfiguration(engine->config());
+        engine->SetGameServices(std::move(client));
+        RegisterScenes(*engine);
+        ASSERT_TRUE(engine->LoadSceneNow(kGameScene));
+        Frames(3);
+        screen = engine->scene().FindObjectOfType<LeaderboardScreen>();
+        ASSERT_NE(screen, nullptr);
+    }
+    void Frames(int n) {
+        for (int k = 0; k < n; ++k) engine->Frame(kFrame);
+    }
+    bool Shown(const char* name) { return engine->scene().Find(name) != nullptr; }
+    void Tap(const char* name) {
+        GameObject* object = engine->scene().Find(name);
+        ASSERT_NE(object, nullptr) << name << " is not shown";
+        Rect r;
+        ASSERT_TRUE(engine->ui().ScreenRect(*object, r)) << name;
+        engine->input().QueuePointer(1, PointerPhase::Down, r.center());
+        Frames(2);
+        engine->input().QueuePointer(1, PointerPhase::Up, r.center());
+        Frames(2);
+    }
+    void Escape() {
+        engine->input().QueueKeyDown(Key::Escape);
+        Frames(2);
+    }
+    // The shown rows as "rank player score date".
+    std::vector<std::string> Rows() const {
+        std::vector<std::string> out;
+        for (const auto& row : screen->rows) {
+            if (!row.object->activeInHierarchy()) continue;
+            out.push_back(row.rank->text + " " + row.player->text + " " + row.score->text + " " +
+                          row.date->text);
+        }
+        return out;
+    }
+
+    log::Capture logs{log::Level::Info};
+    MemoryStore store;
+    std::unique_ptr<Engine> engine;
+    LeaderboardScreen* screen = nullptr;
+};
+
+TEST_F(LeaderboardScreenTest, OpensFromTheMenuButtonListsTheRunsAndGoesBack) {
+    auto client = Local({}, "ada");
+    Report(client->leaderboard(), "bob", 5200, kNoon - 86400, "rollway_high_score");
+    Report(client->leaderboard(), "cy", 800, kNoon - 86400, "rollway_high_score");
+    store.SetInt(prefkeys::kHighScorePS, 3100);
+    Start(std::move(client));
+    ASSERT_TRUE(Shown("MainMenu"));
+    EXPECT_FALSE(Shown("Leaderboard"));
+
+    Tap("LeaderboardButton");
+    ASSERT_TRUE(Shown("Leaderboard"));
+    EXPECT_TRUE(Shown("MainMenu")) << "the screen lies over the menu";
+    const std::string yesterday = LeaderboardDate(kNoon - 86400), today = LeaderboardDate(kNoon);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"1 bob 5200 " + yesterday, "2 ada 3100 " + today,
+                                                "3 cy 800 " + yesterday}));
+    EXPECT_EQ(screen->bestText->text, "3100");
+    EXPECT_EQ(screen->statusText->text, "signed in as ada");
+    EXPECT_FALSE(Shown("Pager"));
+
+    Tap("BackButton");
+    EXPECT_FALSE(Shown("Leaderboard"));
+    EXPECT_TRUE(Shown("MainMenu"));
+
+    // Escape closes the screen and only the screen; on the menu it still quits.
+    Tap("LeaderboardButton");
+    ASSERT_TRUE(Shown("Leaderboard"));
+    Escape();
+    EXPECT_FALSE(Shown("Leaderboard"));
+    EXPECT_FALSE(engine->quitRequested());
+    Escape();
+    EXPECT_TRUE(engine->quitRequested());
+    EXPECT_EQ(ErrorCount(logs), 0) << Lines(logs);
+}
+
+TEST_F(LeaderboardScreenTest, PagesThroughTheTopRuns) {
+    auto client = Local({}, "ada");
+    for (int k = 1; k <= 25; ++k)
+        Report(client->leaderboard(), "p" + std::to_string(k), k * 100, kNoon,
+               "rollway_high_score");
+    Start(std::move(client));
+    Tap("LeaderboardButton");
+    ASSERT_TRUE(Shown("Pager"));
+    struct Step {
+        const char* tap;
+        const char* page;
+        std::size_t rows;
+        std::string first;
+    };
+    const std::string date = " " + LeaderboardDate(kNoon);
+    const Step steps[] = {
+        {nullptr, "1 / 3", 10, "1 p25 2500" + date},
+        {"NextPage", "2 / 3", 10, "11 p15 1500" + date},
+        {"NextPage", "3 / 3", 5, "21 p5 500" + date},
+        {"NextPage", "3 / 3", 5, "21 p5 500" + date},
+        {"PreviousPage", "2 / 3", 10, "11 p15 1500" + date},
+    };
+    for (const Step& s : steps) {
+        if (s.tap) Tap(s.tap);
+        SCOPED_TRACE(s.page);
+        EXPECT_EQ(screen->pageText->text, s.page);
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), s.rows);
+        EXPECT_EQ(rows.front(), s.first);
+    }
+    EXPECT_EQ(screen->bestText->text, "0") << "ada's best is the 0 her sign-in submitted";
+}
+
+TEST_F(LeaderboardScreenTest, OfflineItShowsTheBestKeptOnTheDevice) {
+    store.SetInt(prefkeys::kHighScorePS, 900);
+    Start(std::make_unique<OfflineGameServices>());
+    Tap("LeaderboardButton");
+    ASSERT_TRUE(Shown("Leaderboard"));
+    EXPECT_FALSE(screen->signedIn());
+    EXPECT_EQ(screen->bestText->text, "900");
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(screen->listNote->text, "The leaderboard is offline.");
+}
+
+TEST_F(LeaderboardScreenTest, WithoutAClientTheButtonStaysDim) {
+    Start(nullptr);
+    auto* button = engine->scene().Find("LeaderboardButton")->GetComponent<Button>();
+    EXPECT_FALSE(button->interactable);
+    EXPECT_EQ(button->onClick, "GPGSLeaderboards.OpenLeaderboard");
+    Tap("LeaderboardButton");
+    EXPECT_FALSE(Shown("Leaderboard"));
+}
+
+// ---- From the command line --------------------------------------------------------------------
+
+TEST(GameServicesRunner, TheLocalLeaderboardLivesInTheDataFolder) {
+    TempFolder dir;
+    std::istringstream in(
+        "pref set IsGameNew int 1\nload 1\nframes 2\nclick LeaderboardButton\nframes 1\ndump\n");
+    std::ostringstream out, err;
+    const int code = RunGame({"--headless", "--seed", "3", "--data-dir", dir.path().string(),
+                              "--services", "local", "--script", "-"},
+                             {in, out, err, false});
+    ASSERT_EQ(code, 0) << err.str();
+    EXPECT_NE(out.str().find("\"LeaderboardScreen\":{\"shown\":true,\"signedIn\":true,\"best\":0"),
+              std::string::npos)
+        << out.str().substr(0, 400);
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "leaderboard.db"));
+
+    std::istringstream none("quit\n");
+    std::ostringstream out2, err2;
+    EXPECT_EQ(RunGame({"--headless", "--no-save", "--services", "ftp", "--script", "-"},
+                      {none, out2, err2, false}),
+              2);
+    EXPECT_NE(err2.str().find("local, offline"), std::string::npos) << err2.str();
+}
+
+}  // namespace
+}  // namespace rw
