@@ -14,8 +14,13 @@ inline constexpr const char* kAdsProvider = "ads.provider";
 // The game's identifier with the rewarded-video service, and its test switch.
 inline constexpr const char* kAdsGameId = "ads.gameId";
 inline constexpr const char* kAdsTestMode = "ads.testMode";
-// Seconds the house provider takes to have a video ready.
+// The placement the service's readiness is about, and that its ready reports name: the one the
+// game shows.
+inline constexpr const char* kAdsDefaultPlacement = "ads.defaultPlacement";
+// Seconds the house provider takes to have a video ready (at start and after each video).
 inline constexpr const char* kAdsHouseLoadDelay = "ads.house.loadDelay";
+// Seconds of the house clip a viewer watches before the reward is earned and it can be closed.
+inline constexpr const char* kAdsHouseRewardAfter = "ads.house.rewardAfter";
 // Which game-services client signs in and keeps the leaderboard: "local" or "offline".
 inline constexpr const char* kServicesProvider = "services.provider";
 // The identifier of the best-score leaderboard in the game-services project (GPGSIds reads it).

@@ -1,4 +1,3 @@
-#include "ads/ReviveCountDown.h"
 #include "content/Audio.h"
 #include "content/CameraRig.h"
 #include "content/Meshes.h"
@@ -115,7 +114,6 @@ void WireScreens(Scene& scene, const ScreenObjects& s) {
     deneme.AddComponent<ScoreDeneme>().scoreText = deneme.GetComponent<Text>();
 
     s.sessionCoinsText->gameObject().AddComponent<HighScoreShowCurrentCoins>();
-    s.reviveOffer->AddComponent<ReviveCountDown>();
     auto& scores = s.highScore->AddComponent<MenuSceneManager>();
     scores.currentScoreText = s.currentScoreText;
     scores.highScoreText = s.highScoreText;

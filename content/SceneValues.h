@@ -158,4 +158,14 @@ inline constexpr float scaleAdjustment = 2.0f;
 // A quarter turn a second: the power-ups catch the eye without blurring.
 inline constexpr float powerupRotation = 90.0f;
 
+// ---- Rewarded videos ------------------------------------------------------------------------
+
+// The revive offer's ring fills in five seconds: time to read the offer and reach for it, short
+// enough that a player set on starting again is not kept looking at it.
+inline constexpr float countTime = 5.0f;
+// The free-run offer's glow swells a little faster than once a second, by up to 60 % either way:
+// it catches the eye on the menu without flashing.
+inline constexpr float kOfferPulseRate = 1.2f;
+inline constexpr float kOfferPulseDepth = 0.6f;
+
 }  // namespace rw::scene_values

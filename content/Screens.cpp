@@ -25,6 +25,18 @@ constexpr Vec2 kTopLeft{0, 0};
 constexpr Vec2 kTopRight{1, 0};
 constexpr Vec2 kBottom{0.5f, 1};
 
+// An image that a behaviour tints opaque white: its own colour moves into its picture, and the
+// share of it that faded the outline and the glow into theirs, so the white tint keeps its look.
+Image& ReadyForWhiteTint(Image& image) {
+    const Color c = image.color;
+    image.picture = {image.picture.r * c.r, image.picture.g * c.g, image.picture.b * c.b,
+                     image.picture.a * c.a};
+    image.outlineColor.a *= c.a;
+    image.glowColor.a *= c.a;
+    image.color = kWhite;
+    return image;
+}
+
 // A pill with a coin and the balance; the Text is on the returned object's "Amount" child.
 GameObject& CoinPill(Scene& scene, GameObject& parent, Vec2 anchor, Vec2 center, Text*& amount) {
     GameObject& pill = Box(scene, "CoinPill", parent, anchor, center, {300, 104});
@@ -199,7 +211,7 @@ void BuildMainMenu(Scene& scene, ScreenObjects& s) {
     GameObject& panel = Screen(scene, "MenuFreeRunPanel", "Menu", kMenuLayer);
     s.freeRunPanel = &panel;
     GameObject& card = Box(scene, "Card", panel, kTop, {0, 660}, {900, 250});
-    s.freeRunTrackImages.push_back(&Panel(card, kMagenta));
+    s.freeRunTrackImages.push_back(&ReadyForWhiteTint(Panel(card, kMagenta)));
     Text& head = Label(scene, "Title", card, "FREE RAINBOW RUN", kTopLeft, {330, 80}, {580, 70},
                        52, kWhite);
     head.align = HAlign::Left;
@@ -210,12 +222,11 @@ void BuildMainMenu(Scene& scene, ScreenObjects& s) {
     what.align = HAlign::Left;
     what.style = FontStyle::Regular;
     what.wrap = true;
+    // The rewarded-video part binds the offer and decides when it can be pressed.
     Button& watch = NeonButton(scene, "WatchButton", card, "▶ WATCH", kTopRight, {-140, 125},
-                               {230, 130}, kMagenta, "FreeTrackAdManager.ShowRewardedVideo", 44);
+                               {230, 130}, kMagenta, "", 44);
     s.freeRunButton = &watch;
-    // Off until the rewarded videos exist; the panel's own behaviour decides from then on.
-    watch.interactable = false;
-    s.freeRunTrackImages.push_back(watch.gameObject().GetComponent<Image>());
+    s.freeRunTrackImages.push_back(&ReadyForWhiteTint(*watch.gameObject().GetComponent<Image>()));
     // Two small arrows point at the offer while it can be taken.
     for (int k = 0; k < 2; ++k) {
         GameObject& arrow = Box(scene, k == 0 ? "WatchAd0" : "WatchAd1", card, kTopRight,
@@ -229,16 +240,18 @@ void BuildMainMenu(Scene& scene, ScreenObjects& s) {
         im.raycastTarget = false;
         s.freeRunWatchImages[k] = &im;
     }
-    GameObject& active = Box(scene, "ActiveText", card, kCenter, {0, 0}, {900, 250});
-    s.freeRunActiveText = &TextOn(active, "", 110, kYellow);
-    s.freeRunActiveText->glow = 30;
-    s.freeRunActiveText->glowColor = WithAlpha(kMagenta, 0.9f);
+    // Dims the offer, and keeps taps from it, while no video can be shown.
     GameObject& overlay = Box(scene, "Overlay", card, kCenter, {0, 0}, {900, 250});
     Image& dim = overlay.AddComponent<Image>();
-    dim.color = {0, 0, 0, 0.6f};
+    dim.color = {0, 0, 0, 0.5f};
     dim.cornerRadius = 36;
-    overlay.SetActive(false);
     s.freeRunOverlay = &overlay;
+    // A tag on the card's top edge while the mode is on, drawn over the dimming: the mode is on
+    // whether or not a video could be shown.
+    GameObject& active = Box(scene, "ActiveText", card, kTopRight, {-140, 0}, {300, 70});
+    s.freeRunActiveText = &TextOn(active, "", 56, kYellow);
+    s.freeRunActiveText->glow = 22;
+    s.freeRunActiveText->glowColor = WithAlpha(kMagenta, 1.0f);
 }
 
 void BuildSettings(Scene& scene, ScreenObjects& s) {
@@ -382,7 +395,8 @@ void BuildDeathScreen(Scene& scene, ScreenObjects& s) {
 
     GameObject& offer = Box(scene, "ReviveOffer", screen, kTop, {0, 1010}, {900, 250});
     Panel(offer, kGreen, 48);
-    offer.AddComponent<Button>().onClick = "ReviveAdsManager.ShowRewardedVideo";
+    // The rewarded-video part binds it.
+    offer.AddComponent<Button>();
     s.reviveOffer = &offer;
     // The countdown ring fills as the offer runs out.
     GameObject& ring = Box(scene, "Countdown", offer, {0, 0.5f}, {130, 0}, {170, 170});
@@ -412,6 +426,10 @@ void BuildDeathScreen(Scene& scene, ScreenObjects& s) {
         im.raycastTarget = false;
         s.reviveBlockImages[k] = &im;
     }
+    GameObject& offerDim = Box(scene, "ReviveOfferOverlay", screen, kTop, {0, 1010}, {900, 250});
+    s.reviveOfferOverlay = &offerDim.AddComponent<Image>();
+    s.reviveOfferOverlay->color = {0, 0, 0, 0.5f};
+    s.reviveOfferOverlay->cornerRadius = 48;
     GameObject& again = Box(scene, "AgainText", screen, kTop, {0, 845}, {900, 70});
     TextOn(again, "ONE MORE CHANCE?", 46, kGreen);
     s.againText = &again;

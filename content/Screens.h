@@ -50,6 +50,8 @@ struct ScreenObjects {
     GameObject* highScore = nullptr;
     Text* sessionCoinsText = nullptr;
     GameObject* reviveOffer = nullptr;
+    // Over the offer (not inside it, so that it can keep taps from the offer's button).
+    Image* reviveOfferOverlay = nullptr;
     Image* reviveCountdownImage = nullptr;
     std::array<Image*, 2> reviveBlockImages{};
     GameObject* againText = nullptr;

@@ -26,6 +26,7 @@
 #include "platform/Registry.h"
 #include "platform/services/GameServicesProviders.h"
 #include "platform/services/LocalLeaderboard.h"
+#include "platform/services/RewardedVideo.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/store/OpenStore.h"
 #include "platform/ui/Font.h"
@@ -620,6 +621,9 @@ protected:
         engine = std::make_unique<Engine>(store, 6);
         SetDefaultConfiguration(engine->config());
         engine->SetGameServices(std::move(client));
+        // The app always has a rewarded-video provider; this screen needs none to play.
+        std::string why;
+        engine->SetAds(MakeRewardedVideoService("never", engine->config(), why));
         RegisterScenes(*engine);
         ASSERT_TRUE(engine->LoadSceneNow(kGameScene));
         Frames(3);

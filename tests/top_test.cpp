@@ -313,10 +313,10 @@ TEST(TopStates, TheReviveIsOfferedOnceAndWithdrawnAtTheSecondDeath) {
 
     t.Dead();
     EXPECT_TRUE(t.adsManager->activeSelf());
-    EXPECT_FALSE(g.revive().isCounting) << "nothing is offered before the death screen";
+    EXPECT_FALSE(g.revive().isCountdown) << "nothing is offered before the death screen";
     g.Seconds(1.05);
     EXPECT_EQ(t.adBlockImage->color.a, 0) << "first death: the offer is not blocked";
-    EXPECT_TRUE(g.revive().isCounting);
+    EXPECT_TRUE(g.revive().isCountdown);
     EXPECT_TRUE(t.adsManager->activeInHierarchy());
     EXPECT_TRUE(offerButton->interactable);
 
@@ -328,7 +328,7 @@ TEST(TopStates, TheReviveIsOfferedOnceAndWithdrawnAtTheSecondDeath) {
     g.Seconds(1.05);
     EXPECT_EQ(t.adBlockImage->color, (Color{0, 0, 0, 1}));
     EXPECT_FALSE(offerButton->interactable);
-    EXPECT_FALSE(g.revive().isCounting);
+    EXPECT_FALSE(g.revive().isCountdown);
     EXPECT_EQ(g.Shown(), kDeathScreen.shown);
 }
 

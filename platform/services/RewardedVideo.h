@@ -1,7 +1,8 @@
 // The rewarded-video service the game talks to: initialise it, listen to its reports, ask whether
 // its default placement is ready, show a placement. Providers live beside this header; the app
 // picks one by name ("house", "never", "fail", "instant"). Reports reach listeners on the game
-// thread, from Update, never from inside the call that caused them.
+// thread, from Update, never from inside the call that caused them; a listener may add or remove
+// listeners (itself included) while it is being called.
 #pragma once
 
 #include <memory>
@@ -37,8 +38,11 @@ public:
     virtual void Update(Engine& engine, double dt) = 0;
 };
 
-// The provider named `name` ("house" when empty), configured from `config`; null with a message
-// for an unknown name.
+// The provider named `name` ("house" when empty), configured from `config`: "ads.defaultPlacement"
+// names the placement that IsReady answers for and ready reports name; the house provider's
+// "ads.house.loadDelay" is the seconds it takes to have a clip ready (from Initialize, and again
+// after each clip) and "ads.house.rewardAfter" the seconds of the clip that earn the reward. Null,
+// with a message naming the providers there are, for an unknown name.
 std::unique_ptr<RewardedVideoService> MakeRewardedVideoService(const std::string& name,
                                                                const Config& config,
                                                                std::string& error);
