@@ -1,7 +1,6 @@
 #include "ads/FreeTrackAdManager.h"
 
 #include "ads/DateTimer.h"
-#include "content/Configuration.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
@@ -20,9 +19,7 @@ void FreeTrackAdManager::Start() {
         return;
     }
     ads->AddListener(this);
-    const Config& config = engine().config();
-    ads->Initialize(config.Get(config_keys::kAdsGameId),
-                    config.GetBool(config_keys::kAdsTestMode, kTestMode));
+    ads->Initialize(gameId, testMode);
     StartIdlePolling();
 }
 

@@ -24,6 +24,11 @@ public:
     // Test mode, unless the configuration says otherwise.
     static constexpr bool kTestMode = false;
 
+    // The game's identifier with the video service and its test switch; the scene sets them from
+    // the configuration.
+    std::string gameId;
+    bool testMode = kTestMode;
+
     // The overlay on the offers.
     Image* adImages = nullptr;
     // A video is known to be available.

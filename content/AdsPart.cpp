@@ -4,10 +4,13 @@
 #include "ads/OverlayMirror.h"
 #include "ads/ReviveAdsManager.h"
 #include "ads/ReviveCountDown.h"
+#include "content/Configuration.h"
 #include "content/HouseClip.h"
 #include "content/SceneParts.h"
 #include "content/SceneValues.h"
 #include "content/Screens.h"
+#include "platform/Config.h"
+#include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Registry.h"
 #include "platform/ui/Widgets.h"
@@ -66,6 +69,9 @@ void BuildAdsPart(Scene& scene, const ScreenObjects& screens) {
     // the same about whether a video can be shown.
     GameObject& videos = scene.CreateObject("RewardedVideos");
     auto& manager = videos.AddComponent<FreeTrackAdManager>();
+    const Config& config = scene.engine().config();
+    manager.gameId = config.Get(config_keys::kAdsGameId);
+    manager.testMode = config.GetBool(config_keys::kAdsTestMode, FreeTrackAdManager::kTestMode);
     screens.freeRunOverlay->SetActive(true);
     manager.adImages = screens.freeRunOverlay->GetComponent<Image>();
     auto& mirror = videos.AddComponent<OverlayMirror>();
