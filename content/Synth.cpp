@@ -949,12 +949,20 @@ AudioClip Explosion() {
 
 namespace {
 
+// A browser page without threads hangs in std::async rather than throwing, so there the clips
+// are made on the game thread from the start.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreads = false;
+#else
+constexpr bool kThreads = true;
+#endif
+
 std::vector<std::shared_ptr<const AudioClip>> MakeClips() {
     // The songs take nearly all of the time and share nothing: where threads exist, the menus'
     // song is made beside the run's.
     std::future<AudioClip> menu;
     try {
-        menu = std::async(std::launch::async, synth::MenuSong);
+        if (kThreads) menu = std::async(std::launch::async, synth::MenuSong);
     } catch (const std::system_error&) {
     }
     std::vector<std::shared_ptr<const AudioClip>> clips;
@@ -978,6 +986,7 @@ using Clips = std::vector<std::shared_ptr<const AudioClip>>;
 std::shared_future<Clips>& ClipsOfThisProcess() {
     static std::shared_future<Clips> clips = [] {
         try {
+            if (!kThreads) return std::async(std::launch::deferred, MakeClips).share();
             return std::async(std::launch::async, MakeClips).share();
         } catch (const std::system_error&) {
             return std::async(std::launch::deferred, MakeClips).share();

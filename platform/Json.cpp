@@ -1,5 +1,7 @@
 #include "platform/Json.h"
 
+#include "platform/Charconv.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -109,8 +111,7 @@ JsonWriter& JsonWriter::Real(F v) {
     if (!std::isfinite(v)) return Null();
     Separate();
     char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);  // shortest text that reads back the same
-    out_.append(buf, res.ptr);
+    out_.append(buf, FloatToChars(buf, buf + sizeof buf, v));  // shortest text that reads back the same
     return *this;
 }
 

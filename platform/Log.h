@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/Charconv.h"
+
 namespace rw::log {
 
 enum class Level { Info = 0, Error = 1, Off = 2 };
@@ -38,8 +40,10 @@ template <class T>
 requires std::is_arithmetic_v<T>
 void Append(std::string& out, T value) {
     char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, res.ptr);
+    if constexpr (std::is_floating_point_v<T>)
+        out.append(buf, FloatToChars(buf, buf + sizeof buf, value));
+    else
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
 }
 }  // namespace detail
 

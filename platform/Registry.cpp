@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/Charconv.h"
+
 namespace rw {
 
 namespace detail {
@@ -20,7 +22,7 @@ bool ParseArg(std::string_view text, float& out) {
     if (text.empty()) return false;
     const char* first = text.data();
     if (*first == '+') ++first;
-    auto res = std::from_chars(first, text.data() + text.size(), out);
+    auto res = FloatFromChars(first, text.data() + text.size(), out);
     return res.ec == std::errc() && res.ptr == text.data() + text.size() && std::isfinite(out);
 }
 

@@ -17,6 +17,8 @@ using SequenceId = std::uint64_t;
 // Resumes in the first frame in which at least this many game seconds have passed (never the
 // frame that started the wait, even for zero seconds).
 struct WaitForSeconds {
+    // Spelled out: the web toolchain's clang 14 has no parenthesised aggregate initialisation.
+    constexpr WaitForSeconds(float s) : seconds(s) {}
     float seconds;
 };
 // Resumes in the next frame.

@@ -1,0 +1,181 @@
+#include "app/web/TestHook.h"
+
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "app/Snapshot.h"
+#include "app/web/WebSession.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Json.h"
+#include "platform/backend/web/WebAudio.h"
+#include "platform/backend/web/WebCanvas.h"
+#include "platform/render/gl/GlRenderer.h"
+#include "platform/ui/UiSystem.h"
+
+// Every allocation of the program counted, so a test can see whether a frame allocates.
+namespace {
+std::size_t g_allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    std::abort();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    ++g_allocations;
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return operator new(size, std::nothrow);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace rw {
+
+namespace {
+
+WebApp* g_app = nullptr;
+std::string g_reply;
+// Frames since the hook was installed; of them, those in which the engine's frame allocated; and
+// what was allocated outside the engine's frames: by the page's loop, its input callbacks and
+// its audio pulls.
+long long g_frames = 0, g_allocatingFrames = 0;
+std::size_t g_allocationsBefore = 0, g_loopAllocations = 0;
+
+const char* MotionName(MotionState s) {
+    switch (s) {
+        case MotionState::Silent:
+            return "silent";
+        case MotionState::Reporting:
+            return "reporting";
+        case MotionState::Asking:
+            return "asking";
+        case MotionState::Refused:
+            return "refused";
+    }
+    return "?";
+}
+
+// What the hook allocates when the page asks between two frames is not the frames' doing.
+struct HookAllocations {
+    std::size_t start = g_allocations;
+    ~HookAllocations() { g_allocationsBefore += g_allocations - start; }
+};
+
+}  // namespace
+
+void TestHookEngineFrame(bool starting) {
+    if (starting) {
+        g_loopAllocations += g_allocations - g_allocationsBefore;
+    } else {
+        ++g_frames;
+        if (g_allocations != g_allocationsBefore) ++g_allocatingFrames;
+    }
+    g_allocationsBefore = g_allocations;
+}
+
+}  // namespace rw
+
+extern "C" {
+
+// {"game": the snapshot, "web": what the page side knows}.
+EMSCRIPTEN_KEEPALIVE const char* rw_test_snapshot() {
+    using namespace rw;
+    if (!g_app) return "null";
+    HookAllocations mine;
+    std::string game = Snapshot(g_app->engine, g_app->registry);
+    JsonWriter web;
+    web.BeginObject();
+    web.Field("hdr", g_app->renderer.hdr());
+    web.Field("width", static_cast<std::int64_t>(g_app->canvas.width()));
+    web.Field("height", static_cast<std::int64_t>(g_app->canvas.height()));
+    web.Field("hidden", g_app->canvas.hidden());
+    web.Field("motion", MotionName(g_app->canvas.motion()));
+    web.Field("fellBack", g_app->session.fellBack());
+    web.Field("audio", g_app->audio.started());
+    web.Field("framesRendered", static_cast<std::int64_t>(g_app->engine.audio().framesRendered()));
+    web.Field("frames", static_cast<std::int64_t>(g_frames));
+    web.Field("allocatingFrames", static_cast<std::int64_t>(g_allocatingFrames));
+    web.Field("allocations", static_cast<std::int64_t>(g_allocations));
+    web.Field("loopAllocations", static_cast<std::int64_t>(g_loopAllocations));
+    Vec3 g = g_app->engine.input().acceleration();
+    web.Key("acceleration").BeginArray();
+    web.Value(g.x).Value(g.y).Value(g.z);
+    web.EndArray();
+    web.EndObject();
+    g_reply = "{\"game\":" + game + ",\"web\":" + web.str() + "}";
+    return g_reply.c_str();
+}
+
+// The centre of the shown element of that name in CSS pixels, as {"x":..,"y":..}, or null.
+EMSCRIPTEN_KEEPALIVE const char* rw_test_element(const char* name) {
+    using namespace rw;
+    if (!g_app) return "null";
+    Engine& engine = g_app->engine;
+    HookAllocations mine;
+    for (const LaidOutElement& e : engine.ui().Layout(engine.scene())) {
+        if (e.object->name() != name) continue;
+        Vec2 c = e.screen.center();
+        JsonWriter json;
+        json.BeginObject();
+        json.Field("x", static_cast<double>(c.x));
+        json.Field("y", static_cast<double>(c.y));
+        json.Field("pixels", true);
+        json.EndObject();
+        g_reply = json.str();
+        return g_reply.c_str();
+    }
+    return "null";
+}
+
+}  // extern "C"
+
+// window.rollwayTest, for the browser tests: the snapshot and where to tap an element.
+EM_JS(void, rw_test_expose, (), {
+    window["rollwayTest"] = {
+        snapshot: function() { return JSON.parse(UTF8ToString(Module["_rw_test_snapshot"]())); },
+        element: function(name) {
+            var size = lengthBytesUTF8(name) + 1;
+            var p = _malloc(size);
+            stringToUTF8(name, p, size);
+            var r = JSON.parse(UTF8ToString(Module["_rw_test_element"](p)));
+            _free(p);
+            if (!r) return null;
+            // Drawable pixels to the page's CSS pixels.
+            var canvas = document.getElementById("canvas");
+            var k = canvas.clientWidth / canvas.width;
+            var box = canvas.getBoundingClientRect();
+            return {x: box.left + r.x * k, y: box.top + r.y * k};
+        }
+    };
+});
+
+namespace rw {
+
+void InstallTestHook(WebApp& app) {
+    g_app = &app;
+    g_allocationsBefore = g_allocations;
+    rw_test_expose();
+}
+
+}  // namespace rw

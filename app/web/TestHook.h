@@ -1,0 +1,27 @@
+// What the browser tests see of the game. Only the test build (ROLLWAY_WEB_TEST_HOOK) has it;
+// the page that players get links the empty version, so no game state is exposed to it.
+#pragma once
+
+namespace rw {
+
+class Engine;
+class Registry;
+class WebCanvas;
+class WebSession;
+class GlRenderer;
+class WebAudio;
+
+struct WebApp {
+    Engine& engine;
+    const Registry& registry;
+    WebCanvas& canvas;
+    WebSession& session;
+    GlRenderer& renderer;
+    WebAudio& audio;
+};
+
+void InstallTestHook(WebApp& app);
+// Just before (true) and just after (false) the engine's frame in each frame of the loop.
+void TestHookEngineFrame(bool starting);
+
+}  // namespace rw

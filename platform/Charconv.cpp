@@ -1,0 +1,71 @@
+#include "platform/Charconv.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace rw {
+
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+
+char* FloatToChars(char* first, char* last, float v) {
+    return std::to_chars(first, last, v).ptr;
+}
+char* FloatToChars(char* first, char* last, double v) {
+    return std::to_chars(first, last, v).ptr;
+}
+std::from_chars_result FloatFromChars(const char* first, const char* last, float& out) {
+    return std::from_chars(first, last, out);
+}
+
+#else
+
+namespace {
+
+template <class F>
+char* Shortest(char* first, char* last, F v, int mostDigits) {
+    char buf[40];
+    int n = 0;
+    for (int digits = 1; digits <= mostDigits; ++digits) {
+        n = std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+        F back = sizeof(F) == sizeof(float) ? static_cast<F>(std::strtof(buf, nullptr))
+                                            : static_cast<F>(std::strtod(buf, nullptr));
+        if (back == v) break;
+    }
+    if (n < 0 || n > last - first) n = 0;
+    std::memcpy(first, buf, static_cast<std::size_t>(n));
+    return first + n;
+}
+
+}  // namespace
+
+char* FloatToChars(char* first, char* last, float v) {
+    return Shortest(first, last, v, 9);
+}
+char* FloatToChars(char* first, char* last, double v) {
+    return Shortest(first, last, v, 17);
+}
+
+std::from_chars_result FloatFromChars(const char* first, const char* last, float& out) {
+    char buf[64];
+    const auto size = static_cast<std::size_t>(last - first);
+    // What strtof takes and from_chars does not: blanks, a sign of '+', hexadecimal.
+    if (size == 0 || size >= sizeof buf || *first == '+' || *first == ' ' || *first == '\t' ||
+        *first == '\n')
+        return {first, std::errc::invalid_argument};
+    std::memcpy(buf, first, size);
+    buf[size] = '\0';
+    if (std::strpbrk(buf, "xX")) return {first, std::errc::invalid_argument};
+    char* end = nullptr;
+    errno = 0;
+    const float v = std::strtof(buf, &end);
+    if (end == buf) return {first, std::errc::invalid_argument};
+    if (errno == ERANGE) return {first + (end - buf), std::errc::result_out_of_range};
+    out = v;
+    return {first + (end - buf), std::errc()};
+}
+
+#endif
+
+}  // namespace rw

@@ -1,0 +1,17 @@
+// Floating-point numbers to their shortest exact text and back. The standard's <charconv> does it
+// with libstdc++ 11 and later; the web toolchain's libc++ has only the integer half, so there
+// the C library stands in (the fewest significant digits that read back the same value).
+#pragma once
+
+#include <charconv>
+#include <system_error>
+
+namespace rw {
+
+// Writes the shortest text that reads back as v; returns the end of what was written.
+char* FloatToChars(char* first, char* last, float v);
+char* FloatToChars(char* first, char* last, double v);
+// As std::from_chars: no leading blanks or '+', the whole number or an error.
+std::from_chars_result FloatFromChars(const char* first, const char* last, float& out);
+
+}  // namespace rw
