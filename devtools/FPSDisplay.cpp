@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/Charconv.h"
 #include "platform/Engine.h"
 #include "platform/Time.h"
 #include "platform/ui/UiSystem.h"
@@ -15,11 +16,7 @@ namespace {
 std::string Fixed(double value, int decimals) {
     const double scale = decimals == 0 ? 1.0 : std::pow(10.0, decimals);
     const double rounded = std::round(value * scale) / scale;
-    char buffer[64];
-    auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, decimals);
-    if (result.ec != std::errc()) return "?";
-    return std::string(buffer, result.ptr);
+    return FormatFixed(rounded, decimals);
 }
 
 }  // namespace

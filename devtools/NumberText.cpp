@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "platform/Charconv.h"
+
 namespace rw::number_text {
 
 namespace {
@@ -19,10 +21,7 @@ bool IsSpace(char c) {
 }  // namespace
 
 std::string FormatFloat(float value) {
-    char buffer[48];
-    auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
-    std::string text(buffer, result.ptr);
+    std::string text = FormatGeneral(value, 7);
     for (char& c : text)
         if (c == '.') c = ',';
     return text;
@@ -85,7 +84,7 @@ bool ParseFloat(std::string_view text, float& out, std::string& why) {
 
     float value = 0;
     const char* end = plain.data() + plain.size();
-    auto result = std::from_chars(plain.data(), end, value, std::chars_format::general);
+    auto result = FloatFromChars(plain.data(), end, value);
     if (result.ec == std::errc::result_out_of_range || !std::isfinite(value)) {
         why = "beyond the range of a float";
         return false;

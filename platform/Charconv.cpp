@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace rw {
 
@@ -67,5 +68,38 @@ std::from_chars_result FloatFromChars(const char* first, const char* last, float
 }
 
 #endif
+
+namespace {
+
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+std::string Format(double v, std::chars_format format, int precision) {
+    char buf[64];
+    auto result = std::to_chars(buf, buf + sizeof buf, v, format, precision);
+    return result.ec == std::errc() ? std::string(buf, result.ptr) : std::string("?");
+}
+#else
+// The C library's formatting; the program never sets a locale, but a decimal comma from one is
+// put back to a point all the same.
+std::string Format(double v, std::chars_format format, int precision) {
+    char buf[64];
+    int n = std::snprintf(buf, sizeof buf, format == std::chars_format::fixed ? "%.*f" : "%.*g",
+                          precision, v);
+    if (n < 0 || n >= static_cast<int>(sizeof buf)) return "?";
+    std::string text(buf, static_cast<std::size_t>(n));
+    for (char& c : text)
+        if (c == ',') c = '.';
+    return text;
+}
+#endif
+
+}  // namespace
+
+std::string FormatGeneral(double v, int significant) {
+    return Format(v, std::chars_format::general, significant);
+}
+
+std::string FormatFixed(double v, int decimals) {
+    return Format(v, std::chars_format::fixed, decimals);
+}
 
 }  // namespace rw

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <charconv>
+#include <string>
 #include <system_error>
 
 namespace rw {
@@ -13,5 +14,9 @@ char* FloatToChars(char* first, char* last, float v);
 char* FloatToChars(char* first, char* last, double v);
 // As std::from_chars: no leading blanks or '+', the whole number or an error.
 std::from_chars_result FloatFromChars(const char* first, const char* last, float& out);
+// At most `significant` significant digits, in the shorter of fixed and exponent notation ("%g");
+// and exactly `decimals` decimals. Both always write '.' as the decimal point.
+std::string FormatGeneral(double v, int significant);
+std::string FormatFixed(double v, int decimals);
 
 }  // namespace rw

@@ -19,6 +19,8 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/render/gl/UiRenderer.h"
+#include "platform/services/GameServices.h"
+#include "platform/services/RewardedVideo.h"
 
 // The page's console: errors as errors (the browser tests fail on them), the rest as lines.
 EM_JS(void, rw_web_log, (int error, const char* text), {
@@ -77,9 +79,15 @@ bool WebGame::Start(std::string& error) {
 
     RegisterGameClasses(registry);
     SetDefaultConfiguration(engine.config());
-    // The rewarded-video and game-services providers are not in this build yet: ads() and
-    // gameServices() stay null and the game shows their buttons doing nothing, as it does
-    // without them on the desktop.
+    // The rewarded videos are the house clip, as on the desktop; the game services play offline
+    // (the page has no local leaderboard).
+    {
+        Config& config = engine.config();
+        std::string why;
+        engine.SetAds(MakeRewardedVideoService(config.Get(config_keys::kAdsProvider), config, why));
+        if (!engine.ads()) log::Error("rewarded videos: ", why);
+        engine.SetGameServices(MakeGameServicesClient("offline", config, "", why));
+    }
     engine.openUrl = [](const std::string& url) { return WebCanvas::OpenUrl(url); };
     engine.interpolation().SetEnabled(true);
 
