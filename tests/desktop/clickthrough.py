@@ -6,151 +6,74 @@ that starts the next run at once. The game prints its snapshot on SIGUSR1; each 
 
 Usage: clickthrough.py BINARY [SCREENSHOT_DIR]   (run it under xvfb-run; see clickthrough.sh)
 """
-import json
-import os
-import signal
-import subprocess
 import sys
 import tempfile
 import time
 
+from window_game import WindowGame, expect, run, shown
+
 binary = sys.argv[1]
 shots = sys.argv[2] if len(sys.argv) > 2 else None
-if shots:
-    os.makedirs(shots, exist_ok=True)
-# The window is 540x960: half the 1080x1920 reference screen the layouts are written for.
-SCALE = 0.5
 
 
-def at(x, y):
-    return str(int(x * SCALE)), str(int(y * SCALE))
-
-
-class Game:
-    def __init__(self, data):
-        self.out = open(os.path.join(data, "stdout"), "w+")
-        self.err = open(os.path.join(data, "stderr"), "w+")
-        self.proc = subprocess.Popen(
-            [binary, "--data-dir", data, "--seed", "5", "--log-level", "error"],
-            stdout=self.out, stderr=self.err)
-        self.window = subprocess.check_output(
-            ["xdotool", "search", "--sync", "--onlyvisible", "--name", "Rollway"],
-            timeout=30).split()[0].decode()
-        self.lines = 0
-
-    def snapshot(self):
-        self.proc.send_signal(signal.SIGUSR1)
-        deadline = time.time() + 10
-        while time.time() < deadline:
-            self.out.seek(0)
-            lines = self.out.read().splitlines()
-            if len(lines) > self.lines:
-                self.lines = len(lines)
-                return json.loads(lines[-1])
-            if self.proc.poll() is not None:
-                fail("the game quit")
-            time.sleep(0.05)
-        fail("no snapshot within 10 s")
-
-    def mouse(self, *args):
-        subprocess.check_call(["xdotool"] + list(args))
-
-    def click(self, x, y, pause=0.6):
-        self.mouse("mousemove", "--window", self.window, *at(x, y))
-        time.sleep(0.1)
-        self.mouse("click", "1")
-        time.sleep(pause)
-
-    def drag(self, x0, x1, y):
-        self.mouse("mousemove", "--window", self.window, *at(x0, y))
-        self.mouse("mousedown", "1")
-        for k in range(1, 6):
-            self.mouse("mousemove", "--window", self.window, *at(x0 + (x1 - x0) * k / 5, y))
-            time.sleep(0.05)
-        self.mouse("mouseup", "1")
-        time.sleep(0.2)
-
-    def screenshot(self, name):
-        if shots:
-            subprocess.call(["import", "-window", "root", os.path.join(shots, name + ".png")])
-
-
-def fail(what):
-    print("clickthrough: " + what, file=sys.stderr)
-    sys.exit(1)
-
-
-def expect(cond, what):
-    if not cond:
-        fail(what)
-
-
-def shown(snap):
-    return {name for name, on in snap["screens"].items() if on}
-
-
-with tempfile.TemporaryDirectory() as data:
-    game = Game(data)
-    try:
-        # The splash fades for 2.5 s, then the game scene opens on the intro of a new player.
-        time.sleep(4)
-        snap = game.snapshot()
-        expect(snap["scene"] == 1, "the splash did not load the game scene")
-        expect(shown(snap) == {"Intro"}, "a new player should see the intro only, saw %s" % shown(snap))
-        game.screenshot("intro")
-
-        game.click(540, 1400)            # NEXT
-        game.click(540 + 235, 900)       # ON-SCREEN steering
-        game.click(540, 1460, pause=1)   # LET'S ROLL
-        snap = game.snapshot()
-        expect(shown(snap) == {"MainMenu", "MenuFreeRunPanel"}, "the intro did not end on the menu")
-        expect(snap["prefs"].get("GyroEnabled") == 0, "the on-screen choice was not stored")
-        expect(snap["prefs"].get("IsGameNew") == 1, "the intro did not mark the game as played")
-        game.screenshot("menu")
-
-        game.click(540, 1360, pause=3.5)  # PLAY
-        snap = game.snapshot()
-        expect(snap["Top"]["isGamePlaying"], "PLAY did not start a run")
-        expect("SteeringControls" in shown(snap), "the on-screen steering is not shown")
-        game.screenshot("run")
-
-        # Drag the steering slider to the right: the slider is centred at x 380 of the reference.
-        game.drag(380, 560, 1750)
-        snap = game.snapshot()
-        expect(snap["Top"]["gyroInput"] > 0, "dragging the slider right did not steer right")
-
-        game.click(910, 1750, pause=0.2)  # the small jump button
-        snap = game.snapshot()
-        expect(snap["Top"]["altitude"] > 0, "the jump button did not jump")
-
-        game.click(980, 100)  # pause
-        snap = game.snapshot()
-        expect("Settings" in shown(snap), "the pause button did not open the pause screen")
-        game.screenshot("pause")
-        game.click(540, 1580)  # BACK resumes
-        snap = game.snapshot()
-        expect("Settings" not in shown(snap) and not snap["Top"]["isDead"], "BACK did not resume")
-
-        # Steering hard right, the ball meets something soon enough.
-        deadline = time.time() + 90
-        while "HighScore" not in shown(snap):
-            expect(time.time() < deadline, "the ball did not die within 90 s")
-            time.sleep(1)
-            snap = game.snapshot()
-        game.screenshot("death")
-
-        game.click(540, 1390, pause=2)  # PLAY AGAIN
-        snap = game.snapshot()
-        expect(snap["Top"]["isGamePlaying"], "the restart did not start the next run")
-        expect("MainMenu" not in shown(snap), "the restart showed the menu")
-    finally:
-        game.proc.terminate()
+def play():
+    with tempfile.TemporaryDirectory() as data:
+        game = WindowGame(binary, data, ["--seed", "5"], shots)
         try:
-            game.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            game.proc.kill()
-        game.err.seek(0)
-        errors = [l for l in game.err.read().splitlines() if "[error]" in l]
-    if errors:
-        fail("the game logged errors:\n" + "\n".join(errors))
-print("clickthrough passed")
+            # The splash fades for 2.5 s (the window's first 4 s), then the game scene opens on the
+            # intro of a new player.
+            snap = game.snapshot()
+            expect(snap["scene"] == 1, "the splash did not load the game scene")
+            expect(shown(snap) == {"Intro"}, "a new player should see the intro only, saw %s" % shown(snap))
+            game.screenshot("intro")
+
+            game.click((540, 1400))            # NEXT
+            game.click((540 + 235, 900))       # ON-SCREEN steering
+            game.click((540, 1460), pause=1)   # LET'S ROLL
+            snap = game.snapshot()
+            expect(shown(snap) == {"MainMenu", "MenuFreeRunPanel"}, "the intro did not end on the menu")
+            expect(snap["prefs"].get("GyroEnabled") == 0, "the on-screen choice was not stored")
+            expect(snap["prefs"].get("IsGameNew") == 1, "the intro did not mark the game as played")
+            game.screenshot("menu")
+
+            game.click((540, 1360), pause=3.5)  # PLAY
+            snap = game.snapshot()
+            expect(snap["Top"]["isGamePlaying"], "PLAY did not start a run")
+            expect("SteeringControls" in shown(snap), "the on-screen steering is not shown")
+            game.screenshot("run")
+
+            # Drag the steering slider to the right: the slider is centred at x 380 of the reference.
+            game.drag(380, 560, 1750)
+            snap = game.snapshot()
+            expect(snap["Top"]["gyroInput"] > 0, "dragging the slider right did not steer right")
+
+            game.click((910, 1750), pause=0.2)  # the small jump button
+            snap = game.snapshot()
+            expect(snap["Top"]["altitude"] > 0, "the jump button did not jump")
+
+            game.click((980, 100))  # pause
+            snap = game.snapshot()
+            expect("Settings" in shown(snap), "the pause button did not open the pause screen")
+            game.screenshot("pause")
+            game.click((540, 1580))  # BACK resumes
+            snap = game.snapshot()
+            expect("Settings" not in shown(snap) and not snap["Top"]["isDead"], "BACK did not resume")
+
+            # Steering hard right, the ball meets something soon enough.
+            deadline = time.time() + 90
+            while "HighScore" not in shown(snap):
+                expect(time.time() < deadline, "the ball did not die within 90 s")
+                time.sleep(1)
+                snap = game.snapshot()
+            game.screenshot("death")
+
+            game.click((540, 1390), pause=2)  # PLAY AGAIN
+            snap = game.snapshot()
+            expect(snap["Top"]["isGamePlaying"], "the restart did not start the next run")
+            expect("MainMenu" not in shown(snap), "the restart showed the menu")
+        finally:
+            errors = game.stop()
+        return errors
+
+
+run("clickthrough", play)
