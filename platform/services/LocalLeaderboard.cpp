@@ -198,20 +198,14 @@ std::string LocalLeaderboard::Setup(bool inMemory, bool& damaged) {
         const std::string verdict = ColumnText(q.get(), 0);
         if (verdict != "ok") return damagedBecause("integrity check failed: " + verdict);
     }
-    int applicationId = 0, userVersion = 0, objects = 0;
+    SqliteIdentity identity;
     {
-        Query app(db_, "PRAGMA application_id");
-        Query ver(db_, "PRAGMA user_version");
-        Query count(db_, "SELECT count(*) FROM sqlite_schema");
-        int rc = app.Step();
-        if (rc != SQLITE_ROW) return fail(rc, "reading the application id");
-        applicationId = sqlite3_column_int(app.get(), 0);
-        if ((rc = ver.Step()) != SQLITE_ROW) return fail(rc, "reading the schema version");
-        userVersion = sqlite3_column_int(ver.get(), 0);
-        if ((rc = count.Step()) != SQLITE_ROW) return fail(rc, "reading the schema");
-        objects = sqlite3_column_int(count.get(), 0);
+        const char* step = "";
+        int rc = ReadSqliteIdentity(db_, identity, step);
+        if (rc != SQLITE_OK) return fail(rc, step);
     }
-    const bool fresh = objects == 0 && applicationId == 0 && userVersion == 0;
+    const int applicationId = identity.applicationId, userVersion = identity.userVersion;
+    const bool fresh = identity.fresh();
     if (!fresh) {
         if (applicationId != kApplicationId) {
             return damagedBecause("wrong schema: not a Rollway leaderboard file (application id " +

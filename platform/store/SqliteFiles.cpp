@@ -1,5 +1,7 @@
 #include "platform/store/SqliteFiles.h"
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -80,6 +82,29 @@ std::string MoveAside(const fs::path& file, const fs::path& aside) {
         }
     }
     return {};
+}
+
+int ReadSqliteIdentity(sqlite3* db, SqliteIdentity& out, const char*& step) {
+    struct Read {
+        const char* sql;
+        const char* step;
+        int* value;
+    };
+    const Read reads[] = {
+        {"PRAGMA application_id", "reading the application id", &out.applicationId},
+        {"PRAGMA user_version", "reading the schema version", &out.userVersion},
+        {"SELECT count(*) FROM sqlite_schema", "reading the schema", &out.objects},
+    };
+    for (const Read& r : reads) {
+        step = r.step;
+        sqlite3_stmt* q = nullptr;
+        int rc = sqlite3_prepare_v2(db, r.sql, -1, &q, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(q);
+        if (rc == SQLITE_ROW) *r.value = sqlite3_column_int(q, 0);
+        sqlite3_finalize(q);
+        if (rc != SQLITE_ROW) return rc == SQLITE_OK || rc == SQLITE_DONE ? SQLITE_ERROR : rc;
+    }
+    return SQLITE_OK;
 }
 
 }  // namespace rw

@@ -6,7 +6,22 @@
 #include <filesystem>
 #include <string>
 
+struct sqlite3;
+
 namespace rw {
+
+// What marks an open database as one of ours: its application id, its schema version and how
+// many schema objects it holds. A file with all three at 0 is fresh.
+struct SqliteIdentity {
+    int applicationId = 0;
+    int userVersion = 0;
+    int objects = 0;
+    bool fresh() const { return applicationId == 0 && userVersion == 0 && objects == 0; }
+};
+
+// Reads the identity of an open database. SQLITE_OK on success; otherwise the failing result
+// code, with `step` saying what was being read.
+int ReadSqliteIdentity(sqlite3* db, SqliteIdentity& out, const char*& step);
 
 // Why `file` cannot be a database at all (it has bytes but no SQLite header), or empty when it may
 // be one: missing, empty and unreadable files are left for SQLite to report. SQLite would already
