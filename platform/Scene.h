@@ -64,6 +64,51 @@ public:
             if (Visible(*c, includeInactive)) out.push_back(static_cast<T*>(c));
         return out;
     }
+    // The same objects as FindObjectsOfType, visited in place without making a list: for the
+    // per-frame passes. Nothing may add or remove a component of type T while it is walked.
+    template <class T>
+    class TypeRange {
+    public:
+        class iterator {
+        public:
+            T* operator*() const { return static_cast<T*>((*list_)[i_]); }
+            iterator& operator++() {
+                ++i_;
+                Skip();
+                return *this;
+            }
+            bool operator!=(const iterator& o) const { return i_ != o.i_; }
+
+        private:
+            friend class TypeRange;
+            iterator(const std::vector<Component*>* list, std::size_t i, bool inactive)
+                : list_(list), i_(i), inactive_(inactive) {
+                Skip();
+            }
+            void Skip() {
+                while (list_ && i_ < list_->size() && !Scene::Visible(*(*list_)[i_], inactive_))
+                    ++i_;
+            }
+            const std::vector<Component*>* list_;
+            std::size_t i_;
+            bool inactive_;
+        };
+        iterator begin() const { return iterator(list_, 0, inactive_); }
+        iterator end() const { return iterator(list_, list_ ? list_->size() : 0, inactive_); }
+
+    private:
+        friend class Scene;
+        TypeRange(const std::vector<Component*>* list, bool inactive)
+            : list_(list), inactive_(inactive) {}
+        const std::vector<Component*>* list_;
+        bool inactive_;
+    };
+    template <class T>
+    TypeRange<T> EachOfType(bool includeInactive = false) const {
+        auto it = byType_.find(TypeIdOf<T>());
+        return TypeRange<T>(it == byType_.end() ? nullptr : &it->second, includeInactive);
+    }
+
     // Every behaviour of the scene in execution order (for inspection).
     std::vector<Behaviour*> Behaviours() const;
 

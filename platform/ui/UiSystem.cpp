@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -36,15 +35,15 @@ bool HasPointerDownHandler(const GameObject& o) {
     return false;
 }
 
+// Every object holding an element, with all its ancestors (sorted and unique afterwards).
 template <class T>
-void MarkTree(const Scene& scene, std::unordered_set<const GameObject*>& tree) {
-    for (const T* c : scene.FindObjectsOfType<T>()) {
-        // Once an object is in, so are all its ancestors.
-        for (const GameObject* o = &c->gameObject(); o && tree.insert(o).second;) {
+void MarkTree(const Scene& scene, std::vector<const GameObject*>& tree) {
+    for (const T* c : scene.EachOfType<T>())
+        for (const GameObject* o = &c->gameObject(); o;) {
+            tree.push_back(o);
             const Transform* p = o->transform().parent();
             o = p ? &p->gameObject() : nullptr;
         }
-    }
 }
 
 int CanvasOrder(const GameObject& root) {
@@ -102,7 +101,8 @@ void UiSystem::Relayout(Scene& scene) const {
     layoutFrame_ = engine_->time().frameCount;
 
     // Only trees holding elements are walked: the track and its thousands of pieces never are.
-    std::unordered_set<const GameObject*> tree;
+    std::vector<const GameObject*>& tree = treeMarks_;
+    tree.clear();
     MarkTree<UiRect>(scene, tree);
     MarkTree<Canvas>(scene, tree);
     MarkTree<Image>(scene, tree);
@@ -111,13 +111,21 @@ void UiSystem::Relayout(Scene& scene) const {
     MarkTree<Slider>(scene, tree);
     MarkTree<InputField>(scene, tree);
     if (tree.empty()) return;
+    std::sort(tree.begin(), tree.end());
+    tree.erase(std::unique(tree.begin(), tree.end()), tree.end());
+    auto inTree = [&tree](const GameObject* o) {
+        return std::binary_search(tree.begin(), tree.end(), o);
+    };
 
-    std::vector<GameObject*> roots;
+    std::vector<GameObject*>& roots = roots_;
+    roots.clear();
     for (const auto& o : scene.objects())
-        if (!o->transform().parent() && tree.count(o.get())) roots.push_back(o.get());
-    std::stable_sort(roots.begin(), roots.end(), [](const GameObject* a, const GameObject* b) {
-        return CanvasOrder(*a) < CanvasOrder(*b);
-    });
+        if (!o->transform().parent() && inTree(o.get())) roots.push_back(o.get());
+    // By canvas order, creation order among equals; an insertion sort, as there are only a few
+    // roots and it needs no buffer.
+    for (std::size_t k = 1; k < roots.size(); ++k)
+        for (std::size_t j = k; j > 0 && CanvasOrder(*roots[j]) < CanvasOrder(*roots[j - 1]); --j)
+            std::swap(roots[j], roots[j - 1]);
 
     const float s = scale();
     const Vec2 origin = ReferenceToScreen({0, 0});
@@ -145,7 +153,7 @@ void UiSystem::Relayout(Scene& scene) const {
         int index = static_cast<int>(elements_.size()) - 1;
         for (Transform* child : o.transform().children()) {
             GameObject& c = child->gameObject();
-            if (c.activeInHierarchy() && !c.isDestroyed() && tree.count(&c))
+            if (c.activeInHierarchy() && !c.isDestroyed() && inTree(&c))
                 self(self, c, r, index, rank);
         }
     };
@@ -243,7 +251,8 @@ std::vector<const UiSystem::Element*> UiSystem::FocusCandidates(Scene& scene) co
     EnsureLayout(scene);
     // A layer that covers the whole screen and catches pointers (a dialog's backdrop, a screen
     // over the run) also keeps the keyboard from what lies under it.
-    const Vec2 a = ReferenceToScreen({0, 0}), b = ReferenceToScreen({kReferenceWidth, kReferenceHeight});
+    const Vec2 a = ReferenceToScreen({0, 0}),
+               b = ReferenceToScreen({kReferenceWidth, kReferenceHeight});
     std::size_t first = 0;
     for (std::size_t k = 0; k < elements_.size(); ++k) {
         const Rect& r = elements_[k].screen;

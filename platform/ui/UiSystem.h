@@ -148,6 +148,9 @@ private:
     Engine* engine_;
     int width_ = 1080, height_ = 1920;
     DrawList drawList_;
+    // The layout pass's working lists, kept so a frame allocates nothing once warmed up.
+    mutable std::vector<const GameObject*> treeMarks_;
+    mutable std::vector<GameObject*> roots_;
     std::vector<DrawCommand> immediate_;
 
     mutable std::vector<Element> elements_;

@@ -414,7 +414,7 @@ struct GlRenderer::Impl {
         StepParticles(sc, engine.time().time);
 
         const Camera* camera = nullptr;
-        for (Camera* c : sc.FindObjectsOfType<Camera>())
+        for (Camera* c : sc.EachOfType<Camera>())
             if (c->enabled && !c->gameObject().isTemplate()) {
                 camera = c;
                 break;
@@ -428,7 +428,7 @@ struct GlRenderer::Impl {
         }
         reportedNoCamera = false;
         environment = Surroundings(defaultEnvironment);
-        for (Environment* e : sc.FindObjectsOfType<Environment>())
+        for (Environment* e : sc.EachOfType<Environment>())
             if (e->enabled && !e->gameObject().isTemplate()) {
                 environment = Surroundings(*e);
                 break;
@@ -447,7 +447,7 @@ struct GlRenderer::Impl {
         const auto planes = FrustumPlanes(viewProj);
 
         const MaterialLibrary& library = engine.materials();
-        for (MeshRenderer* r : sc.FindObjectsOfType<MeshRenderer>()) {
+        for (MeshRenderer* r : sc.EachOfType<MeshRenderer>()) {
             if (!r->enabled) continue;
             const GameObject& o = r->gameObject();
             if (o.isTemplate()) continue;
@@ -525,7 +525,7 @@ struct GlRenderer::Impl {
         }
         stats.instances = static_cast<int>(items.size());
 
-        for (ParticleSystem* ps : sc.FindObjectsOfType<ParticleSystem>()) {
+        for (ParticleSystem* ps : sc.EachOfType<ParticleSystem>()) {
             if (ps->particles.empty() || ps->gameObject().isTemplate()) continue;
             const Transform& t = ps->transform();
             const Vec3 origin = ps->localSpace ? t.position() : Vec3{};
