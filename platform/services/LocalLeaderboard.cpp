@@ -8,6 +8,7 @@
 
 #include "platform/Log.h"
 #include "platform/store/SqliteFiles.h"
+#include "platform/store/SqliteStatements.h"
 
 namespace rw {
 
@@ -38,67 +39,18 @@ static_assert(kApplicationId == 1381452866 && kSchemaVersion == 1,
 // The order of a leaderboard: the higher score first, then whoever reached it first.
 constexpr const char* kRunOrder = "score DESC, reported_at, id";
 
-bool IsDamage(int rc) {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
-std::string Describe(sqlite3* db, int rc) {
-    std::string out = sqlite3_errstr(rc);
-    const char* msg = db ? sqlite3_errmsg(db) : nullptr;
-    if (msg && out != msg) {
-        out += ": ";
-        out += msg;
-    }
-    return out;
-}
+using Query = SqliteQuery;
+using Use = SqliteStatementUse;
+constexpr auto IsDamage = SqliteIsDamage;
+constexpr auto Describe = SqliteDescribe;
 
 std::string ColumnText(sqlite3_stmt* stmt, int col) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)))
-                : std::string();
+    return std::string(SqliteColumnText(stmt, col));
 }
 
 void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
     sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
-
-// A prepared statement in use: reset, with its bindings dropped, when the scope ends.
-class Use {
-public:
-    explicit Use(sqlite3_stmt* stmt) : stmt_(stmt) {}
-    ~Use() {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-    }
-    Use(const Use&) = delete;
-    Use& operator=(const Use&) = delete;
-
-private:
-    sqlite3_stmt* stmt_;
-};
-
-// A one-off statement, finalized on scope exit.
-class Query {
-public:
-    Query(sqlite3* db, const std::string& sql) {
-        rc_ = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr);
-    }
-    ~Query() { sqlite3_finalize(stmt_); }
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
-
-    int Step() {
-        if (rc_ != SQLITE_OK && rc_ != SQLITE_ROW && rc_ != SQLITE_DONE) return rc_;
-        rc_ = sqlite3_step(stmt_);
-        return rc_;
-    }
-    sqlite3_stmt* get() const { return stmt_; }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-    int rc_ = SQLITE_OK;
-};
 
 // The columns of a table as "name,name(pk)", for comparing with what the schema made.
 std::string Columns(sqlite3* db, const char* table, int& rc) {

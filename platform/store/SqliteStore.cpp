@@ -9,6 +9,7 @@
 
 #include "platform/Log.h"
 #include "platform/store/SqliteFiles.h"
+#include "platform/store/SqliteStatements.h"
 
 namespace rw {
 
@@ -35,65 +36,15 @@ std::string CreateSchemaSql() {
            ";PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";COMMIT;";
 }
 
-bool IsDamage(int rc) {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
 // sqlite3_bind_text binds NULL for a null pointer, which an empty string_view may carry.
 const char* Chars(std::string_view s) {
     return s.data() ? s.data() : "";
 }
 
-// Resets a statement and drops its bindings, so no pointer to the caller's text outlives the call.
-class StatementUse {
-public:
-    explicit StatementUse(sqlite3_stmt* stmt) : stmt_(stmt) {}
-    ~StatementUse() {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-    }
-    StatementUse(const StatementUse&) = delete;
-    StatementUse& operator=(const StatementUse&) = delete;
-
-private:
-    sqlite3_stmt* stmt_;
-};
-
-// One statement run to its first row (or its end); finalized on scope exit.
-class Query {
-public:
-    Query(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-    ~Query() { sqlite3_finalize(stmt_); }
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
-
-    // SQLITE_ROW, SQLITE_DONE or an error code.
-    int Step() {
-        if (rc_ != SQLITE_OK && rc_ != SQLITE_ROW && rc_ != SQLITE_DONE) return rc_;
-        rc_ = sqlite3_step(stmt_);
-        return rc_;
-    }
-    sqlite3_stmt* get() const { return stmt_; }
-    std::string_view Text(int col) const {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-        return text ? std::string_view(text, sqlite3_column_bytes(stmt_, col)) : std::string_view();
-    }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-    int rc_ = SQLITE_OK;
-};
-
-std::string Describe(sqlite3* db, int rc) {
-    std::string out = sqlite3_errstr(rc);
-    const char* msg = db ? sqlite3_errmsg(db) : nullptr;
-    if (msg && out != msg) {
-        out += ": ";
-        out += msg;
-    }
-    return out;
-}
+using Query = SqliteQuery;
+using StatementUse = SqliteStatementUse;
+constexpr auto IsDamage = SqliteIsDamage;
+constexpr auto Describe = SqliteDescribe;
 
 }  // namespace
 
