@@ -36,6 +36,7 @@
 #include "scoring/GPGSLeaderboards.h"
 #include "scoring/MenuSceneManager.h"
 #include "scoring/Score.h"
+#include "tests/support/Files.h"
 #include "ui/PrefKeys.h"
 
 namespace rw {
@@ -60,43 +61,14 @@ std::string Lines(const log::Capture& capture) {
     return out;
 }
 
-class TempFolder {
+// A folder of this file's own under the test's temporary folder.
+class TempFolder : public test::TempFolder {
 public:
-    TempFolder() {
-        std::string templ = testing::TempDir() + "rollway-services-XXXXXX";
-        if (!mkdtemp(templ.data())) ADD_FAILURE() << "mkdtemp failed for " << templ;
-        path_ = templ;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+    TempFolder() : test::TempFolder("rollway-services") {}
 };
-
-std::string ReadBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteBytes(const fs::path& p, std::string_view bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-void RawSql(const fs::path& file, const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    char* err = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-    sqlite3_free(err);
-    sqlite3_close(db);
-}
+using test::RawSql;
+using test::ReadBytes;
+using test::WriteBytes;
 
 std::vector<std::string> Tables(const fs::path& file) {
     std::vector<std::string> names;

@@ -27,6 +27,7 @@
 #include "platform/store/MemoryStore.h"
 #include "platform/store/OpenStore.h"
 #include "platform/store/SqliteStore.h"
+#include "tests/support/Files.h"
 #include "ui/PrefKeys.h"
 
 namespace rw {
@@ -35,34 +36,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-class TempFolder {
+// A folder of this file's own under the test's temporary folder.
+class TempFolder : public test::TempFolder {
 public:
-    TempFolder() {
-        std::string templ = testing::TempDir() + "rollway-store-XXXXXX";
-        if (!mkdtemp(templ.data())) ADD_FAILURE() << "mkdtemp failed for " << templ;
-        path_ = templ;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+    TempFolder() : test::TempFolder("rollway-store") {}
 };
-
-std::string ReadBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteBytes(const fs::path& p, std::string_view bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test::RawSql;
+using test::ReadBytes;
+using test::WriteBytes;
 
 std::unique_ptr<SqliteStore> OpenSqlite(const fs::path& file) {
     auto opened = SqliteStore::Open(file);
@@ -71,15 +52,6 @@ std::unique_ptr<SqliteStore> OpenSqlite(const fs::path& file) {
 }
 
 // Runs SQL straight on a file, to build files the store itself would never write.
-void RawSql(const fs::path& file, const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    char* err = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-    sqlite3_free(err);
-    sqlite3_close(db);
-}
-
 // "prefix" + std::to_string(n), which GCC 12 falsely flags with -Wrestrict.
 std::string Numbered(std::string_view prefix, long long n) {
     std::string out(prefix);
