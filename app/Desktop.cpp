@@ -34,7 +34,9 @@ namespace {
 // SIGUSR1 asks a windowed game for its snapshot (one JSON line on standard output), so a test
 // that plays with real clicks can see where the game stands.
 std::atomic<bool> snapshotAsked{false};
-extern "C" void AskForSnapshot(int) { snapshotAsked = true; }
+extern "C" void AskForSnapshot(int) {
+    snapshotAsked = true;
+}
 
 double Now() {
     using namespace std::chrono;
@@ -141,7 +143,8 @@ int RunDesktop(Engine& engine, const Registry& registry, const Options& options,
         double start = Now();
         interfaceRenderer.Draw(engine.ui().BuildDrawList(engine.scene()));
         frameLog.renderGl += Now() - start;
-        frameLog.drawCalls.push_back(renderer.stats().drawCalls + interfaceRenderer.stats().drawCalls);
+        frameLog.drawCalls.push_back(renderer.stats().drawCalls +
+                                     interfaceRenderer.stats().drawCalls);
         if (options.screenshot && frame + 1 == options.frames) {
             if (!WritePng(*options.screenshot, renderer.ReadPixels()))
                 log::Error("cannot write the screenshot to ", *options.screenshot);

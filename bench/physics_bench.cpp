@@ -31,7 +31,8 @@ void BM_PhysicsStepAmongTheDensestPickups(benchmark::State& state) {
 
     int densest = 5;
     for (int k = 5; k + 1 < static_cast<int>(track.trackPiecesList.size()); ++k)
-        if (track.trackPiecesList[k] && Crowd(*track.trackPiecesList[k]) > Crowd(*track.trackPiecesList[densest]))
+        if (track.trackPiecesList[k] &&
+            Crowd(*track.trackPiecesList[k]) > Crowd(*track.trackPiecesList[densest]))
             densest = k;
     state.counters["objects_on_piece"] = Crowd(*track.trackPiecesList[densest]);
     top.invulnerable = true;

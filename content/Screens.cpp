@@ -58,8 +58,8 @@ std::array<GameObject*, 2> SwitchRow(Scene& scene, GameObject& panel, const char
     Label(scene, std::string(name) + "Label", panel, label, kTopLeft, {280, y}, {440, 90}, 52,
           kSoftWhite)
         .align = HAlign::Left;
-    Button& toggle = NeonButton(scene, std::string(name) + "Switch", panel, "", kTopLeft,
-                                {700, y}, {300, 110}, kCyan, onClick);
+    Button& toggle = NeonButton(scene, std::string(name) + "Switch", panel, "", kTopLeft, {700, y},
+                                {300, 110}, kCyan, onClick);
     GameObject& sw = toggle.gameObject();
     GameObject& on = Box(scene, "OnMark", sw, kCenter, {0, 0}, {300, 110});
     Text& onText = TextOn(on, onMark, 50, kCyan);
@@ -78,7 +78,8 @@ void BuildIntro(Scene& scene, ScreenObjects& s) {
 
     GameObject& welcome = ui_kit::Layer(scene, "IntroPage0", &intro);
     s.introPages[0] = &welcome;
-    Text& title = Label(scene, "Title", welcome, "ROLLWAY", kTop, {0, 420}, {1000, 200}, 170, kWhite);
+    Text& title =
+        Label(scene, "Title", welcome, "ROLLWAY", kTop, {0, 420}, {1000, 200}, 170, kWhite);
     title.glow = 40;
     title.glowColor = WithAlpha(kCyan, 0.9f);
     Text& body = Label(scene, "Body", welcome,
@@ -146,7 +147,8 @@ void BuildIntro(Scene& scene, ScreenObjects& s) {
             k2.color = kWhite;
             k2.raycastTarget = false;
         }
-        Text& body2 = Label(scene, "Body", card, c.body, kTop, {0, 470}, {380, 200}, 40, kSoftWhite);
+        Text& body2 =
+            Label(scene, "Body", card, c.body, kTop, {0, 470}, {380, 200}, 40, kSoftWhite);
         body2.wrap = true;
         body2.style = FontStyle::Regular;
     }
@@ -161,8 +163,8 @@ void BuildIntro(Scene& scene, ScreenObjects& s) {
         s.blackBlocks[k] = &dim;
     }
     s.blackBlocks[0]->SetActive(false);
-    NeonButton(scene, "IntroFinished", choice, "LET'S ROLL", kTop, {0, 1460}, {620, 170},
-               kGreen, "IntroSettingsScript.IntroFinished", 72);
+    NeonButton(scene, "IntroFinished", choice, "LET'S ROLL", kTop, {0, 1460}, {620, 170}, kGreen,
+               "IntroSettingsScript.IntroFinished", 72);
     Label(scene, "Hint", choice, "You can change this later in the settings.", kTop, {0, 1620},
           {900, 70}, 38, kDimText)
         .style = FontStyle::Regular;
@@ -212,13 +214,15 @@ void BuildMainMenu(Scene& scene, ScreenObjects& s) {
     s.freeRunPanel = &panel;
     GameObject& card = Box(scene, "Card", panel, kTop, {0, 660}, {900, 250});
     s.freeRunTrackImages.push_back(&ReadyForWhiteTint(Panel(card, kMagenta)));
-    Text& head = Label(scene, "Title", card, "FREE RAINBOW RUN", kTopLeft, {330, 80}, {580, 70},
-                       52, kWhite);
+    Text& head =
+        Label(scene, "Title", card, "FREE RAINBOW RUN", kTopLeft, {330, 80}, {580, 70}, 52, kWhite);
     head.align = HAlign::Left;
     head.glow = 14;
     head.glowColor = WithAlpha(kMagenta, 0.9f);
-    Text& what = Label(scene, "Body", card, "Watch a video: a neon rainbow track and double coins "
-                       "for one run.", kTopLeft, {300, 165}, {520, 100}, 34, kSoftWhite);
+    Text& what = Label(scene, "Body", card,
+                       "Watch a video: a neon rainbow track and double coins "
+                       "for one run.",
+                       kTopLeft, {300, 165}, {520, 100}, 34, kSoftWhite);
     what.align = HAlign::Left;
     what.style = FontStyle::Regular;
     what.wrap = true;
@@ -294,8 +298,8 @@ void BuildSettings(Scene& scene, ScreenObjects& s) {
     cover.SetActive(false);
     s.sensitivityBlockImage = &coverImage;
 
-    NeonButton(scene, "ResetDataButton", panel, "RESET DATA", kTop, {0, 1170}, {560, 130},
-               kMagenta, "CoreButtonHandler.ResetDataButton", 56);
+    NeonButton(scene, "ResetDataButton", panel, "RESET DATA", kTop, {0, 1170}, {560, 130}, kMagenta,
+               "CoreButtonHandler.ResetDataButton", 56);
     NeonButton(scene, "BackButton", panel, "BACK", kTop, {0, 1400}, {560, 150}, kCyan,
                "CoreButtonHandler.BackToMainMenu", 72);
 
@@ -380,8 +384,8 @@ void BuildDeathScreen(Scene& scene, ScreenObjects& s) {
     GameObject& board = Box(scene, "ScoreBoard", screen, kTop, {0, 500}, {900, 560});
     Panel(board, kCyan, 48);
     Label(scene, "ScoreCaption", board, "SCORE", kTop, {0, 80}, {800, 70}, 46, kDimText);
-    s.currentScoreText = &Label(scene, "CurrentScoreText", board, "0", kTop, {0, 190}, {860, 150},
-                                140, kWhite);
+    s.currentScoreText =
+        &Label(scene, "CurrentScoreText", board, "0", kTop, {0, 190}, {860, 150}, 140, kWhite);
     s.currentScoreText->glow = 34;
     s.currentScoreText->glowColor = WithAlpha(kCyan, 0.9f);
     Label(scene, "BestCaption", board, "BEST", kTop, {-200, 340}, {360, 60}, 40, kDimText);
@@ -408,8 +412,8 @@ void BuildDeathScreen(Scene& scene, ScreenObjects& s) {
     ringImage.raycastTarget = false;
     s.reviveCountdownImage = &ringImage;
     Label(scene, "Play", offer, "▶", {0, 0.5f}, {130, 0}, {170, 170}, 80, kWhite);
-    Text& revive = Label(scene, "Title", offer, "REVIVE", {0, 0.5f}, {520, -40}, {560, 100}, 84,
-                         kWhite);
+    Text& revive =
+        Label(scene, "Title", offer, "REVIVE", {0, 0.5f}, {520, -40}, {560, 100}, 84, kWhite);
     revive.glow = 22;
     revive.glowColor = WithAlpha(kGreen, 0.9f);
     Label(scene, "Body", offer, "watch a video, roll on", {0, 0.5f}, {520, 50}, {560, 70}, 40,
@@ -471,8 +475,8 @@ void BuildRunDisplay(Scene& scene, ScreenObjects& s) {
 
     GameObject& controls = Screen(scene, "SteeringControls", "CanvasOthers", kRunLayer);
     s.steeringControls = &controls;
-    GameObject& sliderObject = Box(scene, "SteeringSlider", controls, kBottom, {-160, -170},
-                                   {680, 160});
+    GameObject& sliderObject =
+        Box(scene, "SteeringSlider", controls, kBottom, {-160, -170}, {680, 160});
     Slider& slider = sliderObject.AddComponent<Slider>();
     slider.minValue = -1;
     slider.maxValue = 1;
@@ -536,8 +540,8 @@ SplashObjects BuildSplashScreen(Scene& scene) {
     ball.glow = 90;
     ball.glowColor = WithAlpha(kCyan, 0.9f);
     s.textImage = &ball;
-    Text& title = Label(scene, "Title", screen, "ROLLWAY", kTop, {0, 1140}, {1000, 200}, 160,
-                        kWhite);
+    Text& title =
+        Label(scene, "Title", screen, "ROLLWAY", kTop, {0, 1140}, {1000, 200}, 160, kWhite);
     title.glow = 40;
     title.glowColor = WithAlpha(kCyan, 0.9f);
     GameObject& loading = Box(scene, "LoadingText", screen, kTop, {0, 1600}, {900, 80});

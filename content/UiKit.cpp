@@ -9,8 +9,8 @@ Color WithAlpha(Color c, float a) {
     return c;
 }
 
-GameObject& Box(Scene& scene, const std::string& name, GameObject& parent, Vec2 anchor,
-                Vec2 center, Vec2 size) {
+GameObject& Box(Scene& scene, const std::string& name, GameObject& parent, Vec2 anchor, Vec2 center,
+                Vec2 size) {
     GameObject& o = scene.CreateObject(name, &parent.transform());
     o.AddComponent<UiRect>().Place(anchor, center, size);
     return o;
@@ -71,8 +71,8 @@ Button& NeonButton(Scene& scene, const std::string& name, GameObject& parent,
 }
 
 Button& RoundButton(Scene& scene, const std::string& name, GameObject& parent,
-                    const std::string& symbol, const std::string& caption, Vec2 anchor,
-                    Vec2 center, float diameter, Color accent, const std::string& onClick) {
+                    const std::string& symbol, const std::string& caption, Vec2 anchor, Vec2 center,
+                    float diameter, Color accent, const std::string& onClick) {
     GameObject& o = Box(scene, name, parent, anchor, center, {diameter, diameter});
     Image& look = Panel(o, accent);
     look.shape = ImageShape::Circle;
@@ -80,8 +80,8 @@ Button& RoundButton(Scene& scene, const std::string& name, GameObject& parent,
     Button& b = o.AddComponent<Button>();
     b.onClick = onClick;
     if (!symbol.empty()) {
-        Text& t = TextOn(scene.CreateObject("Symbol", &o.transform()), symbol, diameter * 0.5f,
-                         kWhite);
+        Text& t =
+            TextOn(scene.CreateObject("Symbol", &o.transform()), symbol, diameter * 0.5f, kWhite);
         t.glow = diameter * 0.12f;
         t.glowColor = WithAlpha(accent, 0.9f);
     }
@@ -108,8 +108,8 @@ GameObject& CoinIcon(Scene& scene, const std::string& name, GameObject& parent, 
 
 void PauseIcon(Scene& scene, GameObject& parent, float height, Color color) {
     for (float x : {-0.2f, 0.2f}) {
-        GameObject& bar = Box(scene, "Bar", parent, {0.5f, 0.5f}, {x * height, 0},
-                              {height * 0.22f, height});
+        GameObject& bar =
+            Box(scene, "Bar", parent, {0.5f, 0.5f}, {x * height, 0}, {height * 0.22f, height});
         Image& image = bar.AddComponent<Image>();
         image.color = color;
         image.cornerRadius = height * 0.06f;

@@ -23,8 +23,8 @@ inline constexpr Color kBackdrop{0, 0, 0.02f, 0.55f};
 Color WithAlpha(Color c, float a);
 
 // An empty element placed in its parent (a group that lays out its children).
-GameObject& Box(Scene& scene, const std::string& name, GameObject& parent, Vec2 anchor,
-                Vec2 center, Vec2 size);
+GameObject& Box(Scene& scene, const std::string& name, GameObject& parent, Vec2 anchor, Vec2 center,
+                Vec2 size);
 // A group stretched over its parent.
 GameObject& Layer(Scene& scene, const std::string& name, GameObject* parent);
 
@@ -44,8 +44,8 @@ Button& NeonButton(Scene& scene, const std::string& name, GameObject& parent,
                    const std::string& onClick, float fontSize = 64);
 // A round button with a symbol in it and a small caption under it.
 Button& RoundButton(Scene& scene, const std::string& name, GameObject& parent,
-                    const std::string& symbol, const std::string& caption, Vec2 anchor,
-                    Vec2 center, float diameter, Color accent, const std::string& onClick);
+                    const std::string& symbol, const std::string& caption, Vec2 anchor, Vec2 center,
+                    float diameter, Color accent, const std::string& onClick);
 
 // A gold coin: a disc with a bright rim.
 GameObject& CoinIcon(Scene& scene, const std::string& name, GameObject& parent, Vec2 anchor,

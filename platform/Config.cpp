@@ -39,7 +39,9 @@ double Config::GetNumber(const std::string& key, double fallback) const {
     return d;
 }
 
-void Config::Set(const std::string& key, std::string value) { values_[key] = std::move(value); }
+void Config::Set(const std::string& key, std::string value) {
+    values_[key] = std::move(value);
+}
 
 bool Config::LoadText(const std::string& text, std::string& error) {
     std::map<std::string, std::string> read;

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/Log.h"
+#include "platform/render/ParticleSim.h"
 #include "platform/services/GameServices.h"
 #include "platform/services/RewardedVideo.h"
-#include "platform/render/ParticleSim.h"
 
 namespace rw {
 
@@ -28,7 +28,9 @@ Engine::~Engine() {
     gameServices_.reset();
 }
 
-void Engine::SetAds(std::unique_ptr<RewardedVideoService> ads) { ads_ = std::move(ads); }
+void Engine::SetAds(std::unique_ptr<RewardedVideoService> ads) {
+    ads_ = std::move(ads);
+}
 
 void Engine::SetGameServices(std::unique_ptr<GameServicesClient> client) {
     gameServices_ = std::move(client);

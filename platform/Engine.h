@@ -15,8 +15,8 @@
 #include "platform/Sequence.h"
 #include "platform/Time.h"
 #include "platform/audio/Mixer.h"
-#include "platform/render/Materials.h"
 #include "platform/physics/TriggerWorld.h"
+#include "platform/render/Materials.h"
 #include "platform/ui/UiSystem.h"
 
 namespace rw {

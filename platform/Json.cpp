@@ -111,12 +111,17 @@ JsonWriter& JsonWriter::Real(F v) {
     if (!std::isfinite(v)) return Null();
     Separate();
     char buf[32];
-    out_.append(buf, FloatToChars(buf, buf + sizeof buf, v));  // shortest text that reads back the same
+    out_.append(buf,
+                FloatToChars(buf, buf + sizeof buf, v));  // shortest text that reads back the same
     return *this;
 }
 
-JsonWriter& JsonWriter::Value(float v) { return Real(v); }
-JsonWriter& JsonWriter::Value(double v) { return Real(v); }
+JsonWriter& JsonWriter::Value(float v) {
+    return Real(v);
+}
+JsonWriter& JsonWriter::Value(double v) {
+    return Real(v);
+}
 
 JsonWriter& JsonWriter::Value(Vec3 v) {
     BeginArray();

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/Engine.h"
-#include "platform/Log.h"
 #include "platform/Interpolation.h"
+#include "platform/Log.h"
 #include "platform/physics/Colliders.h"
 
 namespace rw {
@@ -21,7 +21,8 @@ Scene::~Scene() {
     // Tear-down hooks are not run when the whole engine goes away; objects just free.
     for (auto& o : objects_)
         for (auto& c : o->components_)
-            if (auto* collider = dynamic_cast<Collider*>(c.get())) engine_->triggers().Remove(*collider);
+            if (auto* collider = dynamic_cast<Collider*>(c.get()))
+                engine_->triggers().Remove(*collider);
     objects_.clear();
     templates_.clear();
 }
@@ -188,8 +189,10 @@ void Scene::Teardown(GameObject& object) {
     engine_->sequences().StopAll(&object);
     for (auto& c : object.components_) {
         c->detached_ = true;
-        if (auto* collider = dynamic_cast<Collider*>(c.get())) engine_->triggers().Remove(*collider);
-        if (dynamic_cast<Interpolated*>(c.get())) engine_->interpolation().Remove(object.transform());
+        if (auto* collider = dynamic_cast<Collider*>(c.get()))
+            engine_->triggers().Remove(*collider);
+        if (dynamic_cast<Interpolated*>(c.get()))
+            engine_->interpolation().Remove(object.transform());
         if (!c->isBehaviour_) continue;
         auto& b = static_cast<Behaviour&>(*c);
         Deactivate(b);

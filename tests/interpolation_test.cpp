@@ -56,7 +56,8 @@ TEST_F(InterpolationTest, AMoveMadeBetweenStepsIsKeptAndJumpsAreNotSmoothed) {
 
     engine.interpolation().SetEnabled(false);
     engine.Frame(step * 0.5);
-    EXPECT_NEAR(object.transform().position().z, 51, 1e-5) << "switched off, frames see the true pose";
+    EXPECT_NEAR(object.transform().position().z, 51, 1e-5)
+        << "switched off, frames see the true pose";
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ TEST(StoredValueText, EachKindComesBackAsItself) {
 }
 
 TEST(StoredValueText, DamagedTextIsRefusedWithAReason) {
-    for (const char* bad : {"", "7", "x:1", "i:", "i: 5", "i:12abc", "i:2147483648", "f:", "f:1.5x",
-                            "f: 2", "42"}) {
+    for (const char* bad :
+         {"", "7", "x:1", "i:", "i: 5", "i:12abc", "i:2147483648", "f:", "f:1.5x", "f: 2", "42"}) {
         std::string error;
         EXPECT_FALSE(DecodeStoredValue(bad, error).has_value()) << bad;
         EXPECT_FALSE(error.empty()) << bad;

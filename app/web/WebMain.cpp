@@ -25,17 +25,19 @@
 // The page's console: errors as errors (the browser tests fail on them), the rest as lines.
 EM_JS(void, rw_web_log, (int error, const char* text), {
     var line = UTF8ToString(text);
-    if (error) console.error(line); else console.log(line);
+    if (error)
+        console.error(line);
+    else
+        console.log(line);
 });
 
 // "?log=info" on the page's address shows the information lines too.
-EM_JS(int, rw_web_wants_info_log, (), {
-    return new URLSearchParams(location.search).get("log") === "info" ? 1 : 0;
-});
+EM_JS(int, rw_web_wants_info_log, (),
+      { return new URLSearchParams(location.search).get("log") == = "info" ? 1 : 0; });
 
 // Tells the page that the game drew its first frame, so it takes its loading bar away.
 EM_JS(void, rw_web_first_frame, (), {
-    if (typeof performance !== "undefined" && performance.mark)
+    if (typeof performance != = "undefined" && performance.mark)
         performance.mark("rollway-first-frame");
     if (Module["firstFrame"]) Module["firstFrame"]();
 });
@@ -53,7 +55,8 @@ constexpr double kLongestFrame = 0.25;
 
 struct WebGame {
     LocalStorageStore store;
-    Engine engine{store, static_cast<std::uint64_t>(WebCanvas::Now() * 1e6) ^ 0x9E3779B97F4A7C15ull};
+    Engine engine{store,
+                  static_cast<std::uint64_t>(WebCanvas::Now() * 1e6) ^ 0x9E3779B97F4A7C15ull};
     Registry& registry = Registry::Global();
     WebCanvas canvas;
     WebAudio audio{engine.audio()};
@@ -121,8 +124,7 @@ bool WebGame::Start(std::string& error) {
     log::Info("web: sounds and materials made in ", static_cast<int>((sounds - start) * 1000),
               " ms, the splash scene built in ",
               static_cast<int>((WebCanvas::Now() - sounds) * 1000), " ms");
-    app = std::make_unique<WebApp>(
-        WebApp{engine, registry, canvas, session, renderer, audio});
+    app = std::make_unique<WebApp>(WebApp{engine, registry, canvas, session, renderer, audio});
     InstallTestHook(*app);
     return true;
 }

@@ -29,8 +29,7 @@ bool Shows(const GameObject* object) {
 }
 }  // namespace
 
-WebSession::WebSession(Engine& engine, const Registry& registry, WebCanvas& canvas,
-                       WebAudio& audio)
+WebSession::WebSession(Engine& engine, const Registry& registry, WebCanvas& canvas, WebAudio& audio)
     : engine_(engine), registry_(registry), canvas_(canvas), audio_(audio) {}
 
 bool WebSession::TiltChosen() const {

@@ -13,7 +13,7 @@ struct DrawShape {
     Rect rect;  // pixels
     Color color;
     ImageShape shape = ImageShape::Rect;
-    float rotation = 0;  // degrees clockwise
+    float rotation = 0;      // degrees clockwise
     float cornerRadius = 0;  // pixels
     float outlineWidth = 0;  // pixels; 0: none
     Color outlineColor;
@@ -24,8 +24,8 @@ struct DrawShape {
 };
 
 struct DrawText {
-    Rect rect;  // pixels: the text is aligned inside it
-    std::string text;  // UTF-8
+    Rect rect;            // pixels: the text is aligned inside it
+    std::string text;     // UTF-8
     float fontSize = 24;  // pixels: the height of a line
     Color color;
     FontStyle style = FontStyle::Bold;

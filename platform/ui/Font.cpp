@@ -124,9 +124,15 @@ const Font& Font::Builtin(FontStyle style) {
     return faces[style == FontStyle::Bold ? 1 : 0];
 }
 
-float Font::Ascent(float px) const { return impl_->ascent * impl_->Scale(px); }
-float Font::Descent(float px) const { return impl_->descent * impl_->Scale(px); }
-float Font::LineGap(float px) const { return impl_->lineGap * impl_->Scale(px); }
+float Font::Ascent(float px) const {
+    return impl_->ascent * impl_->Scale(px);
+}
+float Font::Descent(float px) const {
+    return impl_->descent * impl_->Scale(px);
+}
+float Font::LineGap(float px) const {
+    return impl_->lineGap * impl_->Scale(px);
+}
 
 float Font::Advance(char32_t cp, float px) const {
     if (impl_->data.empty()) return 0;
@@ -158,13 +164,14 @@ std::vector<Font::Line> Font::BreakLines(std::string_view text, float px, float 
         std::size_t newline = text.find('\n', lineStart);
         std::string_view para =
             text.substr(lineStart, newline == std::string_view::npos ? std::string_view::npos
-                                                                       : newline - lineStart);
+                                                                     : newline - lineStart);
         // Break the paragraph [lineStart, lineStart + para.size()).
         std::size_t begin = 0;
         while (true) {
             if (maxWidth <= 0) {
                 std::string_view rest = para.substr(begin);
-                lines.push_back({lineStart + begin, lineStart + para.size(), MeasureLine(rest, px)});
+                lines.push_back(
+                    {lineStart + begin, lineStart + para.size(), MeasureLine(rest, px)});
                 break;
             }
             // The longest prefix that fits, preferring to end at a space; only this line's
@@ -188,7 +195,7 @@ std::vector<Font::Line> Font::BreakLines(std::string_view text, float px, float 
             }
             // Whole words when the line ends at a space or a space came before; else cut the word.
             bool atSpace = fitEnd < para.size() && para[fitEnd] == ' ';
-            std::size_t end = atSpace ? fitEnd
+            std::size_t end = atSpace                                                    ? fitEnd
                               : lastSpace != std::string_view::npos && lastSpace > begin ? lastSpace
                                                                                          : fitEnd;
             std::string_view piece = para.substr(begin, end - begin);
@@ -223,7 +230,8 @@ Font::GlyphBitmap Font::Rasterize(char32_t cp, float px) const {
         return out;
     }
     out.pixels.assign(static_cast<std::size_t>(out.w) * out.h, 0);
-    stbtt_MakeGlyphBitmap(&impl_->info, out.pixels.data(), out.w, out.h, out.w, scale, scale, glyph);
+    stbtt_MakeGlyphBitmap(&impl_->info, out.pixels.data(), out.w, out.h, out.w, scale, scale,
+                          glyph);
     return out;
 }
 

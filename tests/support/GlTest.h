@@ -45,8 +45,8 @@ public:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        c->window_ = SDL_CreateWindow("gl test", 0, 0, width, height,
-                                      SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        c->window_ =
+            SDL_CreateWindow("gl test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (c->window_) c->context_ = SDL_GL_CreateContext(c->window_);
         if (!c->context_) {
             why = std::string("no GL context: ") + SDL_GetError();

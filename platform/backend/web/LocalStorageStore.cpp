@@ -30,9 +30,9 @@ EM_JS(char*, rw_ls_entries, (const char* prefix), {
         var s = window.localStorage;
         for (var i = 0; i < s.length; ++i) {
             var k = s.key(i);
-            if (k === null || k.lastIndexOf(p, 0) !== 0) continue;
+            if (k == = null || k.lastIndexOf(p, 0) != = 0) continue;
             var v = s.getItem(k);
-            if (v === null) continue;
+            if (v == = null) continue;
             parts.push(k.substring(p.length), v);
         }
     } catch (e) {
@@ -70,8 +70,9 @@ namespace rw {
 LocalStorageStore::LocalStorageStore(std::string prefix) : prefix_(std::move(prefix)) {
     available_ = rw_ls_available() != 0;
     if (!available_) {
-        log::Error("the browser keeps no saved state for this page (storage is blocked); "
-                   "coins and settings last only until it is closed");
+        log::Error(
+            "the browser keeps no saved state for this page (storage is blocked); "
+            "coins and settings last only until it is closed");
         return;
     }
     Load();

@@ -43,11 +43,11 @@ std::optional<UiKey> InterfaceKey(const char* key, bool shift) {
         UiKey key;
     };
     static constexpr Named kKeys[] = {
-        {"ArrowUp", UiKey::Up},         {"ArrowDown", UiKey::Down},
-        {"ArrowLeft", UiKey::Left},     {"ArrowRight", UiKey::Right},
+        {"ArrowUp", UiKey::Up},          {"ArrowDown", UiKey::Down},
+        {"ArrowLeft", UiKey::Left},      {"ArrowRight", UiKey::Right},
         {"Backspace", UiKey::Backspace}, {"Delete", UiKey::Delete},
-        {"Home", UiKey::Home},          {"End", UiKey::End},
-        {"Enter", UiKey::Submit},       {"Escape", UiKey::Escape},
+        {"Home", UiKey::Home},           {"End", UiKey::End},
+        {"Enter", UiKey::Submit},        {"Escape", UiKey::Escape},
     };
     if (std::strcmp(key, "Tab") == 0) return shift ? UiKey::BackTab : UiKey::Tab;
     for (const Named& k : kKeys)
@@ -138,21 +138,21 @@ EMSCRIPTEN_KEEPALIVE void rw_web_motion_permission(int granted) {
 // Where the browser wants the player's leave for the motion sensor, asks (from a gesture) and
 // answers through rw_web_motion_permission; 0 when there is nothing to ask.
 EM_JS(int, rw_web_motion_request, (), {
-    if (typeof DeviceMotionEvent === "undefined" ||
-        typeof DeviceMotionEvent.requestPermission !== "function")
+    if (typeof DeviceMotionEvent == = "undefined" ||
+                                      typeof DeviceMotionEvent.requestPermission != = "function")
         return 0;
     DeviceMotionEvent.requestPermission().then(
-        function(state) { Module["_rw_web_motion_permission"](state === "granted" ? 1 : 0); },
+        function(state) { Module["_rw_web_motion_permission"](state == = "granted" ? 1 : 0); },
         function() { Module["_rw_web_motion_permission"](0); });
     return 1;
 });
 
 // The screen's rotation from the device's natural orientation, in degrees counter-clockwise.
 EM_JS(double, rw_web_screen_angle, (), {
-    if (typeof screen !== "undefined" && screen.orientation &&
-        typeof screen.orientation.angle === "number")
+    if (typeof screen != = "undefined" && screen.orientation&& typeof screen.orientation.angle ==
+        = "number")
         return screen.orientation.angle;
-    return typeof window.orientation === "number" ? window.orientation : 0;
+    return typeof window.orientation == = "number" ? window.orientation : 0;
 });
 
 EM_JS(int, rw_web_open_url, (const char* url), {
@@ -301,10 +301,12 @@ void WebCanvas::OnTouch(int type, int count, const int* ids, const double* xs, c
         Vec2 at = ToPixels(xs[k], ys[k]);
         switch (type) {
             case EMSCRIPTEN_EVENT_TOUCHSTART:
-                if (int id = TouchPointer(ids[k], true)) input_->QueuePointer(id, PointerPhase::Down, at);
+                if (int id = TouchPointer(ids[k], true))
+                    input_->QueuePointer(id, PointerPhase::Down, at);
                 break;
             case EMSCRIPTEN_EVENT_TOUCHMOVE:
-                if (int id = TouchPointer(ids[k], false)) input_->QueuePointer(id, PointerPhase::Move, at);
+                if (int id = TouchPointer(ids[k], false))
+                    input_->QueuePointer(id, PointerPhase::Move, at);
                 break;
             default:  // end and cancel both lift the finger
                 if (int id = TouchPointer(ids[k], false)) {
