@@ -131,7 +131,10 @@ void Enter(Game& g, State s) {
         g.top().Resurrect();
         g.Steps(1);
     }
-    if (s == State::MagnetOn) g.Touch(g.magnet());
+    if (s == State::MagnetOn) {
+        g.Touch(g.magnet());
+        g.Steps(2);  // the magnet's volume now rides on the ball, and must not count as a hit
+    }
     ASSERT_EQ(g.top().invulnerable, s == State::Invulnerable);
     ASSERT_EQ(g.top().isMagnetOn, s == State::MagnetOn);
     ASSERT_EQ(g.top().doubleCoin, s == State::DoubleCoins);
