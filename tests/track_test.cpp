@@ -383,7 +383,8 @@ TEST(TrackExtension, TheBallAsksOnItsFirstStepOnPiece54AndEvery50PiecesOn) {
         // before.
         std::vector<std::pair<int, int>> asked;
         int piece = ball->trackNo, stepsOnPiece = 0;
-        while (ball->trackNo <= due + 1) {
+        for (int frames = 0; ball->trackNo <= due + 1; ++frames) {
+            ASSERT_LT(frames, 5000) << "the ball stopped on piece " << ball->trackNo;
             const double fixedTime = engine.time().fixedTime;
             const std::size_t size = w.size();
             if (ball->trackNo != piece) {
