@@ -15,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Game.h"
@@ -23,6 +24,7 @@
 #include "content/TrackTemplates.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
+#include "platform/physics/Colliders.h"
 #include "platform/store/MemoryStore.h"
 #include "run/Top.h"
 #include "track/TrackManager2.h"
@@ -59,6 +61,7 @@ public:
         if (!gen_) throw std::runtime_error("the scene has no TrackManager2");
     }
 
+    Engine& engine() { return engine_; }
     Scene& scene() { return engine_.scene(); }
     TrackManager2& gen() { return *gen_; }
     std::size_t size() const { return gen_->trackPiecesList.size(); }
@@ -220,8 +223,8 @@ TEST(TrackSetUp, BuildsExactlyTrackCountPiecesAfterAClearRunUp) {
     EXPECT_GT(forcedAtEnd, 0) << "no build ended on a forced straight; the edge went untested";
 }
 
-TEST(TrackSetUp, NoObstacleBeforeIndex61OnlyInTheSetUpBuild) {
-    int setUpObstacles = 0, earlyExtensionObstacles = 0;
+TEST(TrackSetUp, ObstaclesBeginAtIndex61OnlyInTheSetUpBuild) {
+    int setUpObstacles = 0, earlyExtensionObstacles = 0, obstaclesAt61 = 0;
     for (std::uint64_t seed = 1; seed <= 20; ++seed) {
         TrackWorld w(seed);
         const TrackManager2& g = w.gen();
@@ -230,6 +233,11 @@ TEST(TrackSetUp, NoObstacleBeforeIndex61OnlyInTheSetUpBuild) {
             EXPECT_GE(k, 61u) << "seed " << seed;
             ++setUpObstacles;
         }
+        // With every allowed choice an obstacle, the first one comes as early as the bound lets.
+        TrackWorld eager(seed, [](TrackManager2& gen) { gen.ratiosForTrackParts = {1, 101}; });
+        obstaclesAt61 += eager.gen().towardsList[61] == Towards::ObstacleBot;
+        for (std::size_t k = 0; k < 61; ++k)
+            EXPECT_NE(eager.gen().towardsList[k], Towards::ObstacleBot) << "seed " << seed;
         // With a short set-up build, the first extension covers indices below 61 too.
         TrackWorld shortBuild(seed, Counts(10, 50));
         shortBuild.Extend();
@@ -237,6 +245,7 @@ TEST(TrackSetUp, NoObstacleBeforeIndex61OnlyInTheSetUpBuild) {
             earlyExtensionObstacles += shortBuild.gen().towardsList[k] == Towards::ObstacleBot;
     }
     EXPECT_GT(setUpObstacles, 0);
+    EXPECT_GT(obstaclesAt61, 0) << "index 61 is the first that may hold an obstacle";
     EXPECT_GT(earlyExtensionObstacles, 0) << "extensions must not keep the set-up's index bound";
 }
 
@@ -354,6 +363,43 @@ TEST(TrackExtension, AddsContinueCountPiecesAndFreesThePiecesBehind) {
         }
     }
     EXPECT_GT(forcedAtEnd, 0) << "no extension ended on a forced straight; the edge went untested";
+}
+
+TEST(TrackExtension, TheBallAsksOnItsFirstStepOnPiece54AndEvery50PiecesOn) {
+    TrackWorld w(3);
+    Engine& engine = w.engine();
+    Top* ball = w.scene().FindObjectOfType<Top>();
+    ASSERT_NE(ball, nullptr);
+    // Nothing on the track may end the run: the ball only has to travel.
+    ball->gameObject().GetComponent<SphereCollider>()->enabled = false;
+    ball->StartGame();
+    for (int k = 0; k < 200; ++k) engine.Frame(1.0 / 60);  // past the start-up
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE("extension " + std::to_string(n));
+        const int due = n * sv::continueTrackCount + 4;
+        ball->trackNo = due - 2;
+        ball->counter = 0;
+        // Where each step that extended the track began: the piece, and how many steps on it came
+        // before.
+        std::vector<std::pair<int, int>> asked;
+        int piece = ball->trackNo, stepsOnPiece = 0;
+        for (int frames = 0; ball->trackNo <= due + 1; ++frames) {
+            ASSERT_LT(frames, 5000) << "the ball stopped on piece " << ball->trackNo;
+            const double fixedTime = engine.time().fixedTime;
+            const std::size_t size = w.size();
+            if (ball->trackNo != piece) {
+                piece = ball->trackNo;
+                stepsOnPiece = 0;
+            }
+            engine.Frame(1.0 / 60);
+            if (engine.time().fixedTime == fixedTime) continue;  // a frame without a fixed step
+            if (w.size() != size) asked.emplace_back(piece, stepsOnPiece);
+            ++stepsOnPiece;
+            ASSERT_FALSE(ball->isDead);
+        }
+        EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{due, 0}}));
+        EXPECT_EQ(w.size(), static_cast<std::size_t>(sv::trackCount + n * sv::continueTrackCount));
+    }
 }
 
 // ---- Ratio of clear straights ----
