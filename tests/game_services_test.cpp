@@ -19,13 +19,13 @@
 
 #include "app/Game.h"
 #include "content/Configuration.h"
-#include "content/LeaderboardScreen.h"
 #include "content/Scenes.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
 #include "platform/services/GameServicesProviders.h"
 #include "platform/services/LocalLeaderboard.h"
+#include "platform/services/PlayerName.h"
 #include "platform/services/RewardedVideo.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/store/OpenStore.h"
@@ -34,6 +34,7 @@
 #include "scoring/GPGSAuthentication.h"
 #include "scoring/GPGSIds.h"
 #include "scoring/GPGSLeaderboards.h"
+#include "scoring/LeaderboardScreen.h"
 #include "scoring/MenuSceneManager.h"
 #include "scoring/Score.h"
 #include "tests/support/Files.h"
@@ -722,6 +723,49 @@ TEST_F(LeaderboardScreenTest, WithoutAClientTheButtonStaysDim) {
     EXPECT_EQ(button->onClick, "GPGSLeaderboards.OpenLeaderboard");
     Tap("LeaderboardButton");
     EXPECT_FALSE(Shown("Leaderboard"));
+}
+
+// A name far past the cap takes the same way in as any other: it is cut where it enters, so
+// neither the file, the list nor the screen's fitting ever holds more than the cap.
+TEST_F(LeaderboardScreenTest, NamesAreCappedOnEveryWayIn) {
+    const std::string longName(3000, 'W');
+    const std::string capped(kMaxPlayerNameLength, 'W');
+    EXPECT_EQ(CapPlayerName(longName), capped);
+    EXPECT_EQ(CapPlayerName(std::string(40, 'x') + "ç"), std::string(32, 'x'));
+    EXPECT_EQ(CapPlayerName(std::string(31, 'x') + "çç"), std::string(31, 'x') + "ç")
+        << "a character is never cut in half";
+    EXPECT_EQ(Local({}, longName)->player(), capped) << "the profile";
+
+    TempFolder dir;
+    {
+        auto board = LocalLeaderboard::Open(dir.path());
+        Report(*board, longName, 10);
+    }
+    // Another program's rows, with names the game would never have written.
+    const std::string sql = "INSERT INTO bests VALUES('" + kBoard + "', '" + longName +
+                            "x', 20, 0); INSERT INTO runs(leaderboard, player, score, reported_at)"
+                            " VALUES('" +
+                            kBoard + "', '" + longName + "x', 20, 0);";
+    RawSql(dir.path() / LocalLeaderboard::kFileName, sql.c_str());
+    const LeaderboardRows rows = LocalLeaderboard::Open(dir.path())->Read(kBoard);
+    ASSERT_EQ(rows.runs.size(), 2u);
+    ASSERT_EQ(rows.bests.size(), 2u);
+    for (const auto* list : {&rows.runs, &rows.bests})
+        for (const LeaderboardEntry& e : *list) EXPECT_EQ(e.player, capped) << "the file";
+
+    // A client that sends whatever it likes.
+    Start(nullptr);
+    LeaderboardView view;
+    view.signedIn = true;
+    view.player = longName;
+    view.leaderboards.push_back({GPGSIds::leaderboard_high_score(engine->config()),
+                                 {{longName, 7, kNoon}},
+                                 {{longName, 7, kNoon}}});
+    screen->ShowLeaderboard(view);
+    ASSERT_EQ(screen->runs().size(), 1u);
+    EXPECT_EQ(screen->runs()[0].player, capped) << "the screen";
+    EXPECT_EQ(screen->statusText->text.rfind("signed in as ", 0), 0u);
+    EXPECT_EQ(screen->bestText->text, "7") << "the player is still known by the capped name";
 }
 
 // ---- From the command line --------------------------------------------------------------------
