@@ -17,6 +17,7 @@
 #include "platform/ui/Widgets.h"
 #include "scoring/MenuSceneManager.h"
 #include "ui/CoreButtonHandler.h"
+#include "ui/MainMenuScript.h"
 #include "ui/PrefKeys.h"
 
 namespace rw {
@@ -202,8 +203,14 @@ void BuildTuningScene(Scene& scene) {
     auto& press = defaults.gameObject().AddComponent<VirtualButton>();
     press.buttonName = std::string(Settings::kDefaultsButton);
     defaults.target = &press;
-    NeonButton(scene, "BackButton", screen, "BACK", kTop, {230, 1760}, {420, 130}, kCyan,
-               "TuningPageExit.BackToGame", 56);
+    // BACK is the input layer's "StartGame" button, on which the scene's MainMenuScript loads
+    // the game scene: this scene's only way back to the game.
+    Button& back = NeonButton(scene, "BackButton", screen, "BACK", kTop, {230, 1760}, {420, 130},
+                              kCyan, "VirtualButton.Press", 56);
+    auto& start = back.gameObject().AddComponent<VirtualButton>();
+    start.buttonName = "StartGame";
+    back.target = &start;
+    scene.CreateObject("MainMenu").AddComponent<MainMenuScript>();
 
     // The scene's score screen manager opens the page on page 1 when the scene starts.
     scene.CreateObject("ScoreScreen").AddComponent<MenuSceneManager>();

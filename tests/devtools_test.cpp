@@ -170,6 +170,21 @@ TEST_F(TuningPageTest, OpensOnPageOneAndValuesNeverSavedLoadAsZero) {
     ExpectBound(page->gameObject());
 }
 
+// The scene's input layer has a "StartGame" button, BACK, and pressing it (or the button going
+// down for any other reason) takes the game scene's place.
+TEST_F(TuningPageTest, TheStartButtonLoadsTheGameScene) {
+    for (bool tap : {false, true}) {
+        SCOPED_TRACE(tap ? "BACK tapped" : "the button goes down");
+        ASSERT_TRUE(engine.LoadSceneNow(kTuningScene));
+        if (tap)
+            ASSERT_TRUE(Tap("BackButton"));
+        else
+            engine.input().QueueButtonDown("StartGame");
+        Frames(2);
+        EXPECT_EQ(engine.activeScene(), kGameScene);
+    }
+}
+
 TEST_F(TuningPageTest, DefaultsFillThePageOnViewAndStoreNothing) {
     SetAll(2, 7.25f);
     store.SetFloat("forwardSpeedLimit", 2.5f);
