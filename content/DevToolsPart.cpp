@@ -203,13 +203,9 @@ void BuildTuningScene(Scene& scene) {
     auto& press = defaults.gameObject().AddComponent<VirtualButton>();
     press.buttonName = std::string(Settings::kDefaultsButton);
     defaults.target = &press;
-    // BACK is the input layer's "StartGame" button, on which the scene's MainMenuScript loads
-    // the game scene: this scene's only way back to the game.
-    Button& back = NeonButton(scene, "BackButton", screen, "BACK", kTop, {230, 1760}, {420, 130},
-                              kCyan, "VirtualButton.Press", 56);
-    auto& start = back.gameObject().AddComponent<VirtualButton>();
-    start.buttonName = "StartGame";
-    back.target = &start;
+    NeonButton(scene, "BackButton", screen, "BACK", kTop, {230, 1760}, {420, 130}, kCyan,
+               "TuningPageExit.BackToGame", 56);
+    // The way back for the input layer: its "StartGame" button loads the game scene.
     scene.CreateObject("MainMenu").AddComponent<MainMenuScript>();
 
     // The scene's score screen manager opens the page on page 1 when the scene starts.

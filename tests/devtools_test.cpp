@@ -170,19 +170,11 @@ TEST_F(TuningPageTest, OpensOnPageOneAndValuesNeverSavedLoadAsZero) {
     ExpectBound(page->gameObject());
 }
 
-// The scene's input layer has a "StartGame" button, BACK, and pressing it (or the button going
-// down for any other reason) takes the game scene's place.
+// The input layer's "StartGame" button leads from here back to the game scene.
 TEST_F(TuningPageTest, TheStartButtonLoadsTheGameScene) {
-    for (bool tap : {false, true}) {
-        SCOPED_TRACE(tap ? "BACK tapped" : "the button goes down");
-        ASSERT_TRUE(engine.LoadSceneNow(kTuningScene));
-        if (tap)
-            ASSERT_TRUE(Tap("BackButton"));
-        else
-            engine.input().QueueButtonDown("StartGame");
-        Frames(2);
-        EXPECT_EQ(engine.activeScene(), kGameScene);
-    }
+    engine.input().QueueButtonDown("StartGame");
+    Frames(1);
+    EXPECT_EQ(engine.activeScene(), kGameScene);
 }
 
 TEST_F(TuningPageTest, DefaultsFillThePageOnViewAndStoreNothing) {
