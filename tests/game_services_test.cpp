@@ -582,6 +582,23 @@ TEST(LeaderboardScreenText, DatesAreLocalDaysAndNamesFitTheirColumn) {
     EXPECT_TRUE(cut.ends_with("…")) << cut;
     EXPECT_LE(font.MeasureLine(cut, 44), 390);
     EXPECT_GT(font.MeasureLine(cut + "W", 44), 390 - font.Advance(U'W', 44));
+
+    // The cut is the longest start of the name that fits with the ellipsis, as measured whole:
+    // kerned pairs, wide and narrow letters and characters of several bytes alike.
+    for (const std::string name :
+         {"AVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAV", "Tá Tá Tá Tá Tá Tá Tá Tá Tá",
+          "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii",
+          "çağrı çağrı çağrı çağrı çağrı çağrı"}) {
+        const std::string fitted = FitName(name, 44, 390, FontStyle::Bold);
+        ASSERT_TRUE(fitted.ends_with("…")) << name;
+        const std::string kept = fitted.substr(0, fitted.size() - std::string("…").size());
+        EXPECT_TRUE(name.starts_with(kept)) << fitted;
+        EXPECT_LE(font.MeasureLine(fitted, 44), 390) << fitted;
+        std::size_t next = kept.size();
+        NextCodePoint(name, next);
+        EXPECT_GT(font.MeasureLine(name.substr(0, next) + "…", 44), 390)
+            << fitted << ": one character more would have fitted";
+    }
 }
 
 // The real game scene for a returning player, with the client given, and a finger to tap with.
