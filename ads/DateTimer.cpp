@@ -6,6 +6,7 @@
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Registry.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
 #include "ui/PrefKeys.h"
@@ -65,6 +66,20 @@ void DateTimer::GetAdAvailibilityColor(bool) {
 void DateTimer::ArrangeColors() {
     for (Image* image : trackImage)
         if (image) image->color = {1, 1, 1, 1};
+}
+
+void RegisterDateTimer(Registry& r) {
+    r.Class<DateTimer>("DateTimer")
+        .Operation("AdFreeTrackWatched", &DateTimer::AdFreeTrackWatched)
+        .Field("isRainbowOn", &DateTimer::isRainbowOn)
+        .Computed("text", [](const DateTimer& d) { return d.text ? d.text->text : std::string(); })
+        .Computed("buttonInteractable",
+                  [](const DateTimer& d) { return d._button && d._button->interactable; })
+        .Computed("animation",
+                  [](const DateTimer& d) { return d._animation && d._animation->enabled(); })
+        .Computed("watchAdImages", [](const DateTimer& d) {
+            return IsShown(d.watchAdImages[0]) && IsShown(d.watchAdImages[1]);
+        });
 }
 
 }  // namespace rw

@@ -10,6 +10,8 @@
 
 namespace rw {
 
+class Registry;
+
 class Button;
 class Image;
 class Text;
@@ -37,5 +39,8 @@ public:
 private:
     void ArrangeColors();
 };
+
+// DateTimer's fields and operations, for the snapshot and the script.
+void RegisterDateTimer(Registry& registry);
 
 }  // namespace rw

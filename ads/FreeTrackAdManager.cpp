@@ -3,6 +3,7 @@
 #include "ads/DateTimer.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
@@ -145,6 +146,21 @@ void FreeTrackAdManager::OnAdFinished(const std::string&, ShowResult result) {
     adCanBeShown = false;
     StartIdlePolling();
     ArrangeAdColors();
+}
+
+void RegisterFreeTrackAdManager(Registry& r) {
+    r.Class<FreeTrackAdManager>("FreeTrackAdManager")
+        .Operation("CheckDummyRevive", &FreeTrackAdManager::CheckDummyRevive)
+        .Operation("CheckDummyFreeTrack", &FreeTrackAdManager::CheckDummyFreeTrack)
+        .Field("adCanBeShown", &FreeTrackAdManager::adCanBeShown)
+        .Field("adIsPlaying", &FreeTrackAdManager::adIsPlaying)
+        .Field("rewardType", &FreeTrackAdManager::rewardType)
+        .Computed(
+            "overlayAlpha",
+            [](const FreeTrackAdManager& m) { return m.adImages ? m.adImages->color.a : 0.0f; })
+        .Computed("overlayCatchesTaps", [](const FreeTrackAdManager& m) {
+            return m.adImages && m.adImages->raycastTarget;
+        });
 }
 
 }  // namespace rw

@@ -11,6 +11,8 @@
 
 namespace rw {
 
+class Registry;
+
 class Image;
 
 class FreeTrackAdManager : public Behaviour, public RewardedVideoListener {
@@ -61,5 +63,8 @@ private:
 
     SequenceId idle_ = 0;
 };
+
+// FreeTrackAdManager's fields and operations, for the snapshot and the script.
+void RegisterFreeTrackAdManager(Registry& registry);
 
 }  // namespace rw

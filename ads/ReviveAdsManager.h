@@ -6,6 +6,11 @@
 
 namespace rw {
 
+class Registry;
+
 class ReviveAdsManager : public Behaviour {};
+
+// ReviveAdsManager's fields and operations, for the snapshot and the script.
+void RegisterReviveAdsManager(Registry& registry);
 
 }  // namespace rw

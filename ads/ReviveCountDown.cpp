@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/GameObject.h"
+#include "platform/Registry.h"
 #include "platform/Time.h"
 #include "platform/ui/Widgets.h"
 
@@ -44,6 +45,22 @@ void ReviveCountDown::Update() {
         isCountdown = false;
         StopCountdown();
     }
+}
+
+void RegisterReviveCountDown(Registry& r) {
+    r.Class<ReviveCountDown>("ReviveCountDown")
+        .Operation("StartCountdown", &ReviveCountDown::StartCountdown)
+        .Operation("StopCountdown", &ReviveCountDown::StopCountdown)
+        .Field("isCountdown", &ReviveCountDown::isCountdown)
+        .Field("counter", &ReviveCountDown::counter)
+        .Field("countTime", &ReviveCountDown::countTime)
+        .Computed("fill",
+                  [](const ReviveCountDown& c) {
+                      return c.countdownImage ? c.countdownImage->fillAmount : 0.0f;
+                  })
+        .Computed("countdownImage",
+                  [](const ReviveCountDown& c) { return IsShown(c.countdownImage); })
+        .Computed("againText", [](const ReviveCountDown& c) { return IsShown(c.againText); });
 }
 
 }  // namespace rw

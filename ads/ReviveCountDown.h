@@ -8,6 +8,8 @@
 
 namespace rw {
 
+class Registry;
+
 class GameObject;
 class Image;
 
@@ -32,5 +34,8 @@ public:
 private:
     void ShowParts(bool shown);
 };
+
+// ReviveCountDown's fields and operations, for the snapshot and the script.
+void RegisterReviveCountDown(Registry& registry);
 
 }  // namespace rw

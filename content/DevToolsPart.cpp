@@ -13,11 +13,11 @@
 #include "devtools/VirtualButton.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
-#include "platform/Registry.h"
 #include "platform/render/Components.h"
 #include "platform/ui/Widgets.h"
 #include "scoring/MenuSceneManager.h"
 #include "ui/CoreButtonHandler.h"
+#include "ui/MainMenuScript.h"
 #include "ui/PrefKeys.h"
 
 namespace rw {
@@ -205,59 +205,12 @@ void BuildTuningScene(Scene& scene) {
     defaults.target = &press;
     NeonButton(scene, "BackButton", screen, "BACK", kTop, {230, 1760}, {420, 130}, kCyan,
                "TuningPageExit.BackToGame", 56);
+    // The way back for the input layer: its "StartGame" button loads the game scene.
+    scene.CreateObject("MainMenu").AddComponent<MainMenuScript>();
 
     // The scene's score screen manager opens the page on page 1 when the scene starts.
     scene.CreateObject("ScoreScreen").AddComponent<MenuSceneManager>();
     scene.CreateObject("TuningPageExit").AddComponent<TuningPageExit>();
-}
-
-void RegisterDevToolsClasses(Registry& r) {
-    r.Class<FPSDisplay>("FPSDisplay")
-        .Operation("FPSSwitch", &FPSDisplay::FPSSwitch)
-        .Field("deltaTime", &FPSDisplay::deltaTime)
-        .Field("isFPSOn", &FPSDisplay::isFPSOn)
-        .Field("text", &FPSDisplay::text);
-    r.Class<FpsCounterNew>("FpsCounterNew")
-        .Field("_hudRefreshRate", &FpsCounterNew::_hudRefreshRate)
-        .Field("_timer", &FpsCounterNew::_timer)
-        .Computed("shown",
-                  [](const FpsCounterNew& c) { return c.gameObject().activeInHierarchy(); })
-        .Computed("fpsText",
-                  [](const FpsCounterNew& c) { return c._fpsText ? c._fpsText->text : ""; })
-        .Computed("recommendation", [](const FpsCounterNew& c) {
-            return c.recommendationText && c.recommendationText->gameObject().activeInHierarchy();
-        });
-    r.Class<Noclip>("Noclip")
-        .Operation("NoClipSwitch", &Noclip::NoClipSwitch)
-        .Field("noclip", &Noclip::noclip);
-    auto settings = r.Class<Settings>("Settings");
-    settings.Operation("PageNo", &Settings::PageNo)
-        .Operation("LoadSettings1", &Settings::LoadSettings1)
-        .Operation("LoadSettings2", &Settings::LoadSettings2)
-        .Operation("LoadSettings3", &Settings::LoadSettings3)
-        .Operation("SaveSettings1", &Settings::SaveSettings1)
-        .Operation("SaveSettings2", &Settings::SaveSettings2)
-        .Operation("SaveSettings3", &Settings::SaveSettings3)
-        .Field("pageNo", &Settings::pageNo);
-    for (int page = 1; page <= 3; ++page)
-        for (const Settings::Entry& e : Settings::PageEntries(page))
-            settings.Computed(std::string(e.key), [field = e.field](const Settings& s) {
-                const InputField* f = s.*field;
-                return f ? f->text : std::string();
-            });
-    r.Class<DevMenu>("DevMenu")
-        .Operation("Open", &DevMenu::Open)
-        .Operation("Close", &DevMenu::Close)
-        .Operation("Toggle", &DevMenu::Toggle)
-        .Operation("ShowFpsCounter", &DevMenu::ShowFpsCounter)
-        .Operation("OpenTuningPage", &DevMenu::OpenTuningPage)
-        .Computed("open", [](const DevMenu& d) { return d.isOpen(); })
-        .Computed("status",
-                  [](const DevMenu& d) { return d.statusText ? d.statusText->text : ""; });
-    r.Class<TuningPageExit>("TuningPageExit").Operation("BackToGame", &TuningPageExit::BackToGame);
-    r.Class<VirtualButton>("VirtualButton")
-        .Operation("Press", &VirtualButton::Press)
-        .Field("buttonName", &VirtualButton::buttonName);
 }
 
 }  // namespace rw

@@ -1,5 +1,4 @@
 #include "content/Audio.h"
-#include "content/CameraRig.h"
 #include "content/Meshes.h"
 #include "content/PickupTemplates.h"
 #include "content/SceneParts.h"
@@ -8,6 +7,7 @@
 #include "content/Screens.h"
 #include "content/Synth.h"
 #include "content/TrackTemplates.h"
+#include "effects/CameraRig.h"
 #include "effects/FollowMyBall.h"
 #include "effects/MaterialChangeScript.h"
 #include "pickups/CoinMagnet.h"

@@ -4,11 +4,6 @@
 
 namespace rw::ui_kit {
 
-Color WithAlpha(Color c, float a) {
-    c.a = a;
-    return c;
-}
-
 GameObject& Box(Scene& scene, const std::string& name, GameObject& parent, Vec2 anchor, Vec2 center,
                 Vec2 size) {
     GameObject& o = scene.CreateObject(name, &parent.transform());

@@ -7,6 +7,7 @@
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
+#include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
@@ -83,6 +84,19 @@ void DevMenu::RefreshStatus() {
 
 void TuningPageExit::BackToGame() {
     engine().LoadScene(scene_numbers::kGame);
+}
+
+void RegisterDevMenu(Registry& r) {
+    r.Class<DevMenu>("DevMenu")
+        .Operation("Open", &DevMenu::Open)
+        .Operation("Close", &DevMenu::Close)
+        .Operation("Toggle", &DevMenu::Toggle)
+        .Operation("ShowFpsCounter", &DevMenu::ShowFpsCounter)
+        .Operation("OpenTuningPage", &DevMenu::OpenTuningPage)
+        .Computed("open", [](const DevMenu& d) { return d.isOpen(); })
+        .Computed("status",
+                  [](const DevMenu& d) { return d.statusText ? d.statusText->text : ""; });
+    r.Class<TuningPageExit>("TuningPageExit").Operation("BackToGame", &TuningPageExit::BackToGame);
 }
 
 }  // namespace rw

@@ -10,6 +10,8 @@
 
 namespace rw {
 
+class Registry;
+
 class GameObject;
 class Text;
 
@@ -43,5 +45,8 @@ class TuningPageExit : public Behaviour {
 public:
     void BackToGame();
 };
+
+// DevMenu's fields and operations, for the snapshot and the script.
+void RegisterDevMenu(Registry& registry);
 
 }  // namespace rw

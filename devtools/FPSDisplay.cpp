@@ -5,6 +5,7 @@
 
 #include "platform/Charconv.h"
 #include "platform/Engine.h"
+#include "platform/Registry.h"
 #include "platform/Time.h"
 #include "platform/ui/UiSystem.h"
 
@@ -47,6 +48,14 @@ void FPSDisplay::OnGUI() {
     const Rect rect{30, 0, static_cast<float>(w * 2), static_cast<float>(h * 4 / 100)};
     text = isFPSOn ? Format(deltaTime) : std::string();
     ui.Label(rect, text, style);
+}
+
+void RegisterFPSDisplay(Registry& r) {
+    r.Class<FPSDisplay>("FPSDisplay")
+        .Operation("FPSSwitch", &FPSDisplay::FPSSwitch)
+        .Field("deltaTime", &FPSDisplay::deltaTime)
+        .Field("isFPSOn", &FPSDisplay::isFPSOn)
+        .Field("text", &FPSDisplay::text);
 }
 
 }  // namespace rw

@@ -8,6 +8,8 @@
 
 namespace rw {
 
+class Registry;
+
 class FPSDisplay : public Behaviour {
 public:
     // Share of the newest frame in the running average.
@@ -25,5 +27,8 @@ public:
     // "16.7 ms (60 fps)" for a frame time of 1/60 s.
     static std::string Format(float deltaTime);
 };
+
+// FPSDisplay's fields and operations, for the snapshot and the script.
+void RegisterFPSDisplay(Registry& registry);
 
 }  // namespace rw

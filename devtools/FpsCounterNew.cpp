@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/GameObject.h"
+#include "platform/Registry.h"
 #include "platform/Time.h"
 #include "platform/ui/Widgets.h"
 
@@ -25,6 +26,19 @@ void FpsCounterNew::Update() {
     const bool low = fps < kGoodFps;
     if (recommendationText) recommendationText->gameObject().SetActive(low);
     if (_fpsText) _fpsText->color = low ? Color{1, 0, 0, 1} : Color{0, 1, 1, 1};
+}
+
+void RegisterFpsCounterNew(Registry& r) {
+    r.Class<FpsCounterNew>("FpsCounterNew")
+        .Field("_hudRefreshRate", &FpsCounterNew::_hudRefreshRate)
+        .Field("_timer", &FpsCounterNew::_timer)
+        .Computed("shown",
+                  [](const FpsCounterNew& c) { return c.gameObject().activeInHierarchy(); })
+        .Computed("fpsText",
+                  [](const FpsCounterNew& c) { return c._fpsText ? c._fpsText->text : ""; })
+        .Computed("recommendation", [](const FpsCounterNew& c) {
+            return c.recommendationText && c.recommendationText->gameObject().activeInHierarchy();
+        });
 }
 
 }  // namespace rw

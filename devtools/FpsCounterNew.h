@@ -6,6 +6,8 @@
 
 namespace rw {
 
+class Registry;
+
 class Text;
 
 class FpsCounterNew : public Behaviour {
@@ -22,5 +24,8 @@ public:
 
     void Update() override;
 };
+
+// FpsCounterNew's fields and operations, for the snapshot and the script.
+void RegisterFpsCounterNew(Registry& registry);
 
 }  // namespace rw

@@ -2,6 +2,7 @@
 
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "platform/physics/Colliders.h"
 
@@ -16,6 +17,12 @@ void Noclip::NoClipSwitch() {
         return;
     }
     volume->enabled = noclip;
+}
+
+void RegisterNoclip(Registry& r) {
+    r.Class<Noclip>("Noclip")
+        .Operation("NoClipSwitch", &Noclip::NoClipSwitch)
+        .Field("noclip", &Noclip::noclip);
 }
 
 }  // namespace rw

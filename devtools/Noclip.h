@@ -6,6 +6,8 @@
 
 namespace rw {
 
+class Registry;
+
 class Noclip : public Behaviour {
 public:
     // True while the ball's volume is on (contacts happen).
@@ -13,5 +15,8 @@ public:
 
     void NoClipSwitch();
 };
+
+// Noclip's fields and operations, for the snapshot and the script.
+void RegisterNoclip(Registry& registry);
 
 }  // namespace rw

@@ -7,6 +7,7 @@
 #include "platform/GameObject.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/Registry.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
 #include "ui/PrefKeys.h"
@@ -126,6 +127,24 @@ void Settings::Save(int page) {
 void Settings::SetDefaults() {
     for (const Entry& e : PageEntries(pageNo))
         if (InputField* field = this->*e.field) SetText(*field, e.defaultText);
+}
+
+void RegisterSettings(Registry& r) {
+    auto settings = r.Class<Settings>("Settings");
+    settings.Operation("PageNo", &Settings::PageNo)
+        .Operation("LoadSettings1", &Settings::LoadSettings1)
+        .Operation("LoadSettings2", &Settings::LoadSettings2)
+        .Operation("LoadSettings3", &Settings::LoadSettings3)
+        .Operation("SaveSettings1", &Settings::SaveSettings1)
+        .Operation("SaveSettings2", &Settings::SaveSettings2)
+        .Operation("SaveSettings3", &Settings::SaveSettings3)
+        .Field("pageNo", &Settings::pageNo);
+    for (int page = 1; page <= 3; ++page)
+        for (const Settings::Entry& e : Settings::PageEntries(page))
+            settings.Computed(std::string(e.key), [field = e.field](const Settings& s) {
+                const InputField* f = s.*field;
+                return f ? f->text : std::string();
+            });
 }
 
 }  // namespace rw

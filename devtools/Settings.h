@@ -10,6 +10,8 @@
 
 namespace rw {
 
+class Registry;
+
 class GameObject;
 class InputField;
 
@@ -56,5 +58,8 @@ private:
     void Save(int page);
     void SetDefaults();
 };
+
+// Settings's fields and operations, for the snapshot and the script.
+void RegisterSettings(Registry& registry);
 
 }  // namespace rw

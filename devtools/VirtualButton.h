@@ -8,11 +8,16 @@
 
 namespace rw {
 
+class Registry;
+
 class VirtualButton : public Behaviour {
 public:
     std::string buttonName;
 
     void Press();
 };
+
+// VirtualButton's fields and operations, for the snapshot and the script.
+void RegisterVirtualButton(Registry& registry);
 
 }  // namespace rw

@@ -1,6 +1,7 @@
 #include "effects/MaterialChangeScript.h"
 
 #include "platform/Engine.h"
+#include "platform/Registry.h"
 #include "platform/render/Components.h"
 #include "platform/render/Materials.h"
 #include "platform/store/KeyValueStore.h"
@@ -86,6 +87,21 @@ void WarpParticlesColorChanger::Start() {
         colorModule->mode = ParticleColor::Mode::Color;
         colorModule->color = {0, 1, 1, 1};
     }
+}
+
+void RegisterMaterialChangeScript(Registry& r) {
+    r.Class<MaterialChangeScript>("MaterialChangeScript")
+        .Operation("DoColorChange", &MaterialChangeScript::DoColorChange)
+        .Operation("TurnNeonToOriginal", &MaterialChangeScript::TurnNeonToOriginal)
+        .Field("isRainbow", &MaterialChangeScript::isRainbow)
+        .Field("colorChanging", &MaterialChangeScript::colorChanging)
+        .Field("renkler", &MaterialChangeScript::renkler)
+        .Field("dummyTimer", &MaterialChangeScript::dummyTimer)
+        .Computed("color", [](const MaterialChangeScript& m) {
+            return Vec3{m.d1, m.d2, m.d3};
+        });
+    r.Class<WarpParticlesColorChanger>("WarpParticlesColorChanger")
+        .Field("isRainbow", &WarpParticlesColorChanger::isRainbow);
 }
 
 }  // namespace rw

@@ -8,6 +8,8 @@
 
 namespace rw {
 
+class Registry;
+
 class Material;
 class ParticleSystem;
 struct ParticleColor;
@@ -43,5 +45,8 @@ public:
 
     void Start() override;
 };
+
+// MaterialChangeScript's fields and operations, for the snapshot and the script.
+void RegisterMaterialChangeScript(Registry& registry);
 
 }  // namespace rw

@@ -5,6 +5,7 @@
 
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/audio/AudioSource.h"
@@ -74,6 +75,28 @@ void ThemeSongScript::ChangeSong() {
         isChangingSong = false;
         counter = 0;
     }
+}
+
+void RegisterThemeSongScript(Registry& r) {
+    r.Class<ThemeSongScript>("ThemeSongScript")
+        .Operation("PickSong", &ThemeSongScript::PickSong)
+        .Field("isChangingSong", &ThemeSongScript::isChangingSong)
+        .Field("volume", &ThemeSongScript::volume)
+        .Field("counter", &ThemeSongScript::counter)
+        .Field("changeDuration", &ThemeSongScript::changeDuration)
+        .Snapshot([](const ThemeSongScript& t, JsonWriter& json) {
+            const auto* source = t.gameObject().GetComponent<AudioSource>();
+            json.Key("source");
+            if (!source) {
+                json.Null();
+                return;
+            }
+            json.BeginObject();
+            json.Field("clip", source->clip);
+            json.Field("volume", source->volume);
+            json.Field("isPlaying", source->isPlaying());
+            json.EndObject();
+        });
 }
 
 }  // namespace rw

@@ -8,6 +8,8 @@
 
 namespace rw {
 
+class Registry;
+
 class AudioSource;
 
 class ThemeSongScript : public Behaviour {
@@ -30,5 +32,8 @@ private:
     void SetUpSingleton();
     void ChangeSong();
 };
+
+// ThemeSongScript's fields and operations, for the snapshot and the script.
+void RegisterThemeSongScript(Registry& registry);
 
 }  // namespace rw

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/GameObject.h"
+#include "platform/Registry.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
 #include "ui/PrefKeys.h"
@@ -20,6 +21,10 @@ void Coins::AddCoin(int amount) {
     KeyValueStore& store = prefs();
     if (!store.HasKey(prefkeys::kCoin)) store.SetInt(prefkeys::kCoin, 0);
     store.SetInt(prefkeys::kCoin, store.GetInt(prefkeys::kCoin) + amount);
+}
+
+void RegisterCoins(Registry& r) {
+    r.Class<Coins>("Coins").Field("currentCoinCount", &Coins::currentCoinCount);
 }
 
 }  // namespace rw

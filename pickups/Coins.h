@@ -8,6 +8,8 @@
 
 namespace rw {
 
+class Registry;
+
 class Text;
 
 class Coins : public Behaviour {
@@ -19,5 +21,8 @@ public:
     void AddCoin(int amount);
     std::int32_t GetCurrentCoinAmount() const { return currentCoinCount; }
 };
+
+// Coins's fields and operations, for the snapshot and the script.
+void RegisterCoins(Registry& registry);
 
 }  // namespace rw

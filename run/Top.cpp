@@ -7,6 +7,7 @@
 #include "pickups/Coins.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/render/Components.h"
@@ -622,6 +623,71 @@ void Top::OnTriggerEnter(GameObject& other) {
 void Top::SlowDownEffect() {
     slowDownEffectTimer += time().deltaTime;
     slowDownCoef = Lerp(slowdownRate, 1.0f, slowDownEffectTimer / slowDownEffectTime);
+}
+
+namespace {
+
+bool AnyShown(const Scene& scene, const char* tag) {
+    for (GameObject* o : scene.FindGameObjectsWithTag(tag, true))
+        if (o->activeInHierarchy()) return true;
+    return false;
+}
+
+}  // namespace
+
+void RegisterTop(Registry& r) {
+    r.Class<Top>("Top")
+        .Operation("StartGame", &Top::StartGame)
+        .Operation("InMenuScene", &Top::InMenuScene)
+        .Operation("InSettingsScene", &Top::InSettingsScene)
+        .Operation("InShopScene", &Top::InShopScene)
+        .Operation("InIntroScene", &Top::InIntroScene)
+        .Operation("PauseGame", &Top::PauseGame)
+        .Operation("ContinueGame", &Top::ContinueGame)
+        .Operation("Dead", &Top::Dead)
+        .Operation("Resurrect", &Top::Resurrect)
+        .Operation("JumpButtonPressed", &Top::JumpButtonPressed)
+        .Field("isGamePlaying", &Top::isGamePlaying)
+        .Field("isSpeedingUp", &Top::isSpeedingUp)
+        .Field("isDead", &Top::isDead)
+        .Field("invulnerable", &Top::invulnerable)
+        .Field("isRewarded", &Top::isRewarded)
+        .Field("trackNo", &Top::trackNo)
+        .Field("counter", &Top::counter)
+        .Field("speedCoef", &Top::speedCoef)
+        .Field("timeMultiplierCoef", &Top::timeMultiplierCoef)
+        .Field("rotationSpeed", &Top::rotationSpeed)
+        .Field("gyroInput", &Top::gyroInput)
+        .Field("isGyroEnabled", &Top::isGyroEnabled)
+        .Field("gyroSensitivity", &Top::gyroSensitivity)
+        .Field("gyroLowerSensitivity", &Top::gyroLowerSensitivity)
+        .Field("isJumping", &Top::isJumping)
+        .Field("isJumpSoundOn", &Top::isJumpSoundOn)
+        .Field("altitude", &Top::altitude)
+        .Field("jumpVelocity", &Top::jumpVelocity)
+        .Field("currentJumpVelocity", &Top::currentJumpVelocity)
+        .Field("speedingUpTimer", &Top::speedingUpTimer)
+        .Field("speedingUpDummyTimer", &Top::speedingUpDummyTimer)
+        .Field("slowDownCoef", &Top::slowDownCoef)
+        .Field("isMagnetOn", &Top::isMagnetOn)
+        .Field("isSlowdownOn", &Top::isSlowdownOn)
+        .Field("doubleCoin", &Top::doubleCoin)
+        .Field("passedTrackCycle", &Top::passedTrackCycle)
+        .Computed("ball", [](const Top& t) { return t.transform().position(); })
+        .Computed("middle",
+                  [](const Top& t) { return t.middle ? t.middle->transform().position() : Vec3{}; })
+        .Computed(
+            "middleEuler",
+            [](const Top& t) { return t.middle ? t.middle->transform().eulerAngles() : Vec3{}; })
+        .Snapshot([](const Top& t, JsonWriter& json) {
+            const Scene& scene = t.scene();
+            json.Key("screens").BeginObject();
+            for (const char* tag : {"Menu", "Settings", "Shop", "HighScore", "InGamePause",
+                                    "CanvasOthers", "SkorVeZıplama"})
+                json.Field(tag, AnyShown(scene, tag));
+            json.Field("Intro", t.introCanvas && t.introCanvas->activeInHierarchy());
+            json.EndObject();
+        });
 }
 
 }  // namespace rw

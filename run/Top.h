@@ -14,6 +14,8 @@
 
 namespace rw {
 
+class Registry;
+
 class Animator;
 class AudioSource;
 class Coins;
@@ -181,5 +183,8 @@ private:
     SequenceId slowDownTimer_ = 0;
     bool reportedShortTrack_ = false;
 };
+
+// Top's fields and operations, for the snapshot and the script.
+void RegisterTop(Registry& registry);
 
 }  // namespace rw

@@ -3,6 +3,7 @@
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "platform/services/GameServices.h"
 #include "platform/store/KeyValueStore.h"
@@ -58,6 +59,14 @@ void GPGSAuthentication::ProcessAuthentication(bool success) {
         log::Error("game services: no GPGSLeaderboards in the scene; the best score ", best,
                    " is not submitted");
     }
+}
+
+void RegisterGPGSAuthentication(Registry& r) {
+    r.Class<GPGSAuthentication>("GPGSAuthentication")
+        .Computed("clientSetUp", [](const GPGSAuthentication& a) {
+            return GPGSAuthentication::platform != nullptr &&
+                   GPGSAuthentication::platform == a.engine().gameServices();
+        });
 }
 
 }  // namespace rw

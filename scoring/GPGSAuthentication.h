@@ -7,6 +7,8 @@
 
 namespace rw {
 
+class Registry;
+
 class GameServicesClient;
 
 class GPGSAuthentication : public Behaviour {
@@ -21,5 +23,8 @@ public:
     // The client's answer to the sign-in.
     void ProcessAuthentication(bool success);
 };
+
+// GPGSAuthentication's fields and operations, for the snapshot and the script.
+void RegisterGPGSAuthentication(Registry& registry);
 
 }  // namespace rw

@@ -4,6 +4,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Registry.h"
 #include "platform/services/GameServices.h"
 #include "scoring/GPGSIds.h"
 
@@ -30,6 +31,12 @@ void GPGSLeaderboards::OpenLeaderboard() {
 
 void GPGSLeaderboards::ProcessScoreReport(bool success) {
     if (success) log::Info("score updated");
+}
+
+void RegisterGPGSLeaderboards(Registry& r) {
+    r.Class<GPGSLeaderboards>("GPGSLeaderboards")
+        .Operation("UpdateLeaderboardScore", &GPGSLeaderboards::UpdateLeaderboardScore)
+        .Operation("OpenLeaderboard", &GPGSLeaderboards::OpenLeaderboard);
 }
 
 }  // namespace rw

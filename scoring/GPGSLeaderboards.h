@@ -5,6 +5,8 @@
 
 namespace rw {
 
+class Registry;
+
 class GPGSLeaderboards : public Behaviour {
 public:
     // Reports the score (as a 64-bit score) to the leaderboard named by GPGSIds.
@@ -15,5 +17,8 @@ public:
     // at the next sign-in.
     static void ProcessScoreReport(bool success);
 };
+
+// GPGSLeaderboards's fields and operations, for the snapshot and the script.
+void RegisterGPGSLeaderboards(Registry& registry);
 
 }  // namespace rw

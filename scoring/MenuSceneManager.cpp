@@ -5,6 +5,7 @@
 #include "devtools/Settings.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
@@ -38,6 +39,12 @@ void MenuSceneManager::ShowScores() {
     }
     if (currentScoreText) currentScoreText->text = std::to_string(currentScore);
     if (highScoreText) highScoreText->text = std::to_string(highScore);
+}
+
+void RegisterMenuSceneManager(Registry& r) {
+    r.Class<MenuSceneManager>("MenuSceneManager")
+        .Field("currentScore", &MenuSceneManager::currentScore)
+        .Field("highScore", &MenuSceneManager::highScore);
 }
 
 }  // namespace rw

@@ -7,6 +7,8 @@
 
 namespace rw {
 
+class Registry;
+
 class Text;
 
 // In the tuning scene its set-up opens the tuning page on its first page.
@@ -22,5 +24,8 @@ public:
     // Takes the score the counter handed over, keeps it if it beats the best, and shows both.
     void ShowScores();
 };
+
+// MenuSceneManager's fields and operations, for the snapshot and the script.
+void RegisterMenuSceneManager(Registry& registry);
 
 }  // namespace rw

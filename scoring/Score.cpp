@@ -5,6 +5,7 @@
 
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/render/Components.h"
@@ -97,6 +98,16 @@ void Score::ResetSpeed() {
     if (_player) _player->SetSpeed(speedStart, rotationStart);
     scorePassed = 0;
     scoreCycle = 0;
+}
+
+void RegisterScore(Registry& r) {
+    r.Class<Score>("Score")
+        .Operation("ResetSpeed", &Score::ResetSpeed)
+        .Field("realScore", &Score::realScore)
+        .Field("scoreCycle", &Score::scoreCycle)
+        .Field("scorePassed", &Score::scorePassed)
+        .Field("isDead", &Score::isDead)
+        .Field("isAuthenticated", &Score::isAuthenticated);
 }
 
 }  // namespace rw

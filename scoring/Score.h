@@ -8,6 +8,8 @@
 
 namespace rw {
 
+class Registry;
+
 class Top;
 class Text;
 class ParticleSystem;
@@ -54,5 +56,8 @@ private:
     // A signed-in hand-over also goes to the leaderboard, through the scene's GPGSLeaderboards.
     void SubmitToLeaderboard(std::int32_t score);
 };
+
+// Score's fields and operations, for the snapshot and the script.
+void RegisterScore(Registry& registry);
 
 }  // namespace rw

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/Registry.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
 #include "ui/PrefKeys.h"
@@ -21,6 +22,12 @@ void ScoreDeneme::IncrementScore() {
     score = PlusOne(score);
     if (scoreText) scoreText->text = std::to_string(score);
     prefs().SetInt(prefkeys::kScoreToUpdate, PlusOne(prefs().GetInt(prefkeys::kScoreToUpdate, 0)));
+}
+
+void RegisterScoreDeneme(Registry& r) {
+    r.Class<ScoreDeneme>("ScoreDeneme")
+        .Operation("IncrementScore", &ScoreDeneme::IncrementScore)
+        .Computed("score", [](const ScoreDeneme&) { return ScoreDeneme::score; });
 }
 
 }  // namespace rw

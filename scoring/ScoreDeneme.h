@@ -7,6 +7,8 @@
 
 namespace rw {
 
+class Registry;
+
 class Text;
 
 class ScoreDeneme : public Behaviour {
@@ -17,5 +19,8 @@ public:
 
     void IncrementScore();
 };
+
+// ScoreDeneme's fields and operations, for the snapshot and the script.
+void RegisterScoreDeneme(Registry& registry);
 
 }  // namespace rw

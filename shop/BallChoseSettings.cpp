@@ -5,6 +5,7 @@
 
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
@@ -231,6 +232,34 @@ void BallChoseSettings::ShowPrice(bool shown) {
     Show(buyText, shown);
     Show(buyImage, shown);
     if (coinImage) coinImage->color = {1, 1, 1, shown ? 1.0f : 0.0f};
+}
+
+void RegisterBallChoseSettings(Registry& r) {
+    r.Class<BallChoseSettings>("BallChoseSettings")
+        .Operation("SetUpShop", &BallChoseSettings::SetUpShop)
+        .Operation("ChooseBall", &BallChoseSettings::ChooseBall)
+        .Operation("LeftClick", &BallChoseSettings::LeftClick)
+        .Operation("RightClick", &BallChoseSettings::RightClick)
+        .Operation("ChooseButton", &BallChoseSettings::ChooseButton)
+        .Field("ballChosen", &BallChoseSettings::ballChosen)
+        .Field("chosenPos", &BallChoseSettings::chosenPos)
+        .Field("outPos", &BallChoseSettings::outPos)
+        .Field("purchasedBallsCoder", &BallChoseSettings::purchasedBallsCoder)
+        .Computed("purchasedBalls",
+                  [](const BallChoseSettings& b) {
+                      return std::string(b.purchasedBalls.begin(), b.purchasedBalls.end());
+                  })
+        .Computed("ballCount",
+                  [](const BallChoseSettings& b) { return static_cast<int>(b.balls.size()); })
+        .Computed("activeText", [](const BallChoseSettings& b) { return IsShown(b.activeText); })
+        .Computed("selectText", [](const BallChoseSettings& b) { return IsShown(b.selectText); })
+        .Computed("buyText",
+                  [](const BallChoseSettings& b) {
+                      return b.buyText && b.buyText->gameObject().activeInHierarchy()
+                                 ? b.buyText->text
+                                 : std::string();
+                  })
+        .Computed("buyImage", [](const BallChoseSettings& b) { return IsShown(b.buyImage); });
 }
 
 }  // namespace rw

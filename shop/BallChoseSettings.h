@@ -12,6 +12,8 @@
 
 namespace rw {
 
+class Registry;
+
 class BallSelection;
 class CoinCount;
 class GameObject;
@@ -58,5 +60,8 @@ private:
     // The labels of a ball on show that is not owned (price shown) or owned (no price).
     void ShowPrice(bool shown);
 };
+
+// BallChoseSettings's fields and operations, for the snapshot and the script.
+void RegisterBallChoseSettings(Registry& registry);
 
 }  // namespace rw

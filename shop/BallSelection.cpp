@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/physics/Colliders.h"
@@ -64,6 +65,12 @@ void BallShowcase::Update() {
     yRot = Lerp(yRotmin, yRotmax, timeY) * 0.0167f;
     zRot = Lerp(zRotmin, zRotmax, timeZ) * 0.0167f;
     transform().Rotate(Vec3{xRot, yRot, zRot}, Space::Self);
+}
+
+void RegisterBallSelection(Registry& r) {
+    r.Class<BallSelection>("BallSelection")
+        .Operation("SelectBall", &BallSelection::SelectBall)
+        .Field("ballSelection", &BallSelection::ballSelection);
 }
 
 }  // namespace rw

@@ -8,6 +8,8 @@
 
 namespace rw {
 
+class Registry;
+
 class GameObject;
 class MeshRenderer;
 class SphereCollider;
@@ -38,5 +40,8 @@ public:
     void Start() override;
     void Update() override;
 };
+
+// BallSelection's fields and operations, for the snapshot and the script.
+void RegisterBallSelection(Registry& registry);
 
 }  // namespace rw

@@ -6,6 +6,8 @@
 
 namespace rw {
 
+class Registry;
+
 class Text;
 
 class CoinCount : public Behaviour {
@@ -19,5 +21,8 @@ public:
     // The only caller checks that the balance covers the amount; nothing floors it here.
     void DecreaseCoin(int amount);
 };
+
+// CoinCount's fields and operations, for the snapshot and the script.
+void RegisterCoinCount(Registry& registry);
 
 }  // namespace rw

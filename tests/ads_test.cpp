@@ -14,9 +14,9 @@
 
 #include "ads/DateTimer.h"
 #include "ads/FreeTrackAdManager.h"
+#include "ads/HouseClip.h"
 #include "ads/ReviveCountDown.h"
 #include "content/Configuration.h"
-#include "content/HouseClip.h"
 #include "content/Scenes.h"
 #include "platform/Config.h"
 #include "platform/Engine.h"

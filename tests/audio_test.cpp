@@ -401,7 +401,7 @@ TEST_F(AudioMusic, SwitchedOffMusicNeitherFadesNorStarts) {
 
 TEST_F(AudioMusic, HeadlessRunnerPicksSongsAndReadsTheFade) {
     Registry registry;
-    DescribeAudio(registry);
+    RegisterThemeSongScript(registry);
     EXPECT_EQ(registry.Call(engine.scene(), "ThemeSongScript.PickSong", "GameMusic"), "");
     for (int k = 0; k < 16; ++k) engine.Frame(0.0625);  // a second in steps that add up exactly
     JsonWriter json;

@@ -170,6 +170,13 @@ TEST_F(TuningPageTest, OpensOnPageOneAndValuesNeverSavedLoadAsZero) {
     ExpectBound(page->gameObject());
 }
 
+// The input layer's "StartGame" button leads from here back to the game scene.
+TEST_F(TuningPageTest, TheStartButtonLoadsTheGameScene) {
+    engine.input().QueueButtonDown("StartGame");
+    Frames(1);
+    EXPECT_EQ(engine.activeScene(), kGameScene);
+}
+
 TEST_F(TuningPageTest, DefaultsFillThePageOnViewAndStoreNothing) {
     SetAll(2, 7.25f);
     store.SetFloat("forwardSpeedLimit", 2.5f);

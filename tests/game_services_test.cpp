@@ -19,13 +19,13 @@
 
 #include "app/Game.h"
 #include "content/Configuration.h"
-#include "content/LeaderboardScreen.h"
 #include "content/Scenes.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
 #include "platform/services/GameServicesProviders.h"
 #include "platform/services/LocalLeaderboard.h"
+#include "platform/services/PlayerName.h"
 #include "platform/services/RewardedVideo.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/store/OpenStore.h"
@@ -34,6 +34,7 @@
 #include "scoring/GPGSAuthentication.h"
 #include "scoring/GPGSIds.h"
 #include "scoring/GPGSLeaderboards.h"
+#include "scoring/LeaderboardScreen.h"
 #include "scoring/MenuSceneManager.h"
 #include "scoring/Score.h"
 #include "tests/support/Files.h"
@@ -581,6 +582,23 @@ TEST(LeaderboardScreenText, DatesAreLocalDaysAndNamesFitTheirColumn) {
     EXPECT_TRUE(cut.ends_with("…")) << cut;
     EXPECT_LE(font.MeasureLine(cut, 44), 390);
     EXPECT_GT(font.MeasureLine(cut + "W", 44), 390 - font.Advance(U'W', 44));
+
+    // The cut is the longest start of the name that fits with the ellipsis, as measured whole:
+    // kerned pairs, wide and narrow letters and characters of several bytes alike.
+    for (const std::string name :
+         {"AVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAV", "Tá Tá Tá Tá Tá Tá Tá Tá Tá",
+          "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii",
+          "çağrı çağrı çağrı çağrı çağrı çağrı"}) {
+        const std::string fitted = FitName(name, 44, 390, FontStyle::Bold);
+        ASSERT_TRUE(fitted.ends_with("…")) << name;
+        const std::string kept = fitted.substr(0, fitted.size() - std::string("…").size());
+        EXPECT_TRUE(name.starts_with(kept)) << fitted;
+        EXPECT_LE(font.MeasureLine(fitted, 44), 390) << fitted;
+        std::size_t next = kept.size();
+        NextCodePoint(name, next);
+        EXPECT_GT(font.MeasureLine(name.substr(0, next) + "…", 44), 390)
+            << fitted << ": one character more would have fitted";
+    }
 }
 
 // The real game scene for a returning player, with the client given, and a finger to tap with.
@@ -722,6 +740,49 @@ TEST_F(LeaderboardScreenTest, WithoutAClientTheButtonStaysDim) {
     EXPECT_EQ(button->onClick, "GPGSLeaderboards.OpenLeaderboard");
     Tap("LeaderboardButton");
     EXPECT_FALSE(Shown("Leaderboard"));
+}
+
+// A name far past the cap takes the same way in as any other: it is cut where it enters, so
+// neither the file, the list nor the screen's fitting ever holds more than the cap.
+TEST_F(LeaderboardScreenTest, NamesAreCappedOnEveryWayIn) {
+    const std::string longName(3000, 'W');
+    const std::string capped(kMaxPlayerNameLength, 'W');
+    EXPECT_EQ(CapPlayerName(longName), capped);
+    EXPECT_EQ(CapPlayerName(std::string(40, 'x') + "ç"), std::string(32, 'x'));
+    EXPECT_EQ(CapPlayerName(std::string(31, 'x') + "çç"), std::string(31, 'x') + "ç")
+        << "a character is never cut in half";
+    EXPECT_EQ(Local({}, longName)->player(), capped) << "the profile";
+
+    TempFolder dir;
+    {
+        auto board = LocalLeaderboard::Open(dir.path());
+        Report(*board, longName, 10);
+    }
+    // Another program's rows, with names the game would never have written.
+    const std::string sql = "INSERT INTO bests VALUES('" + kBoard + "', '" + longName +
+                            "x', 20, 0); INSERT INTO runs(leaderboard, player, score, reported_at)"
+                            " VALUES('" +
+                            kBoard + "', '" + longName + "x', 20, 0);";
+    RawSql(dir.path() / LocalLeaderboard::kFileName, sql.c_str());
+    const LeaderboardRows rows = LocalLeaderboard::Open(dir.path())->Read(kBoard);
+    ASSERT_EQ(rows.runs.size(), 2u);
+    ASSERT_EQ(rows.bests.size(), 2u);
+    for (const auto* list : {&rows.runs, &rows.bests})
+        for (const LeaderboardEntry& e : *list) EXPECT_EQ(e.player, capped) << "the file";
+
+    // A client that sends whatever it likes.
+    Start(nullptr);
+    LeaderboardView view;
+    view.signedIn = true;
+    view.player = longName;
+    view.leaderboards.push_back({GPGSIds::leaderboard_high_score(engine->config()),
+                                 {{longName, 7, kNoon}},
+                                 {{longName, 7, kNoon}}});
+    screen->ShowLeaderboard(view);
+    ASSERT_EQ(screen->runs().size(), 1u);
+    EXPECT_EQ(screen->runs()[0].player, capped) << "the screen";
+    EXPECT_EQ(screen->statusText->text.rfind("signed in as ", 0), 0u);
+    EXPECT_EQ(screen->bestText->text, "7") << "the player is still known by the capped name";
 }
 
 // ---- From the command line --------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "run/Top.h"
 
@@ -298,6 +299,64 @@ std::string TrackManager2::SourceName(PieceSource s) {
             return "leftTurning";
     }
     return "?";
+}
+
+namespace {
+
+// Objects of the scene with any of the tags, templates and objects being destroyed left out.
+int LiveTagged(const TrackManager2& t, std::initializer_list<std::string_view> tags) {
+    std::size_t n = 0;
+    for (std::string_view tag : tags) n += t.scene().FindGameObjectsWithTag(tag, true).size();
+    return static_cast<int>(n);
+}
+
+// Children of a piece with any of the tags; none for a destroyed piece.
+int TaggedChildren(const GameObject* piece, std::initializer_list<std::string_view> tags) {
+    if (!piece) return 0;
+    int n = 0;
+    for (const Transform* child : piece->transform().children()) {
+        const GameObject& o = child->gameObject();
+        if (o.isDestroyed()) continue;
+        for (std::string_view tag : tags) n += o.CompareTag(tag);
+    }
+    return n;
+}
+
+}  // namespace
+
+void RegisterTrackManager2(Registry& r) {
+    r.Class<TrackManager2>("TrackManager2")
+        .Operation("ExtandTrack", &TrackManager2::ExtandTrack)
+        .Field("i", &TrackManager2::i)
+        .Field("trackCycle", &TrackManager2::trackCycle)
+        .Field("trackPassed", &TrackManager2::trackPassed)
+        .Field("emptyStraightTrackRatio", &TrackManager2::emptyStraightTrackRatio)
+        .Field("isMined", &TrackManager2::isMined)
+        .Field("isObstacleOn", &TrackManager2::isObstacleOn)
+        .Computed("liveCoins", [](const TrackManager2& t) { return LiveTagged(t, {"Coin"}); })
+        .Computed("liveMines", [](const TrackManager2& t) { return LiveTagged(t, {"Mine"}); })
+        .Computed("livePowerUps",
+                  [](const TrackManager2& t) {
+                      return LiveTagged(t, {"SlowDown", "CoinMagnet"});
+                  })
+        .Snapshot([](const TrackManager2& t, JsonWriter& json) {
+            json.Key("pieces").BeginArray();
+            const auto& sources = t.pieceSources();
+            for (size_t k = 0; k < t.trackPiecesList.size(); ++k) {
+                json.BeginObject();
+                json.Field("kind", static_cast<int>(t.towardsList[k]));
+                json.Field("heading", static_cast<int>(t.directionList[k]));
+                json.Field("template",
+                           k < sources.size() ? TrackManager2::SourceName(sources[k]) : "?");
+                const GameObject* piece = t.trackPiecesList[k].get();
+                json.Field("alive", piece != nullptr);
+                json.Field("coins", TaggedChildren(piece, {"Coin"}));
+                json.Field("mines", TaggedChildren(piece, {"Mine"}));
+                json.Field("powerUps", TaggedChildren(piece, {"SlowDown", "CoinMagnet"}));
+                json.EndObject();
+            }
+            json.EndArray();
+        });
 }
 
 }  // namespace rw

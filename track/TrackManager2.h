@@ -12,6 +12,8 @@
 
 namespace rw {
 
+class Registry;
+
 class Top;
 
 class TrackManager2 : public Behaviour {
@@ -97,5 +99,8 @@ private:
     // Every piece below this index has been destroyed already.
     std::int32_t firstAlive_ = 0;
 };
+
+// TrackManager2's fields and operations, for the snapshot and the script.
+void RegisterTrackManager2(Registry& registry);
 
 }  // namespace rw

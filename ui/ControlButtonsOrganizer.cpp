@@ -1,6 +1,7 @@
 #include "ui/ControlButtonsOrganizer.h"
 
 #include "platform/GameObject.h"
+#include "platform/Registry.h"
 #include "platform/store/KeyValueStore.h"
 #include "ui/PrefKeys.h"
 
@@ -27,6 +28,12 @@ void ControlButtonsOrganizer::ApplyControlLayout() {
     Show(_slider, !isGyroEnabled);
     Show(buttonSmall, !isGyroEnabled);
     Show(buttonBig, isGyroEnabled);
+}
+
+void RegisterControlButtonsOrganizer(Registry& r) {
+    r.Class<ControlButtonsOrganizer>("ControlButtonsOrganizer")
+        .Operation("ApplyControlLayout", &ControlButtonsOrganizer::ApplyControlLayout)
+        .Field("isGyroEnabled", &ControlButtonsOrganizer::isGyroEnabled);
 }
 
 }  // namespace rw

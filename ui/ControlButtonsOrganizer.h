@@ -6,6 +6,8 @@
 
 namespace rw {
 
+class Registry;
+
 class GameObject;
 
 class ControlButtonsOrganizer : public Behaviour {
@@ -22,5 +24,8 @@ public:
     void Start() override;
     void ApplyControlLayout();
 };
+
+// ControlButtonsOrganizer's fields and operations, for the snapshot and the script.
+void RegisterControlButtonsOrganizer(Registry& registry);
 
 }  // namespace rw

@@ -9,6 +9,7 @@
 #include "platform/GameObject.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/store/KeyValueStore.h"
@@ -297,6 +298,34 @@ GameObject* CoreButtonHandler::LiveMusic() {
 
 void CoreButtonHandler::SetGameSoundVolume(float volume) {
     if (playerAudioSource) playerAudioSource->volume = volume;
+}
+
+void RegisterCoreButtonHandler(Registry& r) {
+    r.Class<CoreButtonHandler>("CoreButtonHandler")
+        .Operation("StartGameButton", &CoreButtonHandler::StartGameButton)
+        .Operation("BackToMainMenu", &CoreButtonHandler::BackToMainMenu)
+        .Operation("GoToSettingsButton", &CoreButtonHandler::GoToSettingsButton)
+        .Operation("GoToShopping", &CoreButtonHandler::GoToShopping)
+        .Operation("LoadMainMenu", &CoreButtonHandler::LoadMainMenu)
+        .Operation("RestartButton", &CoreButtonHandler::RestartButton)
+        .Operation("InGamePause", &CoreButtonHandler::InGamePause)
+        .Operation("MusicSwitch", &CoreButtonHandler::MusicSwitch)
+        .Operation("GameSoundsSwitch", &CoreButtonHandler::GameSoundsSwitch)
+        .Operation("GyroSwitch", &CoreButtonHandler::GyroSwitch)
+        .Operation("ResetDataButton", &CoreButtonHandler::ResetDataButton)
+        .Operation("AcceptResetData", &CoreButtonHandler::AcceptResetData)
+        .Operation("DeclineResetData", &CoreButtonHandler::DeclineResetData)
+        .Operation("GiveCoin", &CoreButtonHandler::GiveCoin)
+        .Operation("ReinstallGame", &CoreButtonHandler::ReinstallGame)
+        .Field("isGameNew", &CoreButtonHandler::isGameNew)
+        .Field("isGamePaused", &CoreButtonHandler::isGamePaused)
+        .Field("isMusicOn", &CoreButtonHandler::isMusicOn)
+        .Field("isGameSoundOn", &CoreButtonHandler::isGameSoundOn)
+        .Field("isGyro", &CoreButtonHandler::isGyro)
+        .Computed("coinCount",
+                  [](const CoreButtonHandler& h) { return static_cast<int>(h.coinCount.size()); })
+        .Computed("resetDataWarning",
+                  [](const CoreButtonHandler& h) { return IsShown(h.resetDataWarning); });
 }
 
 }  // namespace rw

@@ -11,6 +11,8 @@
 
 namespace rw {
 
+class Registry;
+
 class AudioSource;
 class CoinCount;
 class Image;
@@ -84,5 +86,8 @@ private:
     GameObject* LiveMusic();
     void SetGameSoundVolume(float volume);
 };
+
+// CoreButtonHandler's fields and operations, for the snapshot and the script.
+void RegisterCoreButtonHandler(Registry& registry);
 
 }  // namespace rw

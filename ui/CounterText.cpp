@@ -1,6 +1,7 @@
 #include "ui/CounterText.h"
 
 #include "platform/GameObject.h"
+#include "platform/Registry.h"
 #include "platform/ui/Widgets.h"
 
 namespace rw {
@@ -19,6 +20,17 @@ Sequence CounterText::CountDown() {
     }
     if (text) text->text.clear();
     gameObject().SetActive(false);
+}
+
+void RegisterCounterText(Registry& r) {
+    r.Class<CounterText>("CounterText")
+        .Computed("text",
+                  [](const CounterText& c) {
+                      const Text* text = c.text ? c.text : c.gameObject().GetComponent<Text>();
+                      return text ? text->text : std::string();
+                  })
+        .Computed("active",
+                  [](const CounterText& c) { return c.gameObject().activeInHierarchy(); });
 }
 
 }  // namespace rw

@@ -6,6 +6,8 @@
 
 namespace rw {
 
+class Registry;
+
 class Text;
 
 class CounterText : public Behaviour {
@@ -16,5 +18,8 @@ public:
     // A new countdown; the caller runs it as one of its own sequences.
     Sequence CountDown();
 };
+
+// CounterText's fields and operations, for the snapshot and the script.
+void RegisterCounterText(Registry& registry);
 
 }  // namespace rw

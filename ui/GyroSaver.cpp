@@ -1,6 +1,7 @@
 #include "ui/GyroSaver.h"
 
 #include "platform/Log.h"
+#include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "platform/store/KeyValueStore.h"
 #include "ui/GyroSlider.h"
@@ -15,6 +16,10 @@ void GyroSaver::SaveGyroSettings() {
         return;
     }
     prefs().SetFloat(prefkeys::kGyroSensitivity, slider->GetGyroSensitivity());
+}
+
+void RegisterGyroSaver(Registry& r) {
+    r.Class<GyroSaver>("GyroSaver").Operation("SaveGyroSettings", &GyroSaver::SaveGyroSettings);
 }
 
 }  // namespace rw

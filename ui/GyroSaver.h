@@ -5,9 +5,14 @@
 
 namespace rw {
 
+class Registry;
+
 class GyroSaver : public Behaviour {
 public:
     void SaveGyroSettings();
 };
+
+// GyroSaver's fields and operations, for the snapshot and the script.
+void RegisterGyroSaver(Registry& registry);
 
 }  // namespace rw

@@ -4,6 +4,7 @@
 
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Registry.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
 #include "ui/PrefKeys.h"
@@ -43,6 +44,15 @@ void GyroSlider::StartGyroSettings() {
 void GyroSlider::SetGyroSensitivity() {
     if (!gyroSlider) return;
     gyroSensitivity = std::pow(4.0f, gyroSlider->value());
+}
+
+void RegisterGyroSlider(Registry& r) {
+    r.Class<GyroSlider>("GyroSlider")
+        .Operation("StartGyroSettings", &GyroSlider::StartGyroSettings)
+        .Operation("SetGyroSensitivity", &GyroSlider::SetGyroSensitivity)
+        .Field("gyroSensitivity", &GyroSlider::gyroSensitivity)
+        .Computed("sliderValue",
+                  [](const GyroSlider& g) { return g.gyroSlider ? g.gyroSlider->value() : 0.0f; });
 }
 
 }  // namespace rw

@@ -6,6 +6,8 @@
 
 namespace rw {
 
+class Registry;
+
 class Slider;
 
 class GyroSlider : public Behaviour {
@@ -24,5 +26,8 @@ private:
     // listener each time.
     Slider* listeningTo_ = nullptr;
 };
+
+// GyroSlider's fields and operations, for the snapshot and the script.
+void RegisterGyroSlider(Registry& registry);
 
 }  // namespace rw

@@ -4,6 +4,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Registry.h"
 
 namespace rw {
 
@@ -55,6 +56,10 @@ void HyperLink::OpenChannel(std::string url) {
         return;
     }
     if (!engine().OpenUrl(url)) log::Error("the browser did not open ", url);
+}
+
+void RegisterHyperLink(Registry& r) {
+    r.Class<HyperLink>("HyperLink").Operation("OpenChannel", &HyperLink::OpenChannel);
 }
 
 }  // namespace rw

@@ -8,6 +8,8 @@
 
 namespace rw {
 
+class Registry;
+
 class HyperLink : public Behaviour {
 public:
     void OpenChannel(std::string url);
@@ -17,5 +19,8 @@ public:
     // to hand to the system.
     static bool IsOpenable(std::string_view url);
 };
+
+// HyperLink's fields and operations, for the snapshot and the script.
+void RegisterHyperLink(Registry& registry);
 
 }  // namespace rw

@@ -2,6 +2,7 @@
 
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "platform/store/KeyValueStore.h"
 #include "ui/ControlButtonsOrganizer.h"
@@ -53,6 +54,14 @@ void IntroSettingsScript::ApplyControls() {
     // The in-run controls are hidden during the intro; the organizer is found all the same.
     if (auto* organizer = scene().FindObjectOfType<ControlButtonsOrganizer>(true))
         organizer->ApplyControlLayout();
+}
+
+void RegisterIntroSettingsScript(Registry& r) {
+    r.Class<IntroSettingsScript>("IntroSettingsScript")
+        .Operation("NextButton", &IntroSettingsScript::NextButton)
+        .Operation("ChooseGyro", &IntroSettingsScript::ChooseGyro)
+        .Operation("ChooseButtons", &IntroSettingsScript::ChooseButtons)
+        .Operation("IntroFinished", &IntroSettingsScript::IntroFinished);
 }
 
 }  // namespace rw

@@ -9,6 +9,8 @@
 
 namespace rw {
 
+class Registry;
+
 class GameObject;
 
 class IntroSettingsScript : public Behaviour {
@@ -25,5 +27,8 @@ public:
 private:
     void ApplyControls();
 };
+
+// IntroSettingsScript's fields and operations, for the snapshot and the script.
+void RegisterIntroSettingsScript(Registry& registry);
 
 }  // namespace rw

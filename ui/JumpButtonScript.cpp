@@ -2,10 +2,17 @@
 
 #include "run/Top.h"
 
+#include "platform/Registry.h"
+
 namespace rw {
 
 void JumpButtonScript::OnPointerDown() {
     if (_player) _player->JumpButtonPressed();
+}
+
+void RegisterJumpButtonScript(Registry& r) {
+    r.Class<JumpButtonScript>("JumpButtonScript")
+        .Operation("OnPointerDown", &JumpButtonScript::OnPointerDown);
 }
 
 }  // namespace rw

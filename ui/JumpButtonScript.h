@@ -6,6 +6,8 @@
 
 namespace rw {
 
+class Registry;
+
 class Top;
 
 class JumpButtonScript : public Behaviour, public PointerDownHandler {
@@ -14,5 +16,8 @@ public:
 
     void OnPointerDown() override;
 };
+
+// JumpButtonScript's fields and operations, for the snapshot and the script.
+void RegisterJumpButtonScript(Registry& registry);
 
 }  // namespace rw

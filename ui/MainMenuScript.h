@@ -5,9 +5,14 @@
 
 namespace rw {
 
+class Registry;
+
 class MainMenuScript : public Behaviour {
 public:
     void Update() override;
 };
+
+// MainMenuScript's fields and operations, for the snapshot and the script.
+void RegisterMainMenuScript(Registry& registry);
 
 }  // namespace rw

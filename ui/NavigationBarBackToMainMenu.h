@@ -5,9 +5,14 @@
 
 namespace rw {
 
+class Registry;
+
 class NavigationBarBackToMainMenu : public EscapeKeyHandler {
 protected:
     void OnEscape() override;
 };
+
+// NavigationBarBackToMainMenu's fields and operations, for the snapshot and the script.
+void RegisterNavigationBarBackToMainMenu(Registry& registry);
 
 }  // namespace rw

@@ -5,9 +5,14 @@
 
 namespace rw {
 
+class Registry;
+
 class NavigationBarHighScore : public EscapeKeyHandler {
 protected:
     void OnEscape() override;
 };
+
+// NavigationBarHighScore's fields and operations, for the snapshot and the script.
+void RegisterNavigationBarHighScore(Registry& registry);
 
 }  // namespace rw

@@ -2,10 +2,16 @@
 
 #include "ui/CoreButtonHandler.h"
 
+#include "platform/Registry.h"
+
 namespace rw {
 
 void NavigationBarPause::OnEscape() {
     if (auto* h = Handler()) h->InGamePause();
+}
+
+void RegisterNavigationBarPause(Registry& r) {
+    r.Class<NavigationBarPause>("NavigationBarPause");
 }
 
 }  // namespace rw

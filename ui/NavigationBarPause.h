@@ -5,9 +5,14 @@
 
 namespace rw {
 
+class Registry;
+
 class NavigationBarPause : public EscapeKeyHandler {
 protected:
     void OnEscape() override;
 };
+
+// NavigationBarPause's fields and operations, for the snapshot and the script.
+void RegisterNavigationBarPause(Registry& registry);
 
 }  // namespace rw

@@ -6,6 +6,7 @@
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Registry.h"
 #include "platform/Time.h"
 #include "platform/ui/Widgets.h"
 #include "ui/SceneNumbers.h"
@@ -37,6 +38,15 @@ void SplashScript::Update() {
         if (loadingText) loadingText->SetActive(true);
         engine().LoadScene(scene_numbers::kGame);
     }
+}
+
+void RegisterSplashScript(Registry& r) {
+    r.Class<SplashScript>("SplashScript")
+        .Field("counter", &SplashScript::counter)
+        .Field("counterTime", &SplashScript::counterTime)
+        .Computed("textImageAlpha",
+                  [](const SplashScript& s) { return s.textImage ? s.textImage->color.a : 0.0f; })
+        .Computed("loadingText", [](const SplashScript& s) { return IsShown(s.loadingText); });
 }
 
 }  // namespace rw

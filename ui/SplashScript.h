@@ -6,6 +6,8 @@
 
 namespace rw {
 
+class Registry;
+
 class GameObject;
 class Image;
 
@@ -23,5 +25,8 @@ private:
     bool reportedBadTime_ = false;
     bool loading_ = false;
 };
+
+// SplashScript's fields and operations, for the snapshot and the script.
+void RegisterSplashScript(Registry& registry);
 
 }  // namespace rw

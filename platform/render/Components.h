@@ -17,6 +17,11 @@ struct Color {
     bool operator==(const Color&) const = default;
 };
 
+inline Color WithAlpha(Color c, float a) {
+    c.a = a;
+    return c;
+}
+
 // The camera the scene is seen through (the first enabled one found).
 class Camera : public Component {
 public:

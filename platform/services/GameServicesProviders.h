@@ -51,7 +51,8 @@ public:
     // Seconds since 1970, UTC: when a report is dated.
     using Clock = std::function<std::int64_t()>;
 
-    // Without a clock, reports are dated by the system clock.
+    // Without a clock, reports are dated by the system clock. The player's name is capped
+    // (PlayerName.h).
     LocalGameServices(std::unique_ptr<LocalLeaderboard> leaderboard, std::string player,
                       Clock clock = {});
 

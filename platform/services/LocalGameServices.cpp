@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "platform/services/GameServicesProviders.h"
+#include "platform/services/PlayerName.h"
 #include "platform/ui/Font.h"
 
 namespace rw {
 
 namespace {
 constexpr const char* kProviderNames = "local, offline";
-constexpr int kMaxNameLength = 32;
 
 std::int64_t SystemSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -30,7 +30,7 @@ void Answer(const std::function<void(bool)>& done, bool success) {
 LocalGameServices::LocalGameServices(std::unique_ptr<LocalLeaderboard> leaderboard,
                                      std::string player, Clock clock)
     : leaderboard_(std::move(leaderboard)),
-      player_(std::move(player)),
+      player_(CapPlayerName(player)),
       clock_(clock ? std::move(clock) : Clock(SystemSeconds)) {}
 
 void LocalGameServices::Authenticate(std::function<void(bool success)> done) {
@@ -90,7 +90,7 @@ std::string LocalProfileName(const char* user) {
     std::string name;
     const std::string_view text = user ? std::string_view(user) : std::string_view();
     int length = 0;
-    for (std::size_t pos = 0; pos < text.size() && length < kMaxNameLength;) {
+    for (std::size_t pos = 0; pos < text.size() && length < kMaxPlayerNameLength;) {
         const std::size_t start = pos;
         const char32_t cp = NextCodePoint(text, pos);
         const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);

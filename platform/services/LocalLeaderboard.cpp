@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/Log.h"
+#include "platform/services/PlayerName.h"
 #include "platform/store/SqliteFiles.h"
 #include "platform/store/SqliteStatements.h"
 
@@ -311,11 +312,12 @@ bool LocalLeaderboard::Report(const std::string& leaderboardId, const std::strin
         error = "starting the report: " + Describe(db_, rc);
         return false;
     }
+    const std::string name = CapPlayerName(player);
     auto step = [&](sqlite3_stmt* stmt, bool withScore) {
         Use use(stmt);
         BindText(stmt, 1, leaderboardId);
         if (withScore) {
-            BindText(stmt, 2, player);
+            BindText(stmt, 2, name);
             sqlite3_bind_int64(stmt, 3, score);
             sqlite3_bind_int64(stmt, 4, reportedAt);
         } else {
@@ -353,7 +355,8 @@ LeaderboardRows LocalLeaderboard::Read(const std::string& leaderboardId) const {
         if (sqlite3_bind_parameter_count(stmt) >= 2) sqlite3_bind_int(stmt, 2, kTopRuns);
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            out.push_back({ColumnText(stmt, 0), sqlite3_column_int64(stmt, 1),
+            // Another program may have written the file: its names are capped as ours are.
+            out.push_back({CapPlayerName(SqliteColumnText(stmt, 0)), sqlite3_column_int64(stmt, 1),
                            sqlite3_column_int64(stmt, 2)});
         }
         if (rc != SQLITE_DONE) {

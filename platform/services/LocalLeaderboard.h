@@ -47,7 +47,8 @@ public:
     bool Report(const std::string& leaderboardId, const std::string& player, std::int64_t score,
                 std::int64_t reportedAt, std::string& error);
 
-    // One leaderboard's rows; empty for an identifier nobody reported to.
+    // One leaderboard's rows; empty for an identifier nobody reported to. Names are capped as they
+    // are read (PlayerName.h), and as a report keeps them: the file may hold longer ones.
     LeaderboardRows Read(const std::string& leaderboardId) const;
     // Every identifier that holds a score, in name order.
     std::vector<std::string> LeaderboardIds() const;

@@ -10,12 +10,13 @@
 
 #include "platform/Behaviour.h"
 #include "platform/GameObject.h"
+#include "platform/render/Components.h"
 #include "platform/services/GameServices.h"
 #include "platform/ui/Widgets.h"
 
 namespace rw {
 
-class Scene;
+class Registry;
 
 class LeaderboardScreen : public Behaviour, public LeaderboardPresenter {
 public:
@@ -42,6 +43,16 @@ public:
     Button* nextButton = nullptr;
     GameObject* backButton = nullptr;
     std::vector<Row> rows;
+    // The width of the player column, in reference units, that names are fitted to.
+    float playerWidth = 390;
+    // The rows' colours: the top three ranks and the others, the player's own name and row, and
+    // every other name and the stripe of every other row.
+    Color podiumRank;
+    Color otherRank;
+    Color ownName;
+    Color otherName;
+    Color ownRow;
+    Color stripeRow;
 
     void Start() override;
     void OnDestroy() override;
@@ -74,14 +85,13 @@ private:
     ObjectRef returnFocus_;
 };
 
-// Lays the screen out, hidden, and puts its behaviour on an object of its own (so it is set up
-// while the screen is hidden).
-LeaderboardScreen& BuildLeaderboardScreen(Scene& scene);
+// The screen's fields and operations, for the snapshot and the script.
+void RegisterLeaderboardScreen(Registry& registry);
 
 // A date as the list shows it: the local calendar day, YYYY-MM-DD.
 std::string LeaderboardDate(std::int64_t unixSeconds);
 // A name as one line of the list: control characters as spaces, cut with "…" to fit `width`
-// reference units at the font size.
+// reference units at the font size. Its cost grows with the name's length, not its square.
 std::string FitName(const std::string& name, float fontSize, float width, FontStyle style);
 
 }  // namespace rw

@@ -14,7 +14,7 @@ namespace rw {
 
 class GameObject;
 class Image;
-class Scene;
+class Registry;
 class Text;
 class UiRect;
 
@@ -23,6 +23,16 @@ public:
     // Before every other behaviour's Update: the back key, while the clip shows, is the clip's
     // and must not reach the screens beneath it.
     static constexpr int kExecutionOrder = -100;
+
+    // Where the parade happens, in reference units from the top centre.
+    static constexpr float kStageY = 880;
+    static constexpr float kBallSize = 380;
+    // Each ball rolls in, bounces twice and rolls out in this many seconds...
+    static constexpr float kSlideTime = 1.6f;
+    // ...taking this share of it to come in and the same to go.
+    static constexpr float kTravelShare = 0.18f;
+    static constexpr float kTravel = 720;
+    static constexpr float kBounce = 70;
 
     // One ball of the parade: its drawing and how it is named and priced.
     struct Slide {
@@ -47,6 +57,12 @@ public:
     Image* progress = nullptr;
     GameObject* skipButton = nullptr;
     GameObject* closeButton = nullptr;
+    // The texts' colour, the countdown's once the reward is earned, the price's, and the dots'
+    // of the balls not on show.
+    Color textColor;
+    Color earnedColor;
+    Color priceColor;
+    Color dotColor;
 
     bool showing = false;
     double secondsLeft = 0;
@@ -75,7 +91,7 @@ private:
     double rewardAfter_ = 0;
 };
 
-// The clip's screen, hidden until a clip begins, and its presenter on an object of its own.
-HouseClip& BuildHouseClip(Scene& scene);
+// The clip's fields and operations, for the snapshot and the script.
+void RegisterHouseClip(Registry& registry);
 
 }  // namespace rw

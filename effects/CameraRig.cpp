@@ -1,4 +1,4 @@
-#include "content/CameraRig.h"
+#include "effects/CameraRig.h"
 
 #include <cmath>
 

@@ -1,0 +1,119 @@
+#include "content/LeaderboardLayout.h"
+
+#include <string>
+
+#include "content/UiKit.h"
+#include "platform/Scene.h"
+#include "scoring/LeaderboardScreen.h"
+
+namespace rw {
+
+using namespace ui_kit;
+
+namespace {
+
+// Over the menu, with the settings and the death screen (never shown with it), under the intro.
+constexpr int kLayer = 2;
+
+constexpr Vec2 kTop{0.5f, 0};
+constexpr Vec2 kCenter{0.5f, 0.5f};
+
+// The list's columns, in the panel's units from its centre line: where each sits and how wide.
+struct Column {
+    float x, width;
+    HAlign align;
+};
+constexpr Column kRankColumn{-415, 100, HAlign::Center};
+constexpr Column kPlayerColumn{-170, 390, HAlign::Left};
+constexpr Column kScoreColumn{130, 200, HAlign::Right};
+constexpr Column kDateColumn{355, 220, HAlign::Right};
+constexpr float kRowFont = 44;
+constexpr float kDateFont = 34;
+constexpr float kFirstRowY = 610;
+constexpr float kRowStep = 88;
+
+Text& Cell(Scene& scene, const char* name, GameObject& row, const Column& c, float height,
+           const std::string& text, float fontSize, Color color) {
+    Text& t = Label(scene, name, row, text, kCenter, {c.x, 0}, {c.width, height}, fontSize, color);
+    t.align = c.align;
+    return t;
+}
+
+}  // namespace
+
+LeaderboardScreen& BuildLeaderboardScreen(Scene& scene) {
+    GameObject& screen = ui_kit::Layer(scene, "Leaderboard", nullptr);
+    screen.AddComponent<Canvas>().sortingOrder = kLayer;
+    Backdrop(scene, screen, {0, 0, 0.03f, 0.72f});
+
+    GameObject& panel = Box(scene, "Panel", screen, kTop, {0, 960}, {1000, 1740});
+    // Nearly opaque: the list is read over the menu's brightest parts.
+    Panel(panel, kMagenta, 48).color = WithAlpha(kPanelFill, 0.96f);
+    Text& title =
+        Label(scene, "Title", panel, "LEADERBOARD", kTop, {0, 120}, {940, 130}, 96, kWhite);
+    title.glow = 26;
+    title.glowColor = WithAlpha(kMagenta, 0.9f);
+    Label(scene, "BestCaption", panel, "YOUR BEST", kTop, {0, 240}, {600, 60}, 40, kDimText);
+    Text& best = Label(scene, "BestText", panel, "—", kTop, {0, 320}, {800, 110}, 96, kYellow);
+    best.glow = 24;
+    best.glowColor = WithAlpha(kYellow, 0.6f);
+    Text& status = Label(scene, "Status", panel, "", kTop, {0, 420}, {900, 60}, 36, kSoftWhite);
+    status.style = FontStyle::Regular;
+
+    GameObject& header = Box(scene, "Header", panel, kTop, {0, 510}, {940, 60});
+    Cell(scene, "Rank", header, kRankColumn, 60, "#", 34, kDimText);
+    Cell(scene, "Player", header, kPlayerColumn, 60, "PLAYER", 34, kDimText);
+    Cell(scene, "Score", header, kScoreColumn, 60, "SCORE", 34, kDimText);
+    Cell(scene, "Date", header, kDateColumn, 60, "DATE", 34, kDimText);
+    GameObject& rule = Box(scene, "Rule", panel, kTop, {0, 550}, {940, 3});
+    Image& line = rule.AddComponent<Image>();
+    line.color = WithAlpha(kMagenta, 0.6f);
+    line.raycastTarget = false;
+
+    auto& board = scene.CreateObject("LeaderboardScreen").AddComponent<LeaderboardScreen>();
+    board.canvas = &screen;
+    board.bestText = &best;
+    board.statusText = &status;
+    board.playerWidth = kPlayerColumn.width;
+    board.podiumRank = kYellow;
+    board.otherRank = kDimText;
+    board.ownName = kCyan;
+    board.otherName = kSoftWhite;
+    board.ownRow = WithAlpha(kCyan, 0.12f);
+    board.stripeRow = WithAlpha(kWhite, 0.04f);
+    for (int k = 0; k < LeaderboardScreen::kRowsPerPage; ++k) {
+        GameObject& row = Box(scene, "Row" + std::to_string(k), panel, kTop,
+                              {0, kFirstRowY + kRowStep * static_cast<float>(k)}, {940, 80});
+        LeaderboardScreen::Row r;
+        r.object = &row;
+        r.background = &row.AddComponent<Image>();
+        r.background->cornerRadius = 18;
+        r.background->raycastTarget = false;
+        r.rank = &Cell(scene, "Rank", row, kRankColumn, 80, "", kRowFont, kDimText);
+        r.player = &Cell(scene, "Player", row, kPlayerColumn, 80, "", kRowFont, kSoftWhite);
+        r.score = &Cell(scene, "Score", row, kScoreColumn, 80, "", kRowFont, kWhite);
+        r.date = &Cell(scene, "Date", row, kDateColumn, 80, "", kDateFont, kDimText);
+        r.date->style = FontStyle::Regular;
+        board.rows.push_back(r);
+    }
+    Text& note = Label(scene, "ListNote", panel, "", kTop, {0, 900}, {820, 160}, 46, kDimText);
+    note.wrap = true;
+    board.listNote = &note;
+
+    GameObject& pager = Box(scene, "Pager", panel, kTop, {0, 1510}, {600, 120});
+    board.pager = &pager;
+    board.previousButton = &RoundButton(scene, "PreviousPage", pager, "◀", "", kCenter, {-210, 0},
+                                        110, kMagenta, "LeaderboardScreen.PreviousPage");
+    board.nextButton = &RoundButton(scene, "NextPage", pager, "▶", "", kCenter, {210, 0}, 110,
+                                    kMagenta, "LeaderboardScreen.NextPage");
+    board.pageText =
+        &Label(scene, "PageText", pager, "1 / 1", kCenter, {0, 0}, {260, 80}, 44, kSoftWhite);
+
+    Button& back = NeonButton(scene, "BackButton", panel, "BACK", kTop, {0, 1645}, {480, 130},
+                              kCyan, "LeaderboardScreen.Close", 64);
+    board.backButton = &back.gameObject();
+    screen.SetActive(false);
+    return board;
+}
+
+}  // namespace rw

@@ -1,0 +1,200 @@
+#include "scoring/LeaderboardScreen.h"
+
+#include <ctime>
+
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Registry.h"
+#include "platform/Scene.h"
+#include "platform/Time.h"
+#include "platform/services/GameServices.h"
+#include "platform/services/PlayerName.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/UiSystem.h"
+#include "scoring/GPGSIds.h"
+#include "ui/PrefKeys.h"
+
+namespace rw {
+
+std::string LeaderboardDate(std::int64_t unixSeconds) {
+    const auto t = static_cast<std::time_t>(unixSeconds);
+    std::tm local{};
+    if (!localtime_r(&t, &local)) return "?";
+    char buf[32];
+    const std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
+    return std::string(buf, n);
+}
+
+std::string FitName(const std::string& name, float fontSize, float width, FontStyle style) {
+    constexpr char32_t kEllipsis = U'…';
+    const Font& font = Font::Builtin(style);
+    // One pass: the line's width grows a character at a time, and at each length the line is
+    // tried with the ellipsis after it; the longest such cut that fits is kept. The widths add
+    // up in the order MeasureLine adds them, so a cut fits exactly when its measure does.
+    std::string line;
+    std::size_t cut = 0;
+    float lineWidth = 0;
+    char32_t prev = 0;
+    const auto fitsWithEllipsis = [&] {
+        float w = lineWidth;
+        if (prev) w += font.Kerning(prev, kEllipsis, fontSize);
+        w += font.Advance(kEllipsis, fontSize);
+        return w <= width;
+    };
+    for (std::size_t pos = 0; pos < name.size();) {
+        if (fitsWithEllipsis()) cut = line.size();
+        char32_t cp = NextCodePoint(name, pos);
+        if (cp < 0x20 || cp == 0x7F) cp = U' ';
+        if (prev) lineWidth += font.Kerning(prev, cp, fontSize);
+        lineWidth += font.Advance(cp, fontSize);
+        AppendUtf8(line, cp);
+        prev = cp;
+    }
+    if (lineWidth <= width) return line;
+    if (fitsWithEllipsis()) cut = line.size();
+    line.resize(cut);
+    AppendUtf8(line, kEllipsis);
+    return line;
+}
+
+void LeaderboardScreen::Start() {
+    if (GameServicesClient* client = engine().gameServices()) client->SetLeaderboardPresenter(this);
+}
+
+void LeaderboardScreen::OnDestroy() {
+    // The engine's client of now: an earlier one may be gone already.
+    if (GameServicesClient* client = engine().gameServices())
+        client->RemoveLeaderboardPresenter(this);
+}
+
+void LeaderboardScreen::Update() {
+    if (!shown() || !input().GetKeyDown(Key::Escape)) return;
+    // The press that opened the screen is not also the one that closes it.
+    if (shownInFrame_ == time().frameCount) return;
+    input().ConsumeKeyDown(Key::Escape);
+    Close();
+}
+
+void LeaderboardScreen::ShowLeaderboard(const LeaderboardView& view) {
+    if (!canvas) return;
+    signedIn_ = view.signedIn;
+    // Whichever client sent the view, no name reaches the list longer than the game keeps one.
+    player_ = CapPlayerName(view.player);
+    runs_.clear();
+    best_.reset();
+    if (signedIn_) {
+        if (const LeaderboardRows* board =
+                view.Find(GPGSIds::leaderboard_high_score(engine().config()))) {
+            runs_ = board->runs;
+            for (LeaderboardEntry& run : runs_) run.player = CapPlayerName(run.player);
+            for (const LeaderboardEntry& b : board->bests)
+                if (CapPlayerName(b.player) == player_) best_ = b.score;
+        }
+    } else if (prefs().HasKey(prefkeys::kHighScorePS)) {
+        best_ = prefs().GetInt(prefkeys::kHighScorePS, 0);
+    }
+    page_ = 0;
+    if (!shown()) {
+        canvas->SetActive(true);
+        shownInFrame_ = time().frameCount;
+        // A keyboard or pad player lands on BACK; the focus goes back where it was on closing.
+        UiSystem& ui = engine().ui();
+        returnFocus_ = ObjectRef(ui.focused());
+        ui.SetFocus(ui.focusVisible() && backButton ? backButton : nullptr);
+    }
+    Refresh();
+}
+
+void LeaderboardScreen::Close() {
+    if (!shown()) return;
+    UiSystem& ui = engine().ui();
+    const bool keyboard = ui.focusVisible();
+    canvas->SetActive(false);
+    ui.SetFocus(keyboard ? returnFocus_.get() : nullptr);
+    returnFocus_ = {};
+}
+
+int LeaderboardScreen::pageCount() const {
+    const int n = static_cast<int>(runs_.size());
+    return n == 0 ? 1 : (n + kRowsPerPage - 1) / kRowsPerPage;
+}
+
+void LeaderboardScreen::NextPage() {
+    if (page_ + 1 >= pageCount()) return;
+    ++page_;
+    Refresh();
+}
+
+void LeaderboardScreen::PreviousPage() {
+    if (page_ == 0) return;
+    --page_;
+    Refresh();
+}
+
+void LeaderboardScreen::Refresh() {
+    if (bestText) bestText->text = best_ ? std::to_string(*best_) : "—";
+    if (statusText) {
+        statusText->text = signedIn_ ? "signed in as " + FitName(player_, statusText->fontSize, 700,
+                                                                 statusText->style)
+                                     : "not signed in: your best is kept on this device";
+    }
+    if (listNote) {
+        listNote->text = !signedIn_      ? "The leaderboard is offline."
+                         : runs_.empty() ? "No runs yet. Play one!"
+                                         : "";
+        listNote->gameObject().SetActive(!listNote->text.empty());
+    }
+    const int first = page_ * kRowsPerPage;
+    for (int k = 0; k < static_cast<int>(rows.size()); ++k) {
+        const Row& row = rows[k];
+        const int index = first + k;
+        const bool used = index < static_cast<int>(runs_.size());
+        row.object->SetActive(used);
+        if (!used) continue;
+        const LeaderboardEntry& run = runs_[index];
+        const bool mine = run.player == player_;
+        row.rank->text = std::to_string(index + 1);
+        row.rank->color = index < 3 ? podiumRank : otherRank;
+        row.player->text =
+            FitName(run.player, row.player->fontSize, playerWidth, row.player->style);
+        row.player->color = mine ? ownName : otherName;
+        row.score->text = std::to_string(run.score);
+        row.date->text = LeaderboardDate(run.reportedAt);
+        row.background->color = mine ? ownRow : k % 2 == 0 ? stripeRow : WithAlpha(stripeRow, 0);
+    }
+    const int pages = pageCount();
+    if (pager) pager->SetActive(pages > 1);
+    if (pageText) pageText->text = std::to_string(page_ + 1) + " / " + std::to_string(pages);
+    if (previousButton) previousButton->interactable = page_ > 0;
+    if (nextButton) nextButton->interactable = page_ + 1 < pages;
+}
+
+void RegisterLeaderboardScreen(Registry& registry) {
+    registry.Class<LeaderboardScreen>("LeaderboardScreen")
+        .Operation("Close", &LeaderboardScreen::Close)
+        .Operation("NextPage", &LeaderboardScreen::NextPage)
+        .Operation("PreviousPage", &LeaderboardScreen::PreviousPage)
+        .Computed("shown", [](const LeaderboardScreen& s) { return s.shown(); })
+        .Computed("signedIn", [](const LeaderboardScreen& s) { return s.signedIn(); })
+        .Computed(
+            "best",
+            [](const LeaderboardScreen& s) { return s.best() ? *s.best() : std::int64_t{-1}; })
+        .Computed("page", [](const LeaderboardScreen& s) { return s.page(); })
+        .Computed("pages", [](const LeaderboardScreen& s) { return s.pageCount(); })
+        .Snapshot([](const LeaderboardScreen& s, JsonWriter& json) {
+            json.Key("rows").BeginArray();
+            for (const LeaderboardScreen::Row& row : s.rows) {
+                if (!row.object->activeSelf()) continue;
+                json.BeginObject();
+                json.Field("rank", row.rank->text);
+                json.Field("player", row.player->text);
+                json.Field("score", row.score->text);
+                json.Field("date", row.date->text);
+                json.EndObject();
+            }
+            json.EndArray();
+        });
+}
+
+}  // namespace rw
