@@ -239,9 +239,7 @@ void DescribeShop(Registry& r) {
         .Field("outPos", &BallChoseSettings::outPos)
         .Field("purchasedBallsCoder", &BallChoseSettings::purchasedBallsCoder)
         .Computed("purchasedBalls",
-                  [](const BallChoseSettings& b) {
-                      return std::string(b.purchasedBalls.begin(), b.purchasedBalls.end());
-                  })
+                  [](const BallChoseSettings& b) { return b.OwnershipCharacters(); })
         .Computed("ballCount",
                   [](const BallChoseSettings& b) { return static_cast<int>(b.balls.size()); })
         .Computed("activeText", [](const BallChoseSettings& b) { return Shown(b.activeText); })

@@ -5,6 +5,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
 #include "ui/PrefKeys.h"
+#include "ui/PrefReads.h"
 
 namespace rw {
 
@@ -20,7 +21,8 @@ std::int32_t PlusOne(std::int32_t value) {
 void ScoreDeneme::IncrementScore() {
     score = PlusOne(score);
     if (scoreText) scoreText->text = std::to_string(score);
-    prefs().SetInt(prefkeys::kScoreToUpdate, PlusOne(prefs().GetInt(prefkeys::kScoreToUpdate, 0)));
+    prefs().SetInt(prefkeys::kScoreToUpdate,
+                   PlusOne(prefreads::Int(prefs(), prefkeys::kScoreToUpdate).value_or(0)));
 }
 
 }  // namespace rw

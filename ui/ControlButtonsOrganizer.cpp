@@ -3,27 +3,16 @@
 #include "platform/GameObject.h"
 #include "platform/store/KeyValueStore.h"
 #include "ui/PrefKeys.h"
+#include "ui/PrefReads.h"
 
 namespace rw {
-
-namespace {
-void Show(GameObject* object, bool on) {
-    if (object) object->SetActive(on);
-}
-}  // namespace
 
 void ControlButtonsOrganizer::Start() {
     ApplyControlLayout();
 }
 
 void ControlButtonsOrganizer::ApplyControlLayout() {
-    KeyValueStore& store = prefs();
-    if (!store.HasKey(prefkeys::kGyroEnabled)) {
-        isGyroEnabled = true;
-        store.SetInt(prefkeys::kGyroEnabled, 1);
-    } else {
-        isGyroEnabled = store.GetInt(prefkeys::kGyroEnabled) == 1;
-    }
+    isGyroEnabled = prefreads::SettingCreatedOn(prefs(), prefkeys::kGyroEnabled);
     Show(_slider, !isGyroEnabled);
     Show(buttonSmall, !isGyroEnabled);
     Show(buttonBig, isGyroEnabled);

@@ -7,14 +7,9 @@
 #include "ui/ControlButtonsOrganizer.h"
 #include "ui/CoreButtonHandler.h"
 #include "ui/PrefKeys.h"
+#include "ui/PrefReads.h"
 
 namespace rw {
-
-namespace {
-void Show(GameObject* object, bool on) {
-    if (object) object->SetActive(on);
-}
-}  // namespace
 
 void IntroSettingsScript::NextButton() {
     if (introSettings.size() < 2) {
@@ -41,7 +36,7 @@ void IntroSettingsScript::ChooseButtons() {
 
 void IntroSettingsScript::IntroFinished() {
     KeyValueStore& store = prefs();
-    if (!store.HasKey(prefkeys::kGyroEnabled)) store.SetInt(prefkeys::kGyroEnabled, 1);
+    prefreads::SettingCreatedOn(store, prefkeys::kGyroEnabled);
     store.SetInt(prefkeys::kIsGameNew, 1);
     if (auto* handler = scene().FindObjectOfType<CoreButtonHandler>(true))
         handler->BackToMainMenu();

@@ -1,0 +1,49 @@
+// The one place each saved key is read and checked. A stored value of the wrong kind, or one the
+// game cannot use (a negative wallet, a tuning value that is not a number), gives one error line
+// naming its key and a sound fallback, so no behaviour has to second-guess the store.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rw {
+class KeyValueStore;
+}
+
+namespace rw::prefreads {
+
+// The int under `key`; empty when missing, or when the entry holds another kind (logged).
+std::optional<std::int32_t> Int(const KeyValueStore& store, std::string_view key);
+// The float under `key`; empty when missing, of another kind, or not finite (each logged).
+std::optional<float> Float(const KeyValueStore& store, std::string_view key);
+// The text under `key`; empty when missing, or when the entry holds another kind (logged).
+std::optional<std::string> Text(const KeyValueStore& store, std::string_view key);
+
+// An on/off setting that is created as on when missing ("MusicOn", "GameSoundOn",
+// "GyroEnabled"): true only for 1. An entry of the wrong kind is replaced like a missing one.
+bool SettingCreatedOn(KeyValueStore& store, std::string_view key);
+// An on/off setting read plainly: missing, or of the wrong kind, counts as off.
+bool SettingPlain(const KeyValueStore& store, std::string_view key);
+// Whether the player steers by tilt, without writing anything: a player who never chose does.
+bool GyroChosen(const KeyValueStore& store);
+
+// "gyroSensitivity" as a usable factor (finite and above 0). A stored value that is not one is
+// replaced by the neutral 1.0 and reads as missing.
+std::optional<float> GyroSensitivity(KeyValueStore& store);
+
+// The wallet, "Coin": 0 when missing; a negative or wrongly kinded entry reads as 0 (logged).
+std::int32_t Wallet(const KeyValueStore& store);
+// Stores the wallet plus `delta`, kept within 0 and the largest int: a wallet neither wraps round
+// to a debt nor goes below empty. Returns the new balance.
+std::int32_t AddToWallet(KeyValueStore& store, std::int64_t delta);
+
+// "highScorePS": 0 when missing; a negative best (no run scores below 0) reads as 0 (logged).
+std::int32_t HighScore(const KeyValueStore& store);
+
+// A developer tuning value: 0 when missing; of the wrong kind or not finite reads as 0, and a
+// "gameSpeed" outside its range is brought within it (each logged).
+float Tuning(const KeyValueStore& store, std::string_view key);
+
+}  // namespace rw::prefreads
