@@ -72,7 +72,9 @@ TEST_F(WalletTest, TheStoredTotalStaysWithinAnEmptyAndAFullWallet) {
         else
             display->DecreaseCoin(c.amount);
         EXPECT_EQ(store.GetInt("Coin", -1), c.after);
-        if (c.op == kSpend) EXPECT_EQ(display->_coinText->text, std::to_string(c.after));
+        if (c.op == kSpend) {
+            EXPECT_EQ(display->_coinText->text, std::to_string(c.after));
+        }
         EXPECT_EQ(log.Contains(log::Level::Error, "\"Coin\""), c.error);
     }
 }
