@@ -93,7 +93,7 @@ void RefreshHasSinks() {
 
 }  // namespace
 
-Where Locate(const std::source_location& location) {
+Where Locate(const SourceLocation& location) {
     std::string_view file = location.file_name();
     if (!kTree.empty() && file.starts_with(kTree)) {
         file.remove_prefix(kTree.size());
@@ -130,7 +130,7 @@ std::string Printable(std::string_view text) {
     return out;
 }
 
-void detail::Dispatch(Level level, std::string_view message, const std::source_location& location) {
+void detail::Dispatch(Level level, std::string_view message, const SourceLocation& location) {
     std::string printable;
     if (!IsPlainAscii(message)) {
         printable = Printable(message);
@@ -184,7 +184,7 @@ void ResetToDefaultSink() {
     RefreshHasSinks();
 }
 
-void Write(Level level, std::string_view message, std::source_location location) {
+void Write(Level level, std::string_view message, SourceLocation location) {
     if (!Enabled(level)) return;
     detail::Dispatch(level, message, location);
 }

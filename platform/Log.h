@@ -7,13 +7,13 @@
 #include <charconv>
 #include <cstdint>
 #include <functional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "platform/Charconv.h"
+#include "platform/SourceLocation.h"
 
 namespace rw::log {
 
@@ -24,7 +24,7 @@ struct Where {
     std::string_view file;
     std::uint_least32_t line = 0;
 };
-Where Locate(const std::source_location& location);
+Where Locate(const SourceLocation& location);
 
 // One logged line as sinks see it; `text` is already made printable.
 struct Entry {
@@ -45,7 +45,7 @@ std::string Printable(std::string_view text);
 namespace detail {
 extern Level g_threshold;
 extern bool g_hasSinks;
-void Dispatch(Level level, std::string_view message, const std::source_location& location);
+void Dispatch(Level level, std::string_view message, const SourceLocation& location);
 
 inline void Append(std::string& out, std::string_view s) {
     out.append(s);
@@ -91,7 +91,7 @@ void RemoveSink(int id);
 void ResetToDefaultSink();
 
 void Write(Level level, std::string_view message,
-           std::source_location location = std::source_location::current());
+           SourceLocation location = SourceLocation::current());
 
 namespace detail {
 // The first argument of a line, which also takes the caller's location: a default argument of
@@ -100,18 +100,18 @@ class First {
 public:
     template <class T>
     First(const T& value,  // NOLINT: converts implicitly by design
-          std::source_location location = std::source_location::current())
+          SourceLocation location = SourceLocation::current())
         : value_(&value),
           append_([](std::string& out, const void* v) { Append(out, *static_cast<const T*>(v)); }),
           location_(location) {}
 
     void AppendTo(std::string& out) const { append_(out, value_); }
-    const std::source_location& location() const { return location_; }
+    const SourceLocation& location() const { return location_; }
 
 private:
     const void* value_;
     void (*append_)(std::string&, const void*);
-    std::source_location location_;
+    SourceLocation location_;
 };
 
 template <class... Args>
