@@ -490,7 +490,7 @@ void Top::UpdateSteering(float dt) {
 
 void Top::SetGyroSettings() {
     KeyValueStore& store = prefs();
-    isGyroEnabled = prefreads::SettingCreatedOn(store, prefkeys::kGyroEnabled);
+    isGyroEnabled = prefreads::GyroEnabled(store);
 
     if (const std::optional<float> stored = prefreads::GyroSensitivity(store)) {
         float s = *stored + 0.5f;

@@ -12,7 +12,7 @@ void ControlButtonsOrganizer::Start() {
 }
 
 void ControlButtonsOrganizer::ApplyControlLayout() {
-    isGyroEnabled = prefreads::SettingCreatedOn(prefs(), prefkeys::kGyroEnabled);
+    isGyroEnabled = prefreads::GyroEnabled(prefs());
     Show(_slider, !isGyroEnabled);
     Show(buttonSmall, !isGyroEnabled);
     Show(buttonBig, isGyroEnabled);

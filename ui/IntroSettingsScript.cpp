@@ -36,7 +36,7 @@ void IntroSettingsScript::ChooseButtons() {
 
 void IntroSettingsScript::IntroFinished() {
     KeyValueStore& store = prefs();
-    prefreads::SettingCreatedOn(store, prefkeys::kGyroEnabled);
+    prefreads::GyroEnabled(store);
     store.SetInt(prefkeys::kIsGameNew, 1);
     if (auto* handler = scene().FindObjectOfType<CoreButtonHandler>(true))
         handler->BackToMainMenu();

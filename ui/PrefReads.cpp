@@ -64,6 +64,10 @@ bool SettingPlain(const KeyValueStore& store, std::string_view key) {
     return Int(store, key).value_or(0) == 1;
 }
 
+bool GyroEnabled(KeyValueStore& store) {
+    return SettingCreatedOn(store, prefkeys::kGyroEnabled);
+}
+
 bool GyroChosen(const KeyValueStore& store) {
     return Int(store, prefkeys::kGyroEnabled).value_or(1) == 1;
 }

@@ -26,7 +26,10 @@ std::optional<std::string> Text(const KeyValueStore& store, std::string_view key
 bool SettingCreatedOn(KeyValueStore& store, std::string_view key);
 // An on/off setting read plainly: missing, or of the wrong kind, counts as off.
 bool SettingPlain(const KeyValueStore& store, std::string_view key);
-// Whether the player steers by tilt, without writing anything: a player who never chose does.
+// "GyroEnabled", whether the player steers by tilt; created as on when missing, as the ball, the
+// control layout and the end of the intro all do.
+bool GyroEnabled(KeyValueStore& store);
+// The same without writing anything: a player who never chose steers by tilt.
 bool GyroChosen(const KeyValueStore& store);
 
 // "gyroSensitivity" as a usable factor (finite and above 0). A stored value that is not one is
