@@ -134,6 +134,15 @@ void Error(detail::First first, const Args&... rest) {
     if (Enabled(Level::Error)) detail::Emit(Level::Error, first, rest...);
 }
 
+// As Error, for a helper that logs on its caller's behalf: the line names the caller's location.
+template <class... Args>
+void ErrorFrom(const SourceLocation& location, const Args&... args) {
+    if (!Enabled(Level::Error)) return;
+    std::string line;
+    (detail::Append(line, args), ...);
+    detail::Dispatch(Level::Error, line, location);
+}
+
 // Collects lines for the life of the object; used by tests to read what was logged.
 class Capture {
 public:

@@ -93,7 +93,9 @@ TEST_F(WalletTest, ADisplayShowsADebtOrAWrongKindAsAnEmptyWallet) {
         log::Capture log(log::Level::Error);
         display->ShowCoinAmount();
         EXPECT_EQ(display->_coinText->text, "0");
-        EXPECT_TRUE(log.Contains(log::Level::Error, "\"Coin\""));
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].text.find("\"Coin\""), std::string::npos);
+        EXPECT_EQ(log.lines()[0].file, "shop/CoinCount.cpp") << "the behaviour that met it";
     }
 }
 
