@@ -10,20 +10,22 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
 #include "ui/PrefKeys.h"
+#include "ui/PrefReads.h"
 #include "ui/SceneNumbers.h"
 
 namespace rw {
 
 void DateTimer::Start() {
     KeyValueStore& store = prefs();
-    std::optional<StoredValue> stored = store.Read(prefkeys::kNeonRainbow);
-    if (!stored) {
+    if (!store.HasKey(prefkeys::kNeonRainbow)) {
         // A first launch gets the mode for its first run.
         store.SetInt(prefkeys::kNeonRainbow, 1);
         isRainbowOn = true;
-    } else if (const auto* value = std::get_if<std::int32_t>(&*stored); value && *value == 1) {
+    } else if (const std::optional<std::int32_t> value =
+                   prefreads::Int(store, prefkeys::kNeonRainbow);
+               value == 1) {
         isRainbowOn = true;
-    } else if (value && *value == 0) {
+    } else if (value == 0) {
         isRainbowOn = false;
     } else {
         log::Info("error");

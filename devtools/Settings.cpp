@@ -11,6 +11,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
 #include "ui/PrefKeys.h"
+#include "ui/PrefReads.h"
 
 namespace rw {
 
@@ -91,7 +92,7 @@ void Settings::Load(int page) {
             log::Error("error: the tuning page has no field for ", e.key);
             continue;
         }
-        SetText(*field, number_text::FormatFloat(prefs().GetFloat(e.key, 0.0f)));
+        SetText(*field, number_text::FormatFloat(prefreads::Tuning(prefs(), e.key)));
     }
 }
 

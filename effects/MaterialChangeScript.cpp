@@ -7,6 +7,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "run/Top.h"
 #include "ui/PrefKeys.h"
+#include "ui/PrefReads.h"
 
 namespace rw {
 
@@ -17,7 +18,7 @@ constexpr const char* kNeonMaterial = "Neon";
 void MaterialChangeScript::Awake() {
     KeyValueStore& store = prefs();
     if (store.HasKey(prefkeys::kNeonRainbow)) {
-        isRainbow = store.GetInt(prefkeys::kNeonRainbow) == 1;
+        isRainbow = prefreads::Int(store, prefkeys::kNeonRainbow) == 1;
     } else {
         // A fresh installation starts with the mode on.
         store.SetInt(prefkeys::kNeonRainbow, 1);
@@ -76,7 +77,7 @@ void MaterialChangeScript::Paint(float r, float g, float b) {
 }
 
 void WarpParticlesColorChanger::Start() {
-    isRainbow = prefs().GetInt(prefkeys::kNeonRainbow, 0) == 1;
+    isRainbow = prefreads::Int(prefs(), prefkeys::kNeonRainbow) == 1;
     _particleSystem = gameObject().GetComponent<ParticleSystem>();
     if (!_particleSystem) return;
     colorModule = &_particleSystem->colorOverLifetime;

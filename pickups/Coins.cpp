@@ -1,12 +1,15 @@
 #include "pickups/Coins.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/GameObject.h"
 #include "platform/Registry.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
-#include "ui/PrefKeys.h"
+#include "ui/PrefReads.h"
 
 namespace rw {
 
@@ -16,11 +19,13 @@ void Coins::Awake() {
 }
 
 void Coins::AddCoin(int amount) {
-    currentCoinCount += amount;
+    // Both counts stop at the ends of their range: a script may add any amount, and a total
+    // near the top must not wrap round to a debt.
+    using Limits = std::numeric_limits<std::int32_t>;
+    currentCoinCount = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        std::int64_t{currentCoinCount} + amount, Limits::min(), Limits::max()));
     if (coinText) coinText->text = std::to_string(currentCoinCount);
-    KeyValueStore& store = prefs();
-    if (!store.HasKey(prefkeys::kCoin)) store.SetInt(prefkeys::kCoin, 0);
-    store.SetInt(prefkeys::kCoin, store.GetInt(prefkeys::kCoin) + amount);
+    prefreads::AddToWallet(prefs(), amount);
 }
 
 void RegisterCoins(Registry& r) {

@@ -40,4 +40,8 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     scene_->OnAttached(*this, ref);
 }
 
+void Show(GameObject* object, bool shown) {
+    if (object) object->SetActive(shown);
+}
+
 }  // namespace rw

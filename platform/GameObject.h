@@ -101,6 +101,9 @@ private:
     bool survivesLoad_ = false;
 };
 
+// Shows or hides an object that may be missing: a scene value left unset is skipped.
+void Show(GameObject* object, bool shown);
+
 // A reference to an object that may be destroyed while the reference is held. It reads as empty
 // from the moment the object is marked for destruction.
 class ObjectRef {

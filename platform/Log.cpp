@@ -13,7 +13,7 @@ bool g_hasSinks = true;
 namespace {
 
 struct SinkTable {
-    std::map<int, Sink> sinks;
+    std::map<int, EntrySink> sinks;
     int nextId = 1;
 };
 
@@ -22,14 +22,69 @@ SinkTable& Table() {
     return table;
 }
 
-void StderrSink(Level level, std::string_view message) {
-    std::fprintf(stderr, "[%s] %.*s\n", level == Level::Error ? "error" : "info",
-                 static_cast<int>(message.size()), message.data());
+std::string Finished(const Entry& entry) {
+    std::string line(entry.where.file);
+    line += ':';
+    detail::Append(line, entry.where.line);
+    line += ": ";
+    line.append(entry.text);
+    return line;
+}
+
+void StderrSink(const Entry& entry) {
+    const std::string line = Finished(entry);
+    std::fprintf(stderr, "[%s] %.*s\n", entry.level == Level::Error ? "error" : "info",
+                 static_cast<int>(line.size()), line.data());
 }
 
 struct DefaultSinkInstaller {
     DefaultSinkInstaller() { Table().sinks.emplace(0, StderrSink); }
 };
+
+// This file's own path as the compiler was given it ends in platform/Log.cpp; what comes before
+// is the tree, as it is for every other file of the game.
+constexpr std::string_view kThisFile = __FILE__;
+constexpr std::string_view kThisFileInTree = "platform/Log.cpp";
+constexpr std::string_view kTree =
+    kThisFile.ends_with(kThisFileInTree)
+        ? kThisFile.substr(0, kThisFile.size() - kThisFileInTree.size())
+        : std::string_view();
+
+// The length of the well-formed UTF-8 sequence at `pos`, or 0 when the byte there starts none
+// (stray continuation, overlong form, surrogate, past U+10FFFF, cut short).
+std::size_t SequenceLength(std::string_view s, std::size_t pos) {
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c = at(pos);
+    if (c < 0x80) return 1;
+    std::size_t n;
+    unsigned char lo = 0x80, hi = 0xbf;  // the allowed range of the second byte
+    if (c >= 0xc2 && c <= 0xdf) {
+        n = 2;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        n = 3;
+        if (c == 0xe0) lo = 0xa0;
+        if (c == 0xed) hi = 0x9f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        n = 4;
+        if (c == 0xf0) lo = 0x90;
+        if (c == 0xf4) hi = 0x8f;
+    } else {
+        return 0;
+    }
+    if (pos + n > s.size()) return 0;
+    if (at(pos + 1) < lo || at(pos + 1) > hi) return 0;
+    for (std::size_t i = 2; i < n; ++i)
+        if ((at(pos + i) & 0xc0) != 0x80) return 0;
+    return n;
+}
+
+bool IsPlainAscii(std::string_view s) {
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x7f) return false;
+    }
+    return true;
+}
 DefaultSinkInstaller g_installer;
 
 void RefreshHasSinks() {
@@ -38,8 +93,51 @@ void RefreshHasSinks() {
 
 }  // namespace
 
-void detail::Dispatch(Level level, std::string_view message) {
-    for (auto& [id, sink] : Table().sinks) sink(level, message);
+Where Locate(const SourceLocation& location) {
+    std::string_view file = location.file_name();
+    if (!kTree.empty() && file.starts_with(kTree)) {
+        file.remove_prefix(kTree.size());
+    } else if (file.starts_with('/')) {
+        // Built outside this tree: the file's own name, never the builder's folders.
+        file.remove_prefix(file.rfind('/') + 1);
+    }
+    return {file, location.line()};
+}
+
+std::string Printable(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    auto escape = [&](unsigned char c) {
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xf];
+    };
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto c = static_cast<unsigned char>(text[pos]);
+        const std::size_t n = SequenceLength(text, pos);
+        // U+0080 to U+009F, the C1 controls (CSI among them), are C2 80 to C2 9F.
+        const bool control = n == 0 || (n == 1 && (c < 0x20 || c == 0x7f)) ||
+                             (c == 0xc2 && static_cast<unsigned char>(text[pos + 1]) <= 0x9f);
+        if (!control) {
+            out.append(text, pos, n);
+            pos += n;
+        } else {
+            for (std::size_t end = pos + (n ? n : 1); pos < end; ++pos)
+                escape(static_cast<unsigned char>(text[pos]));
+        }
+    }
+    return out;
+}
+
+void detail::Dispatch(Level level, std::string_view message, const SourceLocation& location) {
+    std::string printable;
+    if (!IsPlainAscii(message)) {
+        printable = Printable(message);
+        message = printable;
+    }
+    const Entry entry{level, message, Locate(location)};
+    for (auto& [id, sink] : Table().sinks) sink(entry);
 }
 
 void SetLevel(Level level) {
@@ -62,6 +160,11 @@ bool ParseLevel(std::string_view text, Level& out) {
 }
 
 int AddSink(Sink sink) {
+    return AddEntrySink(
+        [sink = std::move(sink)](const Entry& entry) { sink(entry.level, Finished(entry)); });
+}
+
+int AddEntrySink(EntrySink sink) {
     auto& table = Table();
     int id = table.nextId++;
     table.sinks.emplace(id, std::move(sink));
@@ -81,14 +184,14 @@ void ResetToDefaultSink() {
     RefreshHasSinks();
 }
 
-void Write(Level level, std::string_view message) {
+void Write(Level level, std::string_view message, SourceLocation location) {
     if (!Enabled(level)) return;
-    detail::Dispatch(level, message);
+    detail::Dispatch(level, message, location);
 }
 
 namespace {
 // Sinks set aside while captures run, restored when the outermost one ends.
-std::vector<std::map<int, Sink>> g_stashed;
+std::vector<std::map<int, EntrySink>> g_stashed;
 }  // namespace
 
 Capture::Capture(Level level) : previous_(GetLevel()) {
@@ -96,8 +199,9 @@ Capture::Capture(Level level) : previous_(GetLevel()) {
     g_stashed.push_back(std::move(Table().sinks));
     Table().sinks.clear();
     SetLevel(level);
-    sinkId_ = AddSink([this](Level l, std::string_view text) {
-        lines_.push_back({l, std::string(text)});
+    sinkId_ = AddEntrySink([this](const Entry& entry) {
+        lines_.push_back({entry.level, std::string(entry.text), std::string(entry.where.file),
+                          entry.where.line});
     });
 }
 

@@ -20,6 +20,7 @@
 #include "ui/CounterText.h"
 #include "ui/GameRestarter.h"
 #include "ui/PrefKeys.h"
+#include "ui/PrefReads.h"
 
 namespace rw {
 
@@ -32,10 +33,6 @@ constexpr float kEpsilon = std::numeric_limits<float>::denorm_min();
 constexpr float kLandingSlack = 1e-4f;
 constexpr float kHalfPi = 1.57079632679f;
 constexpr float kTiltLimit = 0.95f;
-
-void Show(GameObject* o, bool on) {
-    if (o) o->SetActive(on);
-}
 
 void Show(const std::vector<GameObject*>& group, bool on) {
     for (GameObject* o : group) Show(o, on);
@@ -494,22 +491,10 @@ void Top::UpdateSteering(float dt) {
 
 void Top::SetGyroSettings() {
     KeyValueStore& store = prefs();
-    if (!store.HasKey(prefkeys::kGyroEnabled)) {
-        isGyroEnabled = true;
-        store.SetInt(prefkeys::kGyroEnabled, 1);
-    } else {
-        isGyroEnabled = store.GetInt(prefkeys::kGyroEnabled) == 1;
-    }
+    isGyroEnabled = prefreads::GyroEnabled(store);
 
-    bool present = store.HasKey(prefkeys::kGyroSensitivity);
-    float stored = store.GetFloat(prefkeys::kGyroSensitivity);
-    if (present && !(std::isfinite(stored) && stored > 0)) {
-        // The factor is a gain: zero, negative or not a number would wreck the steering.
-        log::Error("stored gyroSensitivity is not a usable factor; using 1.0");
-        present = false;
-    }
-    if (present) {
-        float s = stored + 0.5f;
+    if (const std::optional<float> stored = prefreads::GyroSensitivity(store)) {
+        float s = *stored + 0.5f;
         if (s < 1) {
             gyroLowerSensitivity = s;
             gyroSensitivity = 1;

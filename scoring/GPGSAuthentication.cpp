@@ -10,6 +10,7 @@
 #include "scoring/GPGSLeaderboards.h"
 #include "scoring/Score.h"
 #include "ui/PrefKeys.h"
+#include "ui/PrefReads.h"
 
 namespace rw {
 
@@ -52,7 +53,7 @@ void GPGSAuthentication::ProcessAuthentication(bool success) {
     }
     log::Info("Log in başarılı");
     if (score) score->GetAuthectication(true);
-    const std::int32_t best = prefs().GetInt(prefkeys::kHighScorePS, 0);
+    const std::int32_t best = prefreads::HighScore(prefs());
     if (auto* leaderboards = scene().FindObjectOfType<GPGSLeaderboards>(true)) {
         leaderboards->UpdateLeaderboardScore(best);
     } else {

@@ -14,6 +14,7 @@
 #include "platform/ui/UiSystem.h"
 #include "scoring/GPGSIds.h"
 #include "ui/PrefKeys.h"
+#include "ui/PrefReads.h"
 
 namespace rw {
 
@@ -92,7 +93,7 @@ void LeaderboardScreen::ShowLeaderboard(const LeaderboardView& view) {
                 if (CapPlayerName(b.player) == player_) best_ = b.score;
         }
     } else if (prefs().HasKey(prefkeys::kHighScorePS)) {
-        best_ = prefs().GetInt(prefkeys::kHighScorePS, 0);
+        best_ = prefreads::HighScore(prefs());
     }
     page_ = 0;
     if (!shown()) {

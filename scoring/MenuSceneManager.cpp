@@ -10,6 +10,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
 #include "ui/PrefKeys.h"
+#include "ui/PrefReads.h"
 #include "ui/SceneNumbers.h"
 
 namespace rw {
@@ -26,12 +27,12 @@ void MenuSceneManager::ShowScores() {
     KeyValueStore& store = prefs();
     // The hand-over is read once: a second look without a new run shows 0.
     if (store.HasKey(prefkeys::kCurrentScorePS)) {
-        currentScore = store.GetInt(prefkeys::kCurrentScorePS);
+        currentScore = prefreads::Int(store, prefkeys::kCurrentScorePS).value_or(0);
         store.DeleteKey(prefkeys::kCurrentScorePS);
     } else {
         currentScore = 0;
     }
-    highScore = store.GetInt(prefkeys::kHighScorePS, 0);
+    highScore = prefreads::HighScore(store);
     if (currentScore > highScore) {
         log::Info("NEW HIGH SCORE");
         highScore = currentScore;

@@ -6,6 +6,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
 #include "ui/PrefKeys.h"
+#include "ui/PrefReads.h"
 
 namespace rw {
 
@@ -21,7 +22,8 @@ std::int32_t PlusOne(std::int32_t value) {
 void ScoreDeneme::IncrementScore() {
     score = PlusOne(score);
     if (scoreText) scoreText->text = std::to_string(score);
-    prefs().SetInt(prefkeys::kScoreToUpdate, PlusOne(prefs().GetInt(prefkeys::kScoreToUpdate, 0)));
+    prefs().SetInt(prefkeys::kScoreToUpdate,
+                   PlusOne(prefreads::Int(prefs(), prefkeys::kScoreToUpdate).value_or(0)));
 }
 
 void RegisterScoreDeneme(Registry& r) {

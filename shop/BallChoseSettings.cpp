@@ -8,18 +8,16 @@
 #include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Widgets.h"
 #include "shop/BallSelection.h"
 #include "shop/CoinCount.h"
 #include "ui/PrefKeys.h"
+#include "ui/PrefReads.h"
 
 namespace rw {
 
 namespace {
-
-void Show(GameObject* object, bool on) {
-    if (object) object->SetActive(on);
-}
 
 void Show(Text* text, bool on) {
     if (text) text->gameObject().SetActive(on);
@@ -30,6 +28,15 @@ std::string FreshOwnership(std::size_t n) {
     std::string text(n, '0');
     text[0] = '1';
     return text;
+}
+
+// Where each character of the text starts, and its end as the last entry. A player's store may
+// hold any text: a byte that starts no character counts as one character of its own.
+std::vector<std::size_t> CharacterStarts(std::string_view text) {
+    std::vector<std::size_t> starts;
+    for (std::size_t pos = 0; pos < text.size(); NextCodePoint(text, pos)) starts.push_back(pos);
+    starts.push_back(text.size());
+    return starts;
 }
 
 }  // namespace
@@ -60,8 +67,9 @@ void BallChoseSettings::SetUpShop() {
     for (std::size_t k = 0; k < n; ++k) allBalls.push_back(static_cast<std::int32_t>(k));
 
     KeyValueStore& store = prefs();
-    if (store.HasKey(prefkeys::kBallSelection)) {
-        ballChosen = store.GetInt(prefkeys::kBallSelection);
+    if (const std::optional<std::int32_t> stored =
+            prefreads::Int(store, prefkeys::kBallSelection)) {
+        ballChosen = *stored;
         if (ballChosen < 0 || static_cast<std::size_t>(ballChosen) >= n) {
             // A damaged or outdated store: the ball everyone owns, as the player's ball does.
             log::Error("ball in use ", ballChosen, " is not in the shop's ", n,
@@ -86,27 +94,44 @@ void BallChoseSettings::SetUpShop() {
 void BallChoseSettings::LoadOwnership(std::size_t n) {
     KeyValueStore& store = prefs();
     std::string text;
-    if (!store.HasKey(prefkeys::kPurchasedBalls)) {
+    if (std::optional<std::string> stored = prefreads::Text(store, prefkeys::kPurchasedBalls)) {
+        text = std::move(*stored);
+    } else {
         text = FreshOwnership(n);
         store.SetString(prefkeys::kPurchasedBalls, text);
-    } else {
-        text = store.GetString(prefkeys::kPurchasedBalls);
-        if (text.size() != n) {
-            // The collection changed since the text was written, or the text was damaged. Balls
-            // it names keep their state, new ones start unowned, and balls past the end are gone.
-            // An empty text says nothing at all, so it starts afresh like a missing one.
-            const std::size_t had = text.size();
-            if (text.empty())
-                text = FreshOwnership(n);
-            else
-                text.resize(n, '0');
-            log::Error("PurchasedBalls held ", had, " characters for ", n, " balls; stored as ",
-                       text);
-            store.SetString(prefkeys::kPurchasedBalls, text);
-        }
     }
+    std::vector<std::size_t> starts = CharacterStarts(text);
+    const std::size_t had = starts.size() - 1;
+    if (had != n) {
+        // The collection changed since the text was written, or the text was damaged. Balls it
+        // names keep their state, new ones start unowned, and balls past the end are gone. An
+        // empty text says nothing at all, so it starts afresh like a missing one.
+        if (text.empty())
+            text = FreshOwnership(n);
+        else if (had > n)
+            text.resize(starts[n]);
+        else
+            text.append(n - had, '0');
+        log::Error("PurchasedBalls held ", had, " characters for ", n, " balls; stored as ", text);
+        store.SetString(prefkeys::kPurchasedBalls, text);
+        starts = CharacterStarts(text);
+    }
+
     purchasedBallsCoder = text;
-    purchasedBalls.assign(text.begin(), text.end());
+    purchasedBalls.clear();
+    std::size_t foreign = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        std::size_t pos = starts[k];
+        char32_t c = NextCodePoint(text, pos);
+        // A digit spelt in more than one byte is no digit: buying must turn exactly one byte.
+        if ((c == U'0' || c == U'1') && pos - starts[k] != 1) c = 0xFFFD;
+        purchasedBalls.push_back(c <= 0xFFFF ? static_cast<char16_t>(c) : u'\uFFFD');
+        if (c != U'0' && c != U'1') ++foreign;
+    }
+    // Kept as they are: such a ball shows an error when on show and cannot be bought or chosen.
+    if (foreign > 0)
+        log::Error("saved \"PurchasedBalls\" holds ", foreign,
+                   " characters other than 0 and 1; those balls can be neither bought nor chosen");
 }
 
 void BallChoseSettings::ChooseBall() {
@@ -131,7 +156,7 @@ void BallChoseSettings::ChooseBall() {
         log::Info(purchasedBallsCoder);
     }
 
-    if (prefs().GetInt(prefkeys::kBallSelection) == ballChosen) {
+    if (prefreads::Int(prefs(), prefkeys::kBallSelection).value_or(0) == ballChosen) {
         Show(selectText, false);
         Show(activeText, true);
         Show(buyImage, false);
@@ -188,23 +213,30 @@ void BallChoseSettings::ChooseButton() {
         std::int32_t price = 0;
         if (!PriceOf(ballChosen, price)) return;
         KeyValueStore& store = prefs();
-        if (store.GetInt(prefkeys::kCoin) < price) return;
+        if (prefreads::Wallet(store) < price) return;
         if (_coinCount) {
             _coinCount->DecreaseCoin(price);
         } else {
             // No display to tell, but the purchase must still cost its price.
             log::Error("the shop has no coin display wired");
-            store.SetInt(prefkeys::kCoin, store.GetInt(prefkeys::kCoin) - price);
+            prefreads::AddToWallet(store, -std::int64_t{price});
         }
         Show(activeText, false);
         Show(selectText, true);
         ShowPrice(false);
         purchasedBalls[chosen] = u'1';
-        purchasedBallsCoder.assign(purchasedBalls.begin(), purchasedBalls.end());
+        // Only the bought ball's digit changes; every other character stays byte for byte.
+        purchasedBallsCoder[CharacterStarts(purchasedBallsCoder)[chosen]] = '1';
         store.SetString(prefkeys::kPurchasedBalls, purchasedBallsCoder);
     } else {
         log::Error("error");
     }
+}
+
+std::string BallChoseSettings::OwnershipCharacters() const {
+    std::string out;
+    for (char16_t c : purchasedBalls) AppendUtf8(out, c);
+    return out;
 }
 
 bool BallChoseSettings::Contains(std::int32_t ball) const {
@@ -246,9 +278,7 @@ void RegisterBallChoseSettings(Registry& r) {
         .Field("outPos", &BallChoseSettings::outPos)
         .Field("purchasedBallsCoder", &BallChoseSettings::purchasedBallsCoder)
         .Computed("purchasedBalls",
-                  [](const BallChoseSettings& b) {
-                      return std::string(b.purchasedBalls.begin(), b.purchasedBalls.end());
-                  })
+                  [](const BallChoseSettings& b) { return b.OwnershipCharacters(); })
         .Computed("ballCount",
                   [](const BallChoseSettings& b) { return static_cast<int>(b.balls.size()); })
         .Computed("activeText", [](const BallChoseSettings& b) { return IsShown(b.activeText); })

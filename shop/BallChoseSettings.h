@@ -50,6 +50,9 @@ public:
     void RightClick();
     void ChooseButton();
 
+    // purchasedBalls as UTF-8 text, one character per ball.
+    std::string OwnershipCharacters() const;
+
 private:
     bool Contains(std::int32_t ball) const;
     // Whether ballChosen names a ball the shop knows; logs when it does not.

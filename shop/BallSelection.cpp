@@ -9,6 +9,7 @@
 #include "platform/render/Components.h"
 #include "platform/store/KeyValueStore.h"
 #include "ui/PrefKeys.h"
+#include "ui/PrefReads.h"
 
 namespace rw {
 
@@ -16,8 +17,9 @@ void BallSelection::Start() {
     currentBall = scene().FindWithTag("Player", true);
     _collider = currentBall ? currentBall->GetComponent<SphereCollider>() : nullptr;
     meshFilter = currentBall ? currentBall->GetComponent<MeshRenderer>() : nullptr;
-    if (prefs().HasKey(prefkeys::kBallSelection))
-        ballSelection = prefs().GetInt(prefkeys::kBallSelection);
+    if (const std::optional<std::int32_t> stored =
+            prefreads::Int(prefs(), prefkeys::kBallSelection))
+        ballSelection = *stored;
     SetBallRenderer();
 }
 

@@ -1,5 +1,6 @@
 #include "shop/CoinCount.h"
 
+#include <cstdint>
 #include <string>
 
 #include "platform/GameObject.h"
@@ -7,6 +8,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
 #include "ui/PrefKeys.h"
+#include "ui/PrefReads.h"
 
 namespace rw {
 
@@ -21,13 +23,12 @@ void CoinCount::OnEnable() {
 void CoinCount::ShowCoinAmount() {
     KeyValueStore& store = prefs();
     if (!store.HasKey(prefkeys::kCoin)) store.SetInt(prefkeys::kCoin, 0);
-    if (_coinText) _coinText->text = std::to_string(store.GetInt(prefkeys::kCoin));
+    if (_coinText) _coinText->text = std::to_string(prefreads::Wallet(store));
 }
 
 void CoinCount::DecreaseCoin(int amount) {
-    KeyValueStore& store = prefs();
-    store.SetInt(prefkeys::kCoin, store.GetInt(prefkeys::kCoin) - amount);
-    if (_coinText) _coinText->text = std::to_string(store.GetInt(prefkeys::kCoin));
+    const std::int32_t coins = prefreads::AddToWallet(prefs(), -std::int64_t{amount});
+    if (_coinText) _coinText->text = std::to_string(coins);
 }
 
 void RegisterCoinCount(Registry& r) {

@@ -18,7 +18,8 @@ public:
     void OnEnable() override;
 
     void ShowCoinAmount();
-    // The only caller checks that the balance covers the amount; nothing floors it here.
+    // The only caller checks that the balance covers the amount; a script's call that does not
+    // leaves an empty wallet rather than a debt.
     void DecreaseCoin(int amount);
 };
 

@@ -177,6 +177,32 @@ TEST_F(TuningPageTest, TheStartButtonLoadsTheGameScene) {
     EXPECT_EQ(engine.activeScene(), kGameScene);
 }
 
+TEST_F(TuningPageTest, StoredValuesTheGameCannotUseLoadAsZeroOrWithinRange) {
+    struct Case {
+        const char* key;
+        StoredValue stored;
+        int page;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"forwardSpeedLimit", std::nanf(""), 1, "0"},
+        {"coridorTurningSpeed", INFINITY, 2, "0"},
+        {"outOfCoridorTurningCoef", -INFINITY, 2, "0"},
+        {"coridorTurningSpeedLimit", std::string("7"), 2, "0"},
+        {"gameSpeed", 50.0f, 3, "10"},
+        {"gameSpeed", -1e30f, 3, "-10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        store.DeleteAll();
+        store.Write(c.key, c.stored);
+        log.Clear();
+        Load(c.page);
+        EXPECT_EQ(Field(c.key).text, c.shown);
+        EXPECT_TRUE(log.Contains(log::Level::Error, "\"" + std::string(c.key) + "\""));
+    }
+}
+
 TEST_F(TuningPageTest, DefaultsFillThePageOnViewAndStoreNothing) {
     SetAll(2, 7.25f);
     store.SetFloat("forwardSpeedLimit", 2.5f);

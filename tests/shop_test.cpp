@@ -186,9 +186,12 @@ TEST_F(ShopTest, AnOwnershipTextOfTheWrongLengthIsMendedAndStored) {
         const char* mended;
     };
     // Characters the text has keep their meaning, ball 0 included; only an empty text, which
-    // says nothing, starts afresh.
+    // says nothing, starts afresh. Length is counted in characters: a character of several
+    // bytes is one ball, kept or dropped whole.
     for (const Case c : {Case{"10", "1000"}, Case{"110111", "1101"}, Case{"", "1000"},
-                         Case{"01", "0100"}, Case{"0110", "0110"}}) {
+                         Case{"01", "0100"}, Case{"0110", "0110"}, Case{"1\u00e9", "1\u00e900"},
+                         Case{"1\u00e9\u00e90\u00e9", "1\u00e9\u00e90"},
+                         Case{"1\u00e90", "1\u00e900"}, Case{"10\u20ac0", "10\u20ac0"}}) {
         SCOPED_TRACE(std::string("stored \"") + c.stored + "\"");
         store.DeleteAll();
         store.SetString("PurchasedBalls", c.stored);
@@ -196,7 +199,7 @@ TEST_F(ShopTest, AnOwnershipTextOfTheWrongLengthIsMendedAndStored) {
         Open();
         EXPECT_EQ(Owned(), c.mended);
         EXPECT_EQ(shop->purchasedBallsCoder, c.mended);
-        EXPECT_EQ(std::string(shop->purchasedBalls.begin(), shop->purchasedBalls.end()), c.mended);
+        EXPECT_EQ(shop->OwnershipCharacters(), c.mended);
         EXPECT_EQ(log.Contains(log::Level::Error, "PurchasedBalls held"),
                   std::string(c.stored) != c.mended);
     }
@@ -205,7 +208,11 @@ TEST_F(ShopTest, AnOwnershipTextOfTheWrongLengthIsMendedAndStored) {
 TEST_F(ShopTest, AForeignCharacterNeitherBuysNorSelects) {
     store.SetString("PurchasedBalls", "1x00");
     store.SetInt("Coin", 1000);
-    Open();
+    {
+        log::Capture opening(log::Level::Error);
+        Open();
+        EXPECT_TRUE(opening.Contains(log::Level::Error, "\"PurchasedBalls\" holds 1 character"));
+    }
     log::Capture log(log::Level::Info);
     shop->RightClick();
     EXPECT_EQ(log.Count(log::Level::Error, "error"), 1);
@@ -216,6 +223,30 @@ TEST_F(ShopTest, AForeignCharacterNeitherBuysNorSelects) {
     EXPECT_EQ(store.GetInt("Coin"), 1000);
     EXPECT_EQ(Owned(), "1x00");
     EXPECT_EQ(store.GetInt("BallSelection"), 0);
+}
+
+TEST_F(ShopTest, ABuyTurnsOneDigitAndKeepsEveryOtherCharacterByteForByte) {
+    struct Case {
+        const char* stored;
+        int ball;
+        const char* bought;
+    };
+    // A stray byte that starts no character counts as one character of its own.
+    for (const Case c : {Case{"1\u00e900", 2, "1\u00e910"}, Case{"1\xff"
+                                                                 "00",
+                                                                 3,
+                                                                 "1\xff"
+                                                                 "01"}}) {
+        SCOPED_TRACE(c.stored);
+        store.DeleteAll();
+        store.SetString("PurchasedBalls", c.stored);
+        store.SetInt("Coin", 1000);
+        Open();
+        shop->ballChosen = c.ball;
+        shop->ChooseButton();
+        EXPECT_EQ(Owned(), c.bought);
+        EXPECT_EQ(shop->purchasedBallsCoder, c.bought);
+    }
 }
 
 TEST_F(ShopTest, ABallInUseOutsideTheCollectionFallsBackToBallZero) {

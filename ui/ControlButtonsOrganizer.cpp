@@ -4,27 +4,16 @@
 #include "platform/Registry.h"
 #include "platform/store/KeyValueStore.h"
 #include "ui/PrefKeys.h"
+#include "ui/PrefReads.h"
 
 namespace rw {
-
-namespace {
-void Show(GameObject* object, bool on) {
-    if (object) object->SetActive(on);
-}
-}  // namespace
 
 void ControlButtonsOrganizer::Start() {
     ApplyControlLayout();
 }
 
 void ControlButtonsOrganizer::ApplyControlLayout() {
-    KeyValueStore& store = prefs();
-    if (!store.HasKey(prefkeys::kGyroEnabled)) {
-        isGyroEnabled = true;
-        store.SetInt(prefkeys::kGyroEnabled, 1);
-    } else {
-        isGyroEnabled = store.GetInt(prefkeys::kGyroEnabled) == 1;
-    }
+    isGyroEnabled = prefreads::GyroEnabled(prefs());
     Show(_slider, !isGyroEnabled);
     Show(buttonSmall, !isGyroEnabled);
     Show(buttonBig, isGyroEnabled);

@@ -22,15 +22,12 @@
 #include "ui/GameRestarter.h"
 #include "ui/GyroSlider.h"
 #include "ui/PrefKeys.h"
+#include "ui/PrefReads.h"
 #include "ui/SceneNumbers.h"
 
 namespace rw {
 
 namespace {
-
-void Show(GameObject* object, bool on) {
-    if (object) object->SetActive(on);
-}
 
 // Exactly one of the pair shows: the first while the setting is on.
 void ShowPair(const std::array<GameObject*, 2>& marks, bool on) {
@@ -41,14 +38,9 @@ void ShowPair(const std::array<GameObject*, 2>& marks, bool on) {
 }  // namespace
 
 void CoreButtonHandler::Awake() {
-    KeyValueStore& store = prefs();
-    if (!store.HasKey(prefkeys::kIsGameNew)) {
-        isGameNew = true;
-    } else {
-        int v = store.GetInt(prefkeys::kIsGameNew);
-        if (v == 2) isGameNew = true;
-        if (v == 1) isGameNew = false;
-    }
+    const std::optional<std::int32_t> v = prefreads::Int(prefs(), prefkeys::kIsGameNew);
+    if (!v || *v == 2) isGameNew = true;
+    if (v && *v == 1) isGameNew = false;
 }
 
 void CoreButtonHandler::Start() {
@@ -144,25 +136,15 @@ void CoreButtonHandler::InGamePause() {
 
 void CoreButtonHandler::SetSoundsAtStart() {
     KeyValueStore& store = prefs();
-    if (!store.HasKey(prefkeys::kMusicOn)) {
-        isMusicOn = true;
-        store.SetInt(prefkeys::kMusicOn, 1);
-    } else {
-        isMusicOn = store.GetInt(prefkeys::kMusicOn) == 1;
-    }
+    isMusicOn = prefreads::SettingCreatedOn(store, prefkeys::kMusicOn);
 
-    if (!store.HasKey(prefkeys::kGameSoundOn)) {
+    const std::optional<std::int32_t> gameSound = prefreads::Int(store, prefkeys::kGameSoundOn);
+    if (!gameSound) {
         log::Info("gameSound key yok");
-        SetGameSoundVolume(1);
         store.SetInt(prefkeys::kGameSoundOn, 1);
-        isGameSoundOn = true;
-    } else if (store.GetInt(prefkeys::kGameSoundOn) == 1) {
-        SetGameSoundVolume(1);
-        isGameSoundOn = true;
-    } else {
-        SetGameSoundVolume(0);
-        isGameSoundOn = false;
     }
+    isGameSoundOn = gameSound.value_or(1) == 1;
+    SetGameSoundVolume(isGameSoundOn ? 1.0f : 0.0f);
 
     // Music is silenced by switching its player off, not by a volume.
     Show(LiveMusic(), isMusicOn);
@@ -172,7 +154,7 @@ void CoreButtonHandler::SetSoundsAtStart() {
 
 void CoreButtonHandler::RefreshGyroRow() {
     // The plain read: a missing key shows as off here, though the ball treats it as on.
-    isGyro = prefs().GetInt(prefkeys::kGyroEnabled) == 1;
+    isGyro = prefreads::SettingPlain(prefs(), prefkeys::kGyroEnabled);
     ShowPair(gyroText, isGyro);
     if (sensitivityBlockImage) sensitivityBlockImage->gameObject().SetActive(!isGyro);
 }
@@ -269,11 +251,7 @@ void CoreButtonHandler::RefreshCoinDisplays() {
 }
 
 void CoreButtonHandler::AddCoins(int amount) {
-    KeyValueStore& store = prefs();
-    const std::int64_t sum = std::int64_t{store.GetInt(prefkeys::kCoin, 0)} + amount;
-    // A wallet pushed past the top stays full rather than wrapping round to a debt.
-    store.SetInt(prefkeys::kCoin,
-                 static_cast<std::int32_t>(std::min<std::int64_t>(sum, INT32_MAX)));
+    prefreads::AddToWallet(prefs(), amount);
     RefreshCoinDisplays();
 }
 

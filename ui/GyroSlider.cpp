@@ -8,6 +8,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
 #include "ui/PrefKeys.h"
+#include "ui/PrefReads.h"
 
 namespace rw {
 
@@ -24,20 +25,10 @@ void GyroSlider::StartGyroSettings() {
         listeningTo_ = gyroSlider;
     }
 
-    KeyValueStore& store = prefs();
-    float position = 0;
-    if (store.HasKey(prefkeys::kGyroSensitivity)) {
-        float factor = store.GetFloat(prefkeys::kGyroSensitivity);
-        if (std::isfinite(factor) && factor > 0) {
-            position = std::log(factor) / std::log(4.0f);
-        } else {
-            // As the ball does: an unusable factor counts as missing and becomes the neutral one,
-            // so the slider never stands at a position that is not a number.
-            log::Error("stored gyroSensitivity is not a usable factor; using 1.0");
-            store.SetFloat(prefkeys::kGyroSensitivity, 1.0f);
-        }
-    }
-    gyroSlider->SetValue(position);
+    // As the ball does: an unusable factor counts as missing, so the slider never stands at a
+    // position that is not a number.
+    const std::optional<float> factor = prefreads::GyroSensitivity(prefs());
+    gyroSlider->SetValue(factor ? std::log(*factor) / std::log(4.0f) : 0.0f);
     SetGyroSensitivity();
 }
 

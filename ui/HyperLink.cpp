@@ -17,23 +17,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-// The address as it may go into a log line: control characters written as \xNN.
-std::string Printable(std::string_view url) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (char ch : url) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7f) {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xf];
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 bool HyperLink::IsOpenable(std::string_view url) {
@@ -51,7 +34,7 @@ bool HyperLink::IsOpenable(std::string_view url) {
 
 void HyperLink::OpenChannel(std::string url) {
     if (!IsOpenable(url)) {
-        log::Error("refusing to open \"", Printable(url),
+        log::Error("refusing to open \"", url,
                    "\": only http and https addresses without spaces are opened");
         return;
     }

@@ -8,14 +8,9 @@
 #include "ui/ControlButtonsOrganizer.h"
 #include "ui/CoreButtonHandler.h"
 #include "ui/PrefKeys.h"
+#include "ui/PrefReads.h"
 
 namespace rw {
-
-namespace {
-void Show(GameObject* object, bool on) {
-    if (object) object->SetActive(on);
-}
-}  // namespace
 
 void IntroSettingsScript::NextButton() {
     if (introSettings.size() < 2) {
@@ -42,7 +37,7 @@ void IntroSettingsScript::ChooseButtons() {
 
 void IntroSettingsScript::IntroFinished() {
     KeyValueStore& store = prefs();
-    if (!store.HasKey(prefkeys::kGyroEnabled)) store.SetInt(prefkeys::kGyroEnabled, 1);
+    prefreads::GyroEnabled(store);
     store.SetInt(prefkeys::kIsGameNew, 1);
     if (auto* handler = scene().FindObjectOfType<CoreButtonHandler>(true))
         handler->BackToMainMenu();

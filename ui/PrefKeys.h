@@ -47,8 +47,9 @@ inline constexpr std::string_view kCoridorTurningSpeedLimitDelta = "coridorTurni
 inline constexpr std::string_view kOutOfCoridorTurningCoefMax = "outOfCoridorTurningCoefMax";
 // float: turning coefficient outside the corridor.
 inline constexpr std::string_view kOutOfCoridorTurningCoef = "outOfCoridorTurningCoef";
-// float: overall game speed factor.
+// float: overall game speed factor, always stored within -kGameSpeedLimit to kGameSpeedLimit.
 inline constexpr std::string_view kGameSpeed = "gameSpeed";
+inline constexpr float kGameSpeedLimit = 10.0f;
 
 // What a data reset deletes, in the order it deletes them. Coins, owned balls and the intro flag
 // survive a reset.

@@ -15,6 +15,7 @@
 #include "run/Top.h"
 #include "ui/CoreButtonHandler.h"
 #include "ui/PrefKeys.h"
+#include "ui/PrefReads.h"
 
 // A short line over the game, from the page (web/index.html).
 // clang-format off
@@ -36,8 +37,7 @@ WebSession::WebSession(Engine& engine, const Registry& registry, WebCanvas& canv
 
 bool WebSession::TiltChosen() const {
     // A player who never chose steers by tilt: the ball takes a missing key as on.
-    KeyValueStore& prefs = engine_.prefs();
-    return !prefs.HasKey(prefkeys::kGyroEnabled) || prefs.GetInt(prefkeys::kGyroEnabled) == 1;
+    return prefreads::GyroChosen(engine_.prefs());
 }
 
 bool WebSession::IntroOrMenuShows() const {
