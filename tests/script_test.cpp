@@ -67,6 +67,16 @@ TEST_F(ScriptTest, BadLinesAreNamedAndRejected) {
         {"dump now", "usage: dump"},
         {"button", "usage: button NAME"},
         {"button Dev Menu", "usage: button NAME"},
+        // One number grammar: one sign at most, decimal only, the whole word.
+        {"call CoinCount.DecreaseCoin +-5", "needs an integer argument"},
+        {"call CoinCount.DecreaseCoin 0x10", "needs an integer argument"},
+        {"frames +-1", "frames needs a count"},
+        {"tilt 0x1p-2", "tilt needs a number"},
+        {"tilt 1e999", "tilt needs a number"},
+        {"pref set Coin int 5\v", "needs a 32-bit integer"},
+        // Words are cut at spaces and tabs only, as the text after them is.
+        {"pref set Name text\fhello world", "kind is int, float or text"},
+        {"frames\f2", "unknown command"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -76,7 +86,8 @@ TEST_F(ScriptTest, BadLinesAreNamedAndRejected) {
     std::string error;
     for (const char* ok :
          {"", "   # a comment", "frames 0", "pref set Name text two words", "key Escape",
-          "call TrackManager2.ExtandTrack  # with a comment", "tilt -0.3", "button DevMenu"})
+          "call TrackManager2.ExtandTrack  # with a comment", "tilt -0.3", "button DevMenu",
+          "call CoinCount.DecreaseCoin +5", "frames 2\r", "pref set Name\ttext\ta b"})
         EXPECT_TRUE(ParseCommand(ok, Registry::Global(), error)) << ok << " -> " << error;
 }
 
