@@ -136,6 +136,8 @@ TEST_F(ScriptTest, BadCommandLinesSayWhatToDo) {
         {"--headless", "--frobnicate"},
         {"--headless", "--no-save", "--data-dir", "d"},
         {"--headless", "--script", "/nonexistent/script.txt"},
+        {"--headless", "--config", "/dev/zero"},
+        {"--headless", "--config", "/"},
     };
     for (const auto& args : bad) {
         RunResult r = RunWith(args, "");
