@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -119,6 +120,29 @@ TEST_F(ScriptTest, CommandsDriveTheGameAndPersist) {
 
     RunResult second = RunWith({"--headless", "--data-dir", dir.string()}, "dump\n");
     EXPECT_NE(second.out.find("\"Coin\":5"), std::string::npos) << "saved across launches";
+}
+
+TEST_F(ScriptTest, TheSnapshotIsStrictJsonWhateverBytesAreStored) {
+    // Cut sequences, a lone continuation byte, an overlong '/', a surrogate, a code point past
+    // U+10FFFF, in a key and in a text; and well-formed characters of every length.
+    RunResult r = RunWith({"--headless", "--no-save"},
+                          "pref set \xFF\xFEkey text caf\xC3 \x80 \xC0\xAF \xED\xA0\x80 "
+                          "\xF4\x90\x80\x80 \xE2\x82\n"
+                          "pref set Name text \xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80\ndump\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"\\ufffd\\ufffdkey\":\"caf\\ufffd \\ufffd"), std::string::npos)
+        << r.out.substr(0, 200);
+    EXPECT_NE(r.out.find("\"Name\":\"\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80\""), std::string::npos);
+    // An outside, strict reader: Python decodes the bytes as UTF-8 and parses them as JSON.
+    const std::filesystem::path dump = std::filesystem::path(::testing::TempDir()) /
+                                       ("rollway-dump-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(dump, std::ios::binary) << r.out;
+    const std::string check =
+        "python3 -c 'import json, sys; json.loads(open(sys.argv[1], "
+        "\"rb\").read())' " +
+        dump.string();
+    EXPECT_EQ(std::system(check.c_str()), 0) << "the dump is not strict UTF-8 JSON";
+    std::filesystem::remove(dump);
 }
 
 TEST_F(ScriptTest, FailuresWhileRunningExitNonZero) {
