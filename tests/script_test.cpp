@@ -145,6 +145,32 @@ TEST_F(ScriptTest, TheSnapshotIsStrictJsonWhateverBytesAreStored) {
     std::filesystem::remove(dump);
 }
 
+TEST_F(ScriptTest, TheSnapshotListsTheButtonsATapWouldPress) {
+    struct Case {
+        const char* ads;
+        const char* script;
+        const char* buttons;
+    };
+    const char* death = "call Top.StartGame\nframes 200\ncall Top.Dead\nframes 200\n";
+    const Case cases[] = {
+        // The revive offer lies under its dimming overlay while no video can be shown.
+        {"never", "", "[\"RestartButton\",\"MenuButton\"]"},
+        {"house", "", "[\"ReviveOffer\",\"RestartButton\",\"MenuButton\"]"},
+        // The house clip covers every screen and takes every tap.
+        {"house", "click ReviveOffer\nframes 10\n", "[\"SkipButton\"]"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = RunWith({"--headless", "--no-save", "--seed", "1", "--ads", c.ads},
+                              std::string(death) + c.script + "dump\n");
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::size_t at = r.out.find("\"buttons\":");
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t from = at + std::string("\"buttons\":").size();
+        EXPECT_EQ(r.out.substr(from, r.out.find(']', from) + 1 - from), c.buttons)
+            << c.ads << " " << c.script;
+    }
+}
+
 TEST_F(ScriptTest, FailuresWhileRunningExitNonZero) {
     RunResult r = RunWith({"--headless", "--no-save"}, "frames 2\nload 9\ndump\n");
     EXPECT_EQ(r.code, 1);
