@@ -12,6 +12,7 @@
 
 // localStorage throws where the browser blocks storage (some private modes, disabled cookies),
 // so every use is guarded and reports failure instead.
+// clang-format off
 EM_JS(int, rw_ls_available, (), {
     try {
         var probe = "rollway.probe";
@@ -22,10 +23,12 @@ EM_JS(int, rw_ls_available, (), {
         return 0;
     }
 });
+// clang-format on
 
 // Every key that starts with the prefix, without it, and its value, each as its length in UTF-8
 // bytes, ':' and the text (the form SplitStoredEntries reads); malloc'd with its length in bytes
 // at *size, or 0 when there are none.
+// clang-format off
 EM_JS(char*, rw_ls_entries, (const char* prefix, int* size), {
     var p = UTF8ToString(prefix);
     var parts = [];
@@ -33,9 +36,9 @@ EM_JS(char*, rw_ls_entries, (const char* prefix, int* size), {
         var s = window.localStorage;
         for (var i = 0; i < s.length; ++i) {
             var k = s.key(i);
-            if (k == = null || k.lastIndexOf(p, 0) != = 0) continue;
+            if (k === null || k.lastIndexOf(p, 0) !== 0) continue;
             var v = s.getItem(k);
-            if (v == = null) continue;
+            if (v === null) continue;
             k = k.substring(p.length);
             parts.push(lengthBytesUTF8(k) + ":" + k + lengthBytesUTF8(v) + ":" + v);
         }
@@ -50,7 +53,9 @@ EM_JS(char*, rw_ls_entries, (const char* prefix, int* size), {
     HEAP32[size >> 2] = bytes;
     return out;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, rw_ls_set, (const char* key, const char* value), {
     try {
         window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
@@ -59,7 +64,9 @@ EM_JS(int, rw_ls_set, (const char* key, const char* value), {
         return 0;
     }
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, rw_ls_remove, (const char* key), {
     try {
         window.localStorage.removeItem(UTF8ToString(key));
@@ -68,8 +75,10 @@ EM_JS(int, rw_ls_remove, (const char* key), {
         return 0;
     }
 });
+// clang-format on
 
 // Removes every key that starts with the prefix, whatever bytes follow it.
+// clang-format off
 EM_JS(int, rw_ls_remove_prefixed, (const char* prefix), {
     var p = UTF8ToString(prefix);
     try {
@@ -77,7 +86,7 @@ EM_JS(int, rw_ls_remove_prefixed, (const char* prefix), {
         var doomed = [];
         for (var i = 0; i < s.length; ++i) {
             var k = s.key(i);
-            if (k != = null && k.lastIndexOf(p, 0) == = 0) doomed.push(k);
+            if (k !== null && k.lastIndexOf(p, 0) === 0) doomed.push(k);
         }
         doomed.forEach(function(k) { s.removeItem(k); });
         return 1;
@@ -85,6 +94,7 @@ EM_JS(int, rw_ls_remove_prefixed, (const char* prefix), {
         return 0;
     }
 });
+// clang-format on
 
 namespace rw {
 
