@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include <charconv>
+#include "platform/Charconv.h"
 
 namespace rw {
 
@@ -36,8 +36,7 @@ namespace {
 
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
-    auto res = std::from_chars(text.data(), text.data() + text.size(), out);
-    return !text.empty() && res.ec == std::errc() && res.ptr == text.data() + text.size();
+    return ParseInteger(text, out) == std::errc();
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 #include "app/Script.h"
 
-#include <charconv>
-#include <cmath>
 #include <ostream>
-#include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "app/Snapshot.h"
+#include "platform/Charconv.h"
 #include "platform/Engine.h"
 #include "platform/Registry.h"
 
@@ -14,37 +13,45 @@ namespace rw {
 
 namespace {
 
-std::vector<std::string> Words(const std::string& line) {
+// Words are separated by spaces and tabs only: the same blanks the rest of a line is cut at, so
+// a text argument is exactly what follows its words. Any other byte (a form feed too) is part of
+// a word, where it makes a bad word rather than a silent split.
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::vector<std::string> Words(std::string_view line) {
     std::vector<std::string> words;
-    std::istringstream in(line);
-    std::string w;
-    while (in >> w) words.push_back(w);
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && IsBlank(line[at])) ++at;
+        std::size_t end = at;
+        while (end < line.size() && !IsBlank(line[end])) ++end;
+        if (end > at) words.emplace_back(line.substr(at, end - at));
+        at = end;
+    }
     return words;
 }
 
-// The rest of the line after the first n words, trimmed.
-std::string RestAfter(const std::string& line, int n) {
-    size_t pos = 0;
+// The rest of the line after the first n words, without the blanks around it.
+std::string RestAfter(std::string_view line, int n) {
+    std::size_t at = 0;
     for (int k = 0; k < n; ++k) {
-        pos = line.find_first_not_of(" \t", pos);
-        pos = line.find_first_of(" \t", pos);
-        if (pos == std::string::npos) return {};
+        while (at < line.size() && IsBlank(line[at])) ++at;
+        while (at < line.size() && !IsBlank(line[at])) ++at;
     }
-    pos = line.find_first_not_of(" \t", pos);
-    if (pos == std::string::npos) return {};
-    size_t end = line.find_last_not_of(" \t\r");
-    return line.substr(pos, end - pos + 1);
+    while (at < line.size() && IsBlank(line[at])) ++at;
+    std::size_t end = line.size();
+    while (end > at && IsBlank(line[end - 1])) --end;
+    return std::string(line.substr(at, end - at));
 }
 
 bool ParseInt64(const std::string& s, std::int64_t& out) {
-    auto res = std::from_chars(s.data(), s.data() + s.size(), out);
-    return !s.empty() && res.ec == std::errc() && res.ptr == s.data() + s.size();
+    return ParseInteger(s, out) == std::errc();
 }
 
 bool ParseFloat(const std::string& s, float& out) {
-    auto res = std::from_chars(s.data(), s.data() + s.size(), out);
-    return !s.empty() && res.ec == std::errc() && res.ptr == s.data() + s.size() &&
-           std::isfinite(out);
+    return ParseReal(s, out) == std::errc();
 }
 
 bool Expect(const std::vector<std::string>& w, size_t count, const char* usage,
@@ -58,7 +65,10 @@ bool Expect(const std::vector<std::string>& w, size_t count, const char* usage,
 
 std::optional<Command> ParseCommand(const std::string& rawLine, const Registry& registry,
                                     std::string& error) {
-    std::string line = rawLine.substr(0, rawLine.find('#'));
+    std::string_view raw = rawLine;
+    // A script written on Windows ends its lines with CR LF.
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    const std::string line(raw.substr(0, raw.find('#')));
     std::vector<std::string> w = Words(line);
     if (w.empty()) return cmd::Nothing{};
     const std::string& name = w[0];

@@ -5,6 +5,7 @@
 #include "platform/Json.h"
 #include "platform/Registry.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/UiSystem.h"
 #include "platform/ui/Widgets.h"
 
 namespace rw {
@@ -27,9 +28,17 @@ std::string Snapshot(Engine& engine, const Registry& registry) {
     for (Canvas* c : scene.FindObjectsOfType<Canvas>(true))
         json.Field(c->gameObject().name(), c->gameObject().activeInHierarchy());
     json.EndObject();
+    // A button counts when a tap at its centre (where `click` taps) would press it: not one under
+    // an overlay, a dialog's backdrop or the house clip.
+    UiSystem& ui = engine.ui();
+    ui.Layout(scene);  // what the script's calls changed since the frame shows now
     json.Key("buttons").BeginArray();
-    for (Button* b : scene.FindObjectsOfType<Button>())
-        if (b->interactable) json.Value(b->gameObject().name());
+    for (Button* b : scene.FindObjectsOfType<Button>()) {
+        Rect at;
+        if (b->interactable && ui.ScreenRect(b->gameObject(), at) &&
+            ui.PressTarget(scene, at.center()) == &b->gameObject())
+            json.Value(b->gameObject().name());
+    }
     json.EndArray();
     registry.WriteBehaviours(scene, json);
     json.EndObject();

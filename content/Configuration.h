@@ -17,7 +17,8 @@ inline constexpr const char* kAdsTestMode = "ads.testMode";
 // The placement the service's readiness is about, and that its ready reports name: the one the
 // game shows.
 inline constexpr const char* kAdsDefaultPlacement = "ads.defaultPlacement";
-// Seconds the house provider takes to have a video ready (at start and after each video).
+// Seconds the house provider takes to have a video ready (at start and after each video); at most
+// an hour, as is the next.
 inline constexpr const char* kAdsHouseLoadDelay = "ads.house.loadDelay";
 // Seconds of the house clip a viewer watches before the reward is earned and it can be closed.
 inline constexpr const char* kAdsHouseRewardAfter = "ads.house.rewardAfter";
@@ -29,6 +30,7 @@ inline constexpr const char* kLeaderboardHighScore = GPGSIds::kLeaderboardHighSc
 inline constexpr const char* kDevMenu = "dev.menu";
 }  // namespace config_keys
 
+// Every value above with its shipped value and the rule a configuration file's value must keep.
 void SetDefaultConfiguration(Config& config);
 
 }  // namespace rw

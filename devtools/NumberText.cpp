@@ -1,7 +1,5 @@
 #include "devtools/NumberText.h"
 
-#include <charconv>
-#include <cmath>
 #include <system_error>
 
 #include "platform/Charconv.h"
@@ -37,7 +35,7 @@ bool ParseFloat(std::string_view text, float& out, std::string& why) {
     static constexpr const char* kNotANumber =
         "not a number (digits with one \".\" or \",\", a sign in front and an exponent are read)";
 
-    // from_chars reads no leading "+" and only "." as the point: hand it that spelling.
+    // The game's number grammar has only "." as the point: hand it that spelling.
     std::string plain;
     plain.reserve(text.size());
     std::size_t i = 0;
@@ -82,14 +80,14 @@ bool ParseFloat(std::string_view text, float& out, std::string& why) {
         return false;
     }
 
+    // The shape is checked above for the messages; the reading is the game's one number grammar.
     float value = 0;
-    const char* end = plain.data() + plain.size();
-    auto result = FloatFromChars(plain.data(), end, value);
-    if (result.ec == std::errc::result_out_of_range || !std::isfinite(value)) {
+    const std::errc ec = ParseReal(plain, value);
+    if (ec == std::errc::result_out_of_range) {
         why = "beyond the range of a float";
         return false;
     }
-    if (result.ec != std::errc() || result.ptr != end) {
+    if (ec != std::errc()) {
         why = kNotANumber;
         return false;
     }

@@ -19,6 +19,8 @@ public:
     // The next value belongs to this key (inside an object).
     JsonWriter& Key(std::string_view key);
 
+    // UTF-8 goes out as it is; a byte that starts no well-formed character is written as
+    // U+FFFD, so the line stays valid JSON whatever a stored text holds.
     JsonWriter& Value(std::string_view text);
     JsonWriter& Value(const char* text) { return Value(std::string_view(text)); }
     JsonWriter& Value(const std::string& text) { return Value(std::string_view(text)); }

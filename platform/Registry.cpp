@@ -11,19 +11,11 @@ namespace rw {
 namespace detail {
 
 bool ParseArg(std::string_view text, int& out) {
-    if (text.empty()) return false;
-    const char* first = text.data();
-    if (*first == '+') ++first;
-    auto res = std::from_chars(first, text.data() + text.size(), out);
-    return res.ec == std::errc() && res.ptr == text.data() + text.size();
+    return ParseInteger(text, out) == std::errc();
 }
 
 bool ParseArg(std::string_view text, float& out) {
-    if (text.empty()) return false;
-    const char* first = text.data();
-    if (*first == '+') ++first;
-    auto res = FloatFromChars(first, text.data() + text.size(), out);
-    return res.ec == std::errc() && res.ptr == text.data() + text.size() && std::isfinite(out);
+    return ParseReal(text, out) == std::errc();
 }
 
 bool ParseArg(std::string_view text, bool& out) {

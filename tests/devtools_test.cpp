@@ -276,6 +276,41 @@ TEST_F(TuningPageTest, SavingReadsEitherDecimalPointAndShowsTheComma) {
     EXPECT_FALSE(log.Contains(log::Level::Error, "error")) << "every text was a number";
 }
 
+TEST_F(TuningPageTest, TheFieldKeepsEveryKeyTypedAndTheSaveSaysWhatIsWrong) {
+    struct Case {
+        const char* typed;
+        float stored;       // what the save leaves under the key (it held 9)
+        const char* shown;  // the field after the save
+        const char* says;   // the error, or empty
+    };
+    const Case cases[] = {
+        {"1e3", 1000, "1e3", ""},
+        {"-2.5E-1", -0.25f, "-2,5E-1", ""},
+        {"1,234.5", 9, "1,234,5", "digit grouping is not accepted"},
+        {"1.5.2", 9, "1,5,2", "more than one decimal point"},
+        {"+-5", 9, "+-5", "not a number"},
+    };
+    for (const Case& c : cases) {
+        store.SetFloat("forwardSpeedLimit", 9);
+        Field("forwardSpeedLimit").text.clear();
+        ASSERT_TRUE(Tap("forwardSpeedLimit"));
+        // One key at a time, as a keyboard types.
+        for (const char* k = c.typed; *k; ++k) {
+            engine.input().QueueText(std::string(1, *k));
+            Frames(1);
+        }
+        EXPECT_EQ(Field("forwardSpeedLimit").text, c.typed) << "every key stays";
+        log.Clear();
+        ASSERT_TRUE(Tap("SaveButton1"));
+        EXPECT_EQ(store.GetFloat("forwardSpeedLimit"), c.stored) << c.typed;
+        EXPECT_EQ(Field("forwardSpeedLimit").text, c.shown) << c.typed;
+        if (*c.says)
+            EXPECT_TRUE(log.Contains(log::Level::Error, c.says)) << c.typed;
+        else
+            EXPECT_TRUE(log.lines().empty()) << c.typed << ": " << log.lines()[0].text;
+    }
+}
+
 TEST_F(TuningPageTest, ATextThatIsNoNumberStopsTheSaveAtItsField) {
     struct Case {
         const char* bad;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,6 +68,16 @@ TEST_F(ScriptTest, BadLinesAreNamedAndRejected) {
         {"dump now", "usage: dump"},
         {"button", "usage: button NAME"},
         {"button Dev Menu", "usage: button NAME"},
+        // One number grammar: one sign at most, decimal only, the whole word.
+        {"call CoinCount.DecreaseCoin +-5", "needs an integer argument"},
+        {"call CoinCount.DecreaseCoin 0x10", "needs an integer argument"},
+        {"frames +-1", "frames needs a count"},
+        {"tilt 0x1p-2", "tilt needs a number"},
+        {"tilt 1e999", "tilt needs a number"},
+        {"pref set Coin int 5\v", "needs a 32-bit integer"},
+        // Words are cut at spaces and tabs only, as the text after them is.
+        {"pref set Name text\fhello world", "kind is int, float or text"},
+        {"frames\f2", "unknown command"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -76,7 +87,8 @@ TEST_F(ScriptTest, BadLinesAreNamedAndRejected) {
     std::string error;
     for (const char* ok :
          {"", "   # a comment", "frames 0", "pref set Name text two words", "key Escape",
-          "call TrackManager2.ExtandTrack  # with a comment", "tilt -0.3", "button DevMenu"})
+          "call TrackManager2.ExtandTrack  # with a comment", "tilt -0.3", "button DevMenu",
+          "call CoinCount.DecreaseCoin +5", "frames 2\r", "pref set Name\ttext\ta b"})
         EXPECT_TRUE(ParseCommand(ok, Registry::Global(), error)) << ok << " -> " << error;
 }
 
@@ -110,6 +122,55 @@ TEST_F(ScriptTest, CommandsDriveTheGameAndPersist) {
     EXPECT_NE(second.out.find("\"Coin\":5"), std::string::npos) << "saved across launches";
 }
 
+TEST_F(ScriptTest, TheSnapshotIsStrictJsonWhateverBytesAreStored) {
+    // Cut sequences, a lone continuation byte, an overlong '/', a surrogate, a code point past
+    // U+10FFFF, in a key and in a text; and well-formed characters of every length.
+    RunResult r = RunWith({"--headless", "--no-save"},
+                          "pref set \xFF\xFEkey text caf\xC3 \x80 \xC0\xAF \xED\xA0\x80 "
+                          "\xF4\x90\x80\x80 \xE2\x82\n"
+                          "pref set Name text \xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80\ndump\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"\\ufffd\\ufffdkey\":\"caf\\ufffd \\ufffd"), std::string::npos)
+        << r.out.substr(0, 200);
+    EXPECT_NE(r.out.find("\"Name\":\"\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80\""), std::string::npos);
+    // An outside, strict reader: Python decodes the bytes as UTF-8 and parses them as JSON.
+    const std::filesystem::path dump = std::filesystem::path(::testing::TempDir()) /
+                                       ("rollway-dump-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(dump, std::ios::binary) << r.out;
+    const std::string check =
+        "python3 -c 'import json, sys; json.loads(open(sys.argv[1], "
+        "\"rb\").read())' " +
+        dump.string();
+    EXPECT_EQ(std::system(check.c_str()), 0) << "the dump is not strict UTF-8 JSON";
+    std::filesystem::remove(dump);
+}
+
+TEST_F(ScriptTest, TheSnapshotListsTheButtonsATapWouldPress) {
+    struct Case {
+        const char* ads;
+        const char* script;
+        const char* buttons;
+    };
+    const char* death = "call Top.StartGame\nframes 200\ncall Top.Dead\nframes 200\n";
+    const Case cases[] = {
+        // The revive offer lies under its dimming overlay while no video can be shown.
+        {"never", "", "[\"RestartButton\",\"MenuButton\"]"},
+        {"house", "", "[\"ReviveOffer\",\"RestartButton\",\"MenuButton\"]"},
+        // The house clip covers every screen and takes every tap.
+        {"house", "click ReviveOffer\nframes 10\n", "[\"SkipButton\"]"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = RunWith({"--headless", "--no-save", "--seed", "1", "--ads", c.ads},
+                              std::string(death) + c.script + "dump\n");
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::size_t at = r.out.find("\"buttons\":");
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t from = at + std::string("\"buttons\":").size();
+        EXPECT_EQ(r.out.substr(from, r.out.find(']', from) + 1 - from), c.buttons)
+            << c.ads << " " << c.script;
+    }
+}
+
 TEST_F(ScriptTest, FailuresWhileRunningExitNonZero) {
     RunResult r = RunWith({"--headless", "--no-save"}, "frames 2\nload 9\ndump\n");
     EXPECT_EQ(r.code, 1);
@@ -125,6 +186,8 @@ TEST_F(ScriptTest, BadCommandLinesSayWhatToDo) {
         {"--headless", "--frobnicate"},
         {"--headless", "--no-save", "--data-dir", "d"},
         {"--headless", "--script", "/nonexistent/script.txt"},
+        {"--headless", "--config", "/dev/zero"},
+        {"--headless", "--config", "/"},
     };
     for (const auto& args : bad) {
         RunResult r = RunWith(args, "");

@@ -612,7 +612,7 @@ TEST_F(UiFieldTest, LongTextScrollsToKeepTheCaretInView) {
     EXPECT_NEAR(FieldText()->text.rect.x, 124, 0.5f);
 }
 
-TEST(UiTextFilter, NumericFieldsKeepOnlyWhatFits) {
+TEST(UiTextFilter, NumericFieldsKeepWhatIsTypedAndRefuseWhatNoNumberHolds) {
     struct Case {
         InputContent content;
         const char* start;
@@ -621,15 +621,23 @@ TEST(UiTextFilter, NumericFieldsKeepOnlyWhatFits) {
         const char* result;
     };
     const Case cases[] = {
-        {InputContent::Integer, "", 0, "12a-3", "123"},
-        {InputContent::Integer, "", 0, "--5", "-5"},
+        // Mistakes stay where they were typed: the owner reads the text and reports them.
+        {InputContent::Decimal, "", 0, "-1.5.2", "-1.5.2"},
+        {InputContent::Decimal, "", 0, "3,1.4", "3,1.4"},
+        {InputContent::Decimal, "", 0, "1,234.5", "1,234.5"},
+        {InputContent::Decimal, "", 0, "+2.5E-1", "+2.5E-1"},
+        {InputContent::Decimal, "1", 1, "e3", "1e3"},
+        {InputContent::Decimal, "-2", 0, ".", ".-2"},
+        {InputContent::Integer, "", 0, "--5", "--5"},
+        {InputContent::Integer, "-1", 0, "5", "5-1"},
         {InputContent::Integer, "12", 0, "-", "-12"},
-        {InputContent::Integer, "-1", 0, "5", "-1"},  // nothing in front of the sign
-        {InputContent::Integer, "7", 1, "1.5", "715"},
-        {InputContent::Decimal, "", 0, "-1.5.2", "-1.52"},
-        {InputContent::Decimal, "", 0, "3,1.4", "3,14"},
-        {InputContent::Decimal, "-2", 0, ".", "-2"},
-        {InputContent::Decimal, "", 0, "a-b", "-"},
+        // What no number holds goes in not at all, with the rest of its paste.
+        {InputContent::Decimal, "", 0, "a-b", ""},
+        {InputContent::Decimal, "7", 1, "1x5", "7"},
+        {InputContent::Integer, "", 0, "12a-3", ""},
+        {InputContent::Integer, "7", 1, "1.5", "7"},
+        {InputContent::Integer, "7", 1, "1e3", "7"},
+        {InputContent::Decimal, "", 0, "1\n2", "12"},  // control characters are dropped, as ever
         {InputContent::Standard, "", 0, "a\nb\tc\r", "abc"},
         {InputContent::Standard, "", 0, "ok\xC4", "ok"},  // a sequence cut short is dropped
     };

@@ -1,12 +1,34 @@
 #include "platform/store/StoredValueText.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <limits>
+#include <system_error>
+
+#include "platform/Charconv.h"
 
 namespace rw {
+
+namespace {
+
+// A damaged value for a message: quoted, bytes outside printable ASCII as \xNN, cut at 40.
+std::string Quoted(std::string_view text) {
+    static constexpr std::size_t kShown = 40;
+    std::string out = "\"";
+    for (std::size_t k = 0; k < text.size() && k < kShown; ++k) {
+        const auto c = static_cast<unsigned char>(text[k]);
+        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    if (text.size() > kShown) out += "...";
+    return out + "\"";
+}
+
+}  // namespace
 
 std::string EncodeStoredValue(const StoredValue& value) {
     if (const auto* i = std::get_if<std::int32_t>(&value)) return "i:" + std::to_string(*i);
@@ -25,33 +47,51 @@ std::optional<StoredValue> DecodeStoredValue(std::string_view text, std::string&
         return std::nullopt;
     }
     const char kind = text[0];
-    const std::string body(text.substr(2));
-    if (kind == 's') return StoredValue{body};
-    if (body.empty() || body.front() == ' ' || body.front() == '\t') {
-        error = "no number after the kind";
-        return std::nullopt;
-    }
-    char* end = nullptr;
-    errno = 0;
+    const std::string_view body = text.substr(2);
+    if (kind == 's') return StoredValue{std::string(body)};
     if (kind == 'i') {
-        const long long v = std::strtoll(body.c_str(), &end, 10);
-        if (*end != '\0' || errno == ERANGE || v < std::numeric_limits<std::int32_t>::min() ||
-            v > std::numeric_limits<std::int32_t>::max()) {
-            error = "\"" + body + "\" is not a whole 32-bit number";
-            return std::nullopt;
-        }
-        return StoredValue{static_cast<std::int32_t>(v)};
-    }
-    if (kind == 'f') {
-        const float v = std::strtof(body.c_str(), &end);
-        if (*end != '\0') {
-            error = "\"" + body + "\" is not a number";
+        std::int32_t v = 0;
+        if (ParseInteger(body, v) != std::errc()) {
+            error = Quoted(body) + " is not a whole 32-bit number";
             return std::nullopt;
         }
         return StoredValue{v};
     }
-    error = std::string("unknown kind '") + kind + "'";
+    if (kind == 'f') {
+        float v = 0;
+        if (const std::errc ec = ParseReal(body, v); ec != std::errc()) {
+            error = Quoted(body) + (ec == std::errc::result_out_of_range
+                                        ? " is beyond the range of a float"
+                                        : " is not a decimal number");
+            return std::nullopt;
+        }
+        return StoredValue{v};
+    }
+    error = "unknown kind " + Quoted(text.substr(0, 1));
     return std::nullopt;
+}
+
+bool SplitStoredEntries(std::string_view text, std::vector<StoredEntryText>& out,
+                        std::string& error) {
+    auto next = [&](std::string_view& part) {
+        const std::size_t colon = text.find(':');
+        std::size_t length = 0;
+        if (colon == std::string_view::npos ||
+            ParseInteger(text.substr(0, colon), length) != std::errc() ||
+            length > text.size() - colon - 1) {
+            error = "the browser's entries are cut short or malformed at " + Quoted(text);
+            return false;
+        }
+        part = text.substr(colon + 1, length);
+        text.remove_prefix(colon + 1 + length);
+        return true;
+    };
+    while (!text.empty()) {
+        std::string_view key, value;
+        if (!next(key) || !next(value)) return false;
+        out.emplace_back(key, value);
+    }
+    return true;
 }
 
 }  // namespace rw

@@ -35,10 +35,18 @@ int CodePointCount(std::string_view text) {
 bool InsertFiltered(std::string& text, int& caret, std::string_view incoming, InputContent content,
                     int limit) {
     caret = SnapCaret(text, caret);
-    const bool numeric = content != InputContent::Standard;
-    // A sign right after the insertion point: nothing may go in front of it.
-    const bool signAfter = caret == 0 && !text.empty() && text[0] == '-';
-    bool separator = text.find_first_of(".,") != std::string::npos;
+    // A numeric field takes what is typed as it is typed (its owner reads it and says what is
+    // wrong): dropping a second point or an exponent's letter would turn "1,234.5" or "1e3" into
+    // another number without a word. It only refuses what no number is written with; a paste
+    // holding any such character goes in not at all rather than in part.
+    if (content != InputContent::Standard)
+        for (std::size_t pos = 0; pos < incoming.size();) {
+            const char32_t cp = NextCodePoint(incoming, pos);
+            const bool fits = IsDigit(cp) || cp == U'-' || cp == U'+' || cp == U' ' ||
+                              (content == InputContent::Decimal &&
+                               (cp == U'.' || cp == U',' || cp == U'e' || cp == U'E'));
+            if (!fits && !IsControl(cp)) return false;
+        }
     int count = CodePointCount(text);
     std::string add;
     for (std::size_t pos = 0; pos < incoming.size();) {
@@ -47,18 +55,6 @@ bool InsertFiltered(std::string& text, int& caret, std::string_view incoming, In
         bool malformed = cp == 0xFFFD || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF);
         if (IsControl(cp) || malformed) continue;
         if (limit > 0 && count >= limit) break;
-        if (numeric) {
-            bool front = caret == 0 && add.empty();
-            bool fits = false;
-            if (IsDigit(cp))
-                fits = !(front && signAfter);
-            else if (cp == U'-')
-                fits = front && !signAfter;
-            else if (content == InputContent::Decimal && (cp == U'.' || cp == U','))
-                fits = !(front && signAfter) && !separator;
-            if (!fits) continue;
-            if (cp == U'.' || cp == U',') separator = true;
-        }
         AppendUtf8(add, cp);
         ++count;
     }

@@ -13,8 +13,9 @@ int SnapCaret(std::string_view text, int caret);
 int CodePointCount(std::string_view text);
 
 // Inserts what was typed or pasted at the caret, one code point at a time: control characters
-// (newlines included) are dropped, `content` decides which characters fit where, and nothing goes
-// in past `limit` code points (0: no limit). True when the text changed.
+// (newlines included) are dropped, a numeric `content` refuses the whole of what holds a character
+// no number is written with, and nothing goes in past `limit` code points (0: no limit). True when
+// the text changed.
 bool InsertFiltered(std::string& text, int& caret, std::string_view incoming, InputContent content,
                     int limit);
 

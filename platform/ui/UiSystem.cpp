@@ -200,6 +200,12 @@ GameObject* UiSystem::HitTest(Scene& scene, Vec2 pixels) const {
     return k >= 0 ? elements_[k].object : nullptr;
 }
 
+GameObject* UiSystem::PressTarget(Scene& scene, Vec2 pixels) const {
+    EnsureLayout(scene);
+    int k = ReceiverOf(HitIndex(pixels));
+    return k >= 0 ? elements_[k].object : nullptr;
+}
+
 // ---- Focus ----
 
 bool UiSystem::Focusable(const GameObject& o) const {

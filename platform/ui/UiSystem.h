@@ -58,6 +58,9 @@ public:
     // raycast-target image or text), or null. Its events go to it or to the nearest ancestor with
     // a button, slider, field or pointer-down handler.
     GameObject* HitTest(Scene& scene, Vec2 pixels) const;
+    // The element a pointer going down at a pixel would act on (the hit's receiver: a button,
+    // slider, field or pointer-down handler), or null: what a tap there would press.
+    GameObject* PressTarget(Scene& scene, Vec2 pixels) const;
 
     // The element that has the keyboard's focus (a button, slider or field that is shown and
     // interactable), or null.

@@ -159,10 +159,13 @@ private:
     float value_ = 0;
 };
 
+// What a field is for. A numeric field keeps what is typed in the order it is typed, mistakes
+// included (its owner reads the text and reports them); it refuses only characters no number is
+// written with, and a paste that holds one goes in not at all.
 enum class InputContent {
     Standard,  // any text
-    Decimal,   // digits, one sign in front, one separator ("." or ",")
-    Integer,   // digits and one sign in front
+    Decimal,   // digits, signs, "." and ",", an exponent's "e" or "E", spaces
+    Integer,   // digits, signs, spaces
 };
 
 // A one-line text field: a tap (or Enter while focused) gives it the keyboard; typing, paste,

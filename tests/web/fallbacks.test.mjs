@@ -129,6 +129,11 @@ test("a damaged saved entry is reported and skipped; the others are kept", async
         localStorage.setItem("rollway.MusicOn", "nonsense");
         localStorage.setItem("rollway.highScorePS", "i:4200");
         localStorage.setItem("rollway.IsGameNew", "i:1");
+        // Numbers outside the game's one grammar, and a NUL that must not shift the entries.
+        localStorage.setItem("rollway.gameSpeed", "f:0x1p3");
+        localStorage.setItem("rollway.forwardSpeedLimit", "f:1e999");
+        localStorage.setItem("rollway.coridorTurningSpeed", "f:nan");
+        localStorage.setItem("rollway.outOfCoridorTurningCoef", "i:5\u0000junk");
         localStorage.setItem("someone-else", "left alone");
       }
     `,
@@ -138,9 +143,11 @@ test("a damaged saved entry is reported and skipped; the others are kept", async
   assert.equal(s.game.prefs.highScorePS, 4200, "the good entries are read");
   assert.equal(s.game.MenuSceneManager.highScore, 4200);
   assert.equal(s.game.prefs.Coin, 0, "the damaged coin count is skipped, then written afresh");
-  assert.equal(errors.length, 2, `one error a damaged entry: ${errors}`);
-  assert.ok(errors.some((e) => /"Coin" is damaged/.test(e)));
-  assert.ok(errors.some((e) => /"MusicOn" is damaged/.test(e)));
+  assert.equal(errors.length, 6, `one error a damaged entry: ${errors}`);
+  for (const key of ["Coin", "MusicOn", "gameSpeed", "forwardSpeedLimit", "coridorTurningSpeed", "outOfCoridorTurningCoef"])
+    assert.ok(errors.some((e) => e.includes(`"${key}" is damaged`)), key);
+  for (const key of ["gameSpeed", "forwardSpeedLimit", "coridorTurningSpeed", "outOfCoridorTurningCoef"])
+    assert.equal(s.game.prefs[key], undefined, `${key} is not read`);
   assert.equal(await page.evaluate(() => localStorage.getItem("someone-else")), "left alone");
   assert.equal(await page.evaluate(() => localStorage.getItem("rollway.Coin")), "i:0");
   await context.close();

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "platform/Log.h"
 #include "platform/store/StoredValueText.h"
@@ -23,10 +25,11 @@ EM_JS(int, rw_ls_available, (), {
 });
 // clang-format on
 
-// Every key that starts with the prefix, without it, each followed by a NUL and its value by
-// another; malloc'd, or 0 when there are none.
+// Every key that starts with the prefix, without it, and its value, each as its length in UTF-8
+// bytes, ':' and the text (the form SplitStoredEntries reads); malloc'd with its length in bytes
+// at *size, or 0 when there are none.
 // clang-format off
-EM_JS(char*, rw_ls_entries, (const char* prefix), {
+EM_JS(char*, rw_ls_entries, (const char* prefix, int* size), {
     var p = UTF8ToString(prefix);
     var parts = [];
     try {
@@ -36,17 +39,18 @@ EM_JS(char*, rw_ls_entries, (const char* prefix), {
             if (k === null || k.lastIndexOf(p, 0) !== 0) continue;
             var v = s.getItem(k);
             if (v === null) continue;
-            parts.push(k.substring(p.length), v);
+            k = k.substring(p.length);
+            parts.push(lengthBytesUTF8(k) + ":" + k + lengthBytesUTF8(v) + ":" + v);
         }
     } catch (e) {
         return 0;
     }
     if (!parts.length) return 0;
-    var nul = String.fromCharCode(0);
-    var text = parts.join(nul) + nul;
-    var size = lengthBytesUTF8(text) + 1;
-    var out = _malloc(size);
-    stringToUTF8(text, out, size);
+    var text = parts.join("");
+    var bytes = lengthBytesUTF8(text);
+    var out = _malloc(bytes + 1);
+    stringToUTF8(text, out, bytes + 1);
+    HEAP32[size >> 2] = bytes;
     return out;
 });
 // clang-format on
@@ -73,6 +77,25 @@ EM_JS(int, rw_ls_remove, (const char* key), {
 });
 // clang-format on
 
+// Removes every key that starts with the prefix, whatever bytes follow it.
+// clang-format off
+EM_JS(int, rw_ls_remove_prefixed, (const char* prefix), {
+    var p = UTF8ToString(prefix);
+    try {
+        var s = window.localStorage;
+        var doomed = [];
+        for (var i = 0; i < s.length; ++i) {
+            var k = s.key(i);
+            if (k !== null && k.lastIndexOf(p, 0) === 0) doomed.push(k);
+        }
+        doomed.forEach(function(k) { s.removeItem(k); });
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
+// clang-format on
+
 namespace rw {
 
 LocalStorageStore::LocalStorageStore(std::string prefix) : prefix_(std::move(prefix)) {
@@ -86,18 +109,36 @@ LocalStorageStore::LocalStorageStore(std::string prefix) : prefix_(std::move(pre
     Load();
 }
 
+namespace {
+
+// The store's entries as the browser has them now; empty when there are none or it says nothing.
+struct Entries {
+    std::unique_ptr<char, decltype(&std::free)> text{nullptr, &std::free};
+    std::vector<StoredEntryText> pairs;
+};
+
+Entries ReadEntries(const std::string& prefix) {
+    Entries e;
+    int size = 0;
+    e.text.reset(rw_ls_entries(prefix.c_str(), &size));
+    if (!e.text) return e;
+    std::string why;
+    if (!SplitStoredEntries(std::string_view(e.text.get(), static_cast<std::size_t>(size)), e.pairs,
+                            why))
+        log::Error("saved state: ", why, "; the entries after it are skipped");
+    return e;
+}
+
+}  // namespace
+
 void LocalStorageStore::Load() {
-    std::unique_ptr<char, decltype(&std::free)> text(rw_ls_entries(prefix_.c_str()), &std::free);
-    if (!text) return;
-    // Pairs of NUL-ended texts: key, value, key, value.
-    const char* p = text.get();
-    while (*p) {
-        std::string_view key(p);
-        p += key.size() + 1;
-        std::string_view stored(p);
-        p += stored.size() + 1;
+    const Entries entries = ReadEntries(prefix_);
+    for (const auto& [key, stored] : entries.pairs) {
         std::string why;
-        if (auto value = DecodeStoredValue(stored, why))
+        if (key.find('\0') != std::string_view::npos)
+            // The page's storage calls take names up to a NUL: such a key could not be saved.
+            log::Error("saved state: an entry's key holds a NUL; it is skipped");
+        else if (auto value = DecodeStoredValue(stored, why))
             mirror_.Write(key, *value);
         else
             log::Error("saved state: the entry \"", key, "\" is damaged (", why,
@@ -135,16 +176,7 @@ void LocalStorageStore::DeleteAll() {
     mirror_.DeleteAll();
     if (!available_) return;
     // Damaged entries go too: deleting everything means everything of ours.
-    std::unique_ptr<char, decltype(&std::free)> text(rw_ls_entries(prefix_.c_str()), &std::free);
-    if (!text) return;
-    const char* p = text.get();
-    while (*p) {
-        std::string_view key(p);
-        p += key.size() + 1;
-        p += std::string_view(p).size() + 1;
-        std::string name = prefix_ + std::string(key);
-        Report(rw_ls_remove(name.c_str()) != 0, "delete", key);
-    }
+    Report(rw_ls_remove_prefixed(prefix_.c_str()) != 0, "delete", "every saved value");
 }
 
 std::vector<StoredEntry> LocalStorageStore::All() const {
