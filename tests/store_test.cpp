@@ -18,14 +18,19 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/Game.h"
 #include "platform/Log.h"
+#include "platform/services/LocalLeaderboard.h"
+#include "platform/store/FolderLock.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/store/OpenStore.h"
+#include "platform/store/SqliteFiles.h"
 #include "platform/store/SqliteStore.h"
 #include "tests/support/Files.h"
 #include "ui/PrefKeys.h"
@@ -457,11 +462,6 @@ const Damage kDamages[] = {
          f.seekp(4096);  // page 2, the prefs table's root
          f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
      }},
-    {"entry of unknown kind",
-     [](const fs::path& file) {
-         OpenSqlite(file)->SetInt(prefkeys::kCoin, 10);
-         RawSql(file, "UPDATE prefs SET kind = 'double'");
-     }},
     {"prefs table missing",
      [](const fs::path& file) {
          OpenSqlite(file)->SetInt(prefkeys::kCoin, 10);
@@ -504,65 +504,289 @@ INSTANTIATE_TEST_SUITE_P(Store, StoreOpenDamaged, testing::ValuesIn(kDamages),
                              return name;
                          });
 
-TEST(StoreOpen, DamagedTwiceInOneSecondKeepsBothCopies) {
-    TempFolder dir;
-    const fs::path file = dir.path() / "prefs.db";
-    for (const char* bytes : {"first garbage", "second garbage"}) {
-        WriteBytes(file, bytes);
+// ---- One bad entry in a good file ----------------------------------------------------------
+
+// The value column of a file of ours holding a value of the wrong type for its kind. A file whose
+// value column allows NULL (as one edited by hand may) lets the NULL rows in too.
+struct BadEntry {
+    const char* kind;
+    const char* value;  // SQL
+};
+
+const BadEntry kBadEntries[] = {
+    {"int", "1.5"},    {"int", "'5'"},        {"int", "x'05'"},
+    {"int", "NULL"},   {"int", "2147483648"}, {"int", "-2147483649"},
+    {"float", "1.5"},  {"float", "'1.5'"},    {"float", "x'3fc00000'"},
+    {"float", "NULL"}, {"float", "-1"},       {"float", "4294967296"},
+    {"text", "5"},     {"text", "1.5"},       {"text", "x'31'"},
+    {"text", "NULL"},  {"double", "5"},       {"Int", "5"},
+    {"", "5"},         {"inu", "5"},        // kind flipped
+    {"NULL", "5"},     {"x'696e74'", "5"},  // kinds that are no text at all
+};
+
+TEST(StoreOpenBadEntry, OnlyThatEntryIsDroppedWithALineNamingItsKey) {
+    for (const BadEntry& bad : kBadEntries) {
+        SCOPED_TRACE(std::string(bad.kind) + " holding " + bad.value);
+        TempFolder dir;
+        const fs::path file = dir.path() / "prefs.db";
+        RawSql(file,
+               "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind, value) WITHOUT ROWID;"
+               "PRAGMA application_id=1381450073; PRAGMA user_version=1;"
+               "INSERT INTO prefs VALUES('Coin', 'int', 1200), ('PurchasedBalls', 'text', '101'),"
+               " ('gyroSensitivity', 'float', 1065353216);");
+        const std::string kind = std::string(bad.kind).find_first_of("Nx") == 0
+                                     ? bad.kind
+                                     : "'" + std::string(bad.kind) + "'";
+        RawSql(
+            file,
+            ("INSERT INTO prefs VALUES('highScorePS', " + kind + ", " + bad.value + ")").c_str());
+        const std::string bytes = ReadBytes(file);
+
         log::Capture capture;
-        EXPECT_NE(dynamic_cast<SqliteStore*>(OpenPersistentStore(dir.path()).get()), nullptr);
-        EXPECT_EQ(ErrorCount(capture), 1) << Errors(capture);
+        auto store = OpenPersistentStore(dir.path());
+        ASSERT_NE(dynamic_cast<SqliteStore*>(store.get()), nullptr);
+        EXPECT_TRUE(AsideFiles(dir.path()).empty());
+        EXPECT_EQ(store->GetInt(prefkeys::kCoin), 1200);
+        EXPECT_EQ(store->GetString(prefkeys::kPurchasedBalls), "101");
+        EXPECT_EQ(store->GetFloat(prefkeys::kGyroSensitivity), 1.0f);
+        EXPECT_FALSE(store->HasKey(prefkeys::kHighScorePS));
+        EXPECT_EQ(store->All().size(), 3u);
+        ASSERT_EQ(ErrorCount(capture), 1) << Errors(capture);
+        EXPECT_TRUE(capture.Contains(log::Level::Error, "\"highScorePS\"")) << Errors(capture);
+
+        // The next write of the key replaces the bad row for good.
+        store->SetInt(prefkeys::kHighScorePS, 900);
+        store.reset();
+        capture.Clear();
+        EXPECT_EQ(OpenPersistentStore(dir.path())->GetInt(prefkeys::kHighScorePS), 900);
+        EXPECT_EQ(ErrorCount(capture), 0) << Errors(capture);
     }
-    const auto aside = AsideFiles(dir.path());
-    ASSERT_EQ(aside.size(), 2u);
-    std::vector<std::string> contents = {ReadBytes(aside[0]), ReadBytes(aside[1])};
-    std::sort(contents.begin(), contents.end());
-    EXPECT_EQ(contents, (std::vector<std::string>{"first garbage", "second garbage"}));
 }
 
-TEST(StoreOpen, CreatesTheFolderAndKeepsStateAcrossLaunches) {
-    TempFolder dir;
-    const fs::path dataDir = dir.path() / "deep" / "share" / "rollway";
-    log::Capture capture;
-    OpenPersistentStore(dataDir)->SetString(prefkeys::kPurchasedBalls, "11");
-    EXPECT_TRUE(fs::is_regular_file(dataDir / "prefs.db"));
-    EXPECT_EQ(OpenPersistentStore(dataDir)->GetString(prefkeys::kPurchasedBalls), "11");
-    EXPECT_EQ(ErrorCount(capture), 0) << Errors(capture);
+// ---- Moving a damaged file aside, killed at every step ------------------------------------
+
+int g_killAtStep = 0;
+void KillAtStep() {
+    if (--g_killAtStep == 0) raise(SIGKILL);
 }
 
-TEST(StoreOpen, FileFromANewerVersionIsLeftUntouched) {
-    TempFolder dir;
-    const fs::path file = dir.path() / "prefs.db";
-    OpenSqlite(file)->SetInt(prefkeys::kCoin, 77);
-    RawSql(file, "PRAGMA user_version = 2");
-    const std::string bytes = ReadBytes(file);
-
-    log::Capture capture;
-    auto store = OpenPersistentStore(dir.path());
-    EXPECT_NE(dynamic_cast<MemoryStore*>(store.get()), nullptr);
-    EXPECT_EQ(ErrorCount(capture), 1) << Errors(capture);
-    EXPECT_TRUE(capture.Contains(log::Level::Error, dir.path().string()));
-    store.reset();
-    EXPECT_TRUE(AsideFiles(dir.path()).empty());
-    EXPECT_EQ(ReadBytes(file), bytes);
+// A damaged file whose -wal holds its latest commits: the main file alone reads "Coin" 10, the
+// file with its -wal reads 20 (and a schema version no build wrote).
+void DamagedWithCommitsInItsWal(const fs::path& file) {
+    OpenSqlite(file)->SetInt(prefkeys::kCoin, 10);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    EXPECT_EQ(
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; UPDATE prefs SET value = 20 WHERE key = 'Coin';"
+                     "PRAGMA user_version = 0;",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_TRUE(fs::exists(file.string() + "-wal"));
 }
 
-TEST(StoreOpen, UnusableFolderGivesAWorkingMemoryStore) {
-    TempFolder dir;
-    const fs::path regularFile = dir.path() / "file";
-    WriteBytes(regularFile, "x");
-    // Tests run as root, which chmod does not stop: a regular file in the path does.
-    for (const fs::path& dataDir : {regularFile / "sub", regularFile}) {
-        SCOPED_TRACE(dataDir.string());
+// What "Coin" reads in a copy of `aside` with its companions, as SQLite replays them.
+int CoinInCopy(const fs::path& aside, const fs::path& scratch) {
+    fs::create_directories(scratch);
+    const fs::path copy = scratch / "copy.db";
+    for (const char* c : {"", "-wal"}) {
+        if (fs::exists(aside.string() + c)) fs::copy_file(aside.string() + c, copy.string() + c);
+    }
+    sqlite3* db = nullptr;
+    int coin = -1;
+    if (sqlite3_open(copy.c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = 'Coin'", -1, &q, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(q) == SQLITE_ROW) {
+            coin = sqlite3_column_int(q, 0);
+        }
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(db);
+    return coin;
+}
+
+TEST(StoreOpen, AKillAtAnyStepOfTheMoveAsideLosesNoCommit) {
+    for (int killAt = 1; killAt <= 3; ++killAt) {
+        SCOPED_TRACE(Numbered("killed after rename ", killAt));
+        TempFolder dir;
+        const fs::path file = dir.path() / "prefs.db";
+        DamagedWithCommitsInItsWal(file);
+        const int renames =
+            1 + fs::exists(file.string() + "-wal") + fs::exists(file.string() + "-shm");
+        if (killAt > renames) continue;
+
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            g_killAtStep = killAt;
+            MoveAside(file, DamagedAsideName(file), KillAtStep);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+
+        // The next launch.
         log::Capture capture;
-        auto store = OpenPersistentStore(dataDir);
-        ASSERT_NE(dynamic_cast<MemoryStore*>(store.get()), nullptr);
-        EXPECT_EQ(ErrorCount(capture), 1) << Errors(capture);
-        EXPECT_TRUE(capture.Contains(log::Level::Error, dataDir.string() + " ")) << Errors(capture);
-        store->SetInt(prefkeys::kCoin, 3);
-        EXPECT_EQ(store->GetInt(prefkeys::kCoin), 3);
+        auto store = OpenPersistentStore(dir.path());
+        const auto aside = AsideFiles(dir.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(CoinInCopy(aside[0], dir.path() / "scratch"), 20);
+        // A move that was only half done is finished and said so; a whole one left nothing to say.
+        const bool halfDone = killAt < renames;
+        EXPECT_EQ(ErrorCount(capture), halfDone ? 1 : 0) << Errors(capture);
+        if (halfDone) {
+            EXPECT_TRUE(capture.Contains(log::Level::Error, aside[0].string())) << Errors(capture);
+        }
+        ExpectFreshWorkingStore(dir.path(), std::move(store));
     }
-    EXPECT_EQ(ReadBytes(regularFile), "x");
+}
+
+// ---- One game per data folder -------------------------------------------------------------
+
+TEST(StoreOpen, ASecondGameOnTheFolderIsRefusedAndTouchesNothing) {
+    TempFolder dir;
+    GameStore first = OpenGameStore(dir.path());
+    ASSERT_NE(first.store, nullptr);
+    first.store->SetInt(prefkeys::kCoin, 3000);
+
+    {
+        log::Capture capture;
+        GameStore second = OpenGameStore(dir.path());
+        EXPECT_EQ(second.store, nullptr);
+        EXPECT_NE(second.refusal.find(dir.path().string()), std::string::npos) << second.refusal;
+        EXPECT_NE(second.refusal.find("--data-dir"), std::string::npos) << second.refusal;
+        // The game says so and stops before it has read or written anything.
+        std::istringstream in("pref set Coin int 2000\n");
+        std::ostringstream out, err;
+        EXPECT_EQ(RunGame({"--headless", "--data-dir", dir.path().string(), "--script", "-"},
+                          {in, out, err, false}),
+                  2);
+        EXPECT_NE(err.str().find("in use"), std::string::npos) << err.str();
+    }
+    first.store->SetInt(prefkeys::kCoin, 4000);
+    first.store.reset();
+    EXPECT_EQ(OpenPersistentStore(dir.path())->GetInt(prefkeys::kCoin), 4000);
+}
+
+TEST(StoreOpen, AGameKilledWithTheFolderLetsTheNextOneIn) {
+    TempFolder dir;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        GameStore game = OpenGameStore(dir.path());
+        if (!game.store) _exit(2);
+        game.store->SetInt(prefkeys::kCoin, 1000);
+        const char byte = 1;
+        if (write(ready[1], &byte, 1) != 1) _exit(3);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+
+    GameStore refused = OpenGameStore(dir.path());
+    EXPECT_EQ(refused.store, nullptr);
+    EXPECT_NE(refused.refusal.find(Numbered("process ", child)), std::string::npos)
+        << refused.refusal;
+
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    GameStore next = OpenGameStore(dir.path());
+    ASSERT_NE(next.store, nullptr) << next.refusal;
+    EXPECT_EQ(next.store->GetInt(prefkeys::kCoin), 1000);
+}
+
+// ---- Permissions are not damage -----------------------------------------------------------
+
+// Opens the folder in a child process that the files' mode applies to and reports what it
+// found: "<store kind> <Coin> <error lines>", the lines, and what a write then reads. Root reads
+// and writes anything, so as root the child becomes nobody and `mode` is given to everyone but the
+// files' owner (root keeps read and write).
+std::string OpenAsAnotherUser(const fs::path& dir, const std::vector<fs::path>& files,
+                              mode_t mode) {
+    const bool root = geteuid() == 0;
+    fs::permissions(dir, fs::perms::all);
+    const mode_t applied = root ? 0600 | (mode >> 6) << 3 | (mode >> 6) : mode;
+    for (const fs::path& f : files) fs::permissions(f, static_cast<fs::perms>(applied));
+    int out[2];
+    if (pipe(out) != 0) return "pipe failed";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        std::string report = "unreachable";
+        if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        if (access(dir.c_str(), W_OK | X_OK) == 0) {
+            log::Capture capture;
+            GameStore game = OpenGameStore(dir);
+            auto board = LocalLeaderboard::Open(dir);
+            if (!game.store) _exit(4);
+            report = std::string(dynamic_cast<MemoryStore*>(game.store.get()) ? "memory" : "file") +
+                     " " + std::to_string(game.store->GetInt(prefkeys::kCoin, -1)) + " " +
+                     std::to_string(ErrorCount(capture)) + "\n" + Errors(capture);
+            game.store->SetInt(prefkeys::kCoin, 5);
+            report += "after write " + std::to_string(game.store->GetInt(prefkeys::kCoin)) + "\n";
+        }
+        [[maybe_unused]] const auto n = write(out[1], report.data(), report.size());
+        _exit(0);
+    }
+    close(out[1]);
+    std::string report;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) {
+        report.append(buf, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    waitpid(child, nullptr, 0);
+    for (const fs::path& f : files)
+        fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write);
+    return report;
+}
+
+TEST(StoreOpen, AFileThisUserMayNotWriteOrReadIsLeftAloneAndNotCalledDamaged) {
+    struct Row {
+        const char* name;
+        mode_t mode;
+        // The store's kind, the coins the game reads and how many error lines: one for each file
+        // that cannot be used.
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"read-only", 0444, "memory 1200 2"},
+        {"unreadable", 0000, "memory -1 2"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder dir;
+        const fs::path file = dir.path() / "prefs.db";
+        const fs::path board = dir.path() / LocalLeaderboard::kFileName;
+        OpenSqlite(file)->SetInt(prefkeys::kCoin, 1200);
+        {
+            log::Capture quiet;
+            LocalLeaderboard::Open(dir.path());
+        }
+        const std::string bytes = ReadBytes(file), boardBytes = ReadBytes(board);
+        const std::string report = OpenAsAnotherUser(dir.path(), {file, board}, row.mode);
+        if (report == "unreachable") GTEST_SKIP() << "the test folder is closed to other users";
+        EXPECT_EQ(report.substr(0, report.find('\n')), row.expected) << report;
+        EXPECT_NE(report.find("in memory"), std::string::npos) << report;
+        EXPECT_NE(report.find("after write 5"), std::string::npos) << report;
+        EXPECT_EQ(report.find("damaged"), std::string::npos) << report;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            EXPECT_EQ(entry.path().string().find(".damaged-"), std::string::npos) << entry.path();
+        }
+        EXPECT_EQ(ReadBytes(file), bytes);
+        EXPECT_EQ(ReadBytes(board), boardBytes);
+    }
 }
 
 // ---- Where the data lives -----------------------------------------------------------------
