@@ -397,6 +397,123 @@ TEST(StoreDurability, KilledWriterLosesAtMostTheWriteInFlight) {
     }
 }
 
+// ---- Another program holding a lock on the file -------------------------------------------
+
+// Another process with a write transaction open on the file, until Release.
+class ForeignLock {
+public:
+    explicit ForeignLock(const fs::path& file) {
+        int ready[2], release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0) {
+            ADD_FAILURE() << "pipe failed";
+            return;
+        }
+        child_ = fork();
+        if (child_ == 0) {
+            close(ready[0]);
+            close(release[1]);
+            sqlite3* db = nullptr;
+            if (sqlite3_open(file.c_str(), &db) != SQLITE_OK ||
+                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                _exit(2);
+            }
+            char byte = 1;
+            if (write(ready[1], &byte, 1) != 1) _exit(3);
+            if (read(release[0], &byte, 1) < 0) _exit(4);
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        release_ = release[1];
+        char byte = 0;
+        EXPECT_EQ(read(ready[0], &byte, 1), 1) << "the lock holder did not start";
+        close(ready[0]);
+    }
+    ~ForeignLock() { Release(); }
+    ForeignLock(const ForeignLock&) = delete;
+    ForeignLock& operator=(const ForeignLock&) = delete;
+
+    void Release() {
+        if (child_ <= 0) return;
+        close(release_);
+        int status = 0;
+        waitpid(child_, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        child_ = -1;
+    }
+
+private:
+    pid_t child_ = -1;
+    int release_ = -1;
+};
+
+// What the file itself holds for `key`, read behind the store's back.
+std::optional<std::int64_t> IntOnDisk(const fs::path& file, const char* key) {
+    sqlite3* db = nullptr;
+    std::optional<std::int64_t> out;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &q, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_bind_text(q, 1, key, -1, SQLITE_STATIC);
+            if (sqlite3_step(q) == SQLITE_ROW) out = sqlite3_column_int64(q, 0);
+        }
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+TEST(StoreLocked, ChangesWaitForAForeignLockInOrderAndNoneIsLost) {
+    TempFolder dir;
+    const fs::path file = dir.path() / "prefs.db";
+    OpenSqlite(file)->SetInt(prefkeys::kCoin, 1);
+
+    {
+        // Freed while the game runs: the writer thread saves what waited, and later changes are
+        // saved at once again.
+        ForeignLock lock(file);
+        log::Capture capture;
+        auto store = OpenSqlite(file);
+        for (int i = 1; i <= 3; ++i) store->SetInt(prefkeys::kCoin, 1000 * i);
+        store->SetInt(prefkeys::kHighScorePS, 77);
+        store->DeleteKey(prefkeys::kHighScorePS);
+        EXPECT_EQ(store->GetInt(prefkeys::kCoin), 3000);
+        EXPECT_EQ(store->Waiting(), 5u);
+        EXPECT_EQ(ErrorCount(capture), 1) << Errors(capture);
+        EXPECT_TRUE(capture.Contains(log::Level::Error, "locked")) << Errors(capture);
+        EXPECT_EQ(IntOnDisk(file, "Coin"), 1);
+
+        lock.Release();
+        for (int i = 0; i < 1000 && store->Waiting() > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(store->Waiting(), 0u);
+        EXPECT_EQ(IntOnDisk(file, "Coin"), 3000);
+        EXPECT_EQ(IntOnDisk(file, "highScorePS"), std::nullopt);
+        store->SetInt(prefkeys::kCoin, 3100);
+        EXPECT_EQ(store->Waiting(), 0u);
+        EXPECT_EQ(IntOnDisk(file, "Coin"), 3100);
+        EXPECT_EQ(ErrorCount(capture), 1) << Errors(capture);
+    }
+    {
+        // Freed only as the game quits: the final flush saves it all.
+        ForeignLock lock(file);
+        log::Capture capture;
+        auto store = OpenSqlite(file);
+        store->SetInt(prefkeys::kCoin, 4000);
+        store->SetString(prefkeys::kPurchasedBalls, "11");
+        lock.Release();
+        store.reset();
+        EXPECT_EQ(ErrorCount(capture), 1) << Errors(capture);
+        auto reopened = OpenSqlite(file);
+        EXPECT_EQ(reopened->GetInt(prefkeys::kCoin), 4000);
+        EXPECT_EQ(reopened->GetString(prefkeys::kPurchasedBalls), "11");
+    }
+}
+
 // ---- Opening the game's store -------------------------------------------------------------
 
 // Files named like a moved-aside store, without their companions.
