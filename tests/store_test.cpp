@@ -727,14 +727,15 @@ int CoinInCopy(const fs::path& aside, const fs::path& scratch) {
 }
 
 TEST(StoreOpen, AKillAtAnyStepOfTheMoveAsideLosesNoCommit) {
-    for (int killAt = 1; killAt <= 3; ++killAt) {
-        SCOPED_TRACE(Numbered("killed after rename ", killAt));
+    for (int killAt = 1; killAt <= 4; ++killAt) {
+        SCOPED_TRACE(Numbered("killed after step ", killAt));
         TempFolder dir;
         const fs::path file = dir.path() / "prefs.db";
         DamagedWithCommitsInItsWal(file);
-        const int renames =
-            1 + fs::exists(file.string() + "-wal") + fs::exists(file.string() + "-shm");
-        if (killAt > renames) continue;
+        // The note, then each rename.
+        const int steps =
+            2 + fs::exists(file.string() + "-wal") + fs::exists(file.string() + "-shm");
+        if (killAt > steps) continue;
 
         const pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -753,12 +754,10 @@ TEST(StoreOpen, AKillAtAnyStepOfTheMoveAsideLosesNoCommit) {
         const auto aside = AsideFiles(dir.path());
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(CoinInCopy(aside[0], dir.path() / "scratch"), 20);
-        // A move that was only half done is finished and said so; a whole one left nothing to say.
-        const bool halfDone = killAt < renames;
-        EXPECT_EQ(ErrorCount(capture), halfDone ? 1 : 0) << Errors(capture);
-        if (halfDone) {
-            EXPECT_TRUE(capture.Contains(log::Level::Error, aside[0].string())) << Errors(capture);
-        }
+        // The note is gone only once all is moved: the next launch finishes it and says so.
+        EXPECT_EQ(ErrorCount(capture), 1) << Errors(capture);
+        EXPECT_TRUE(capture.Contains(log::Level::Error, aside[0].string())) << Errors(capture);
+        EXPECT_FALSE(fs::exists(file.string() + ".moving-aside"));
         ExpectFreshWorkingStore(dir.path(), std::move(store));
     }
 }

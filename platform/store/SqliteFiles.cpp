@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <string_view>
 #include <system_error>
 
@@ -24,6 +25,8 @@ namespace {
 // it or deleted, so they always move with their file.
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
 constexpr std::string_view kAsideMark = ".damaged-";
+// Beside the file while it is being moved aside: where it goes.
+constexpr std::string_view kMovingNote = ".moving-aside";
 
 fs::path WithSuffix(const fs::path& p, std::string_view suffix) {
     return fs::path(p.native() + std::string(suffix));
@@ -205,6 +208,16 @@ fs::path DamagedAsideName(const fs::path& file) {
 }
 
 std::string MoveAside(const fs::path& file, const fs::path& aside, void (*step)()) {
+    // The note names where the files go, so a move cut short is finished by the next launch (and
+    // only a move that this note announced: a stray -wal under an aside name proves nothing).
+    const fs::path note = WithSuffix(file, kMovingNote);
+    {
+        std::ofstream out(note, std::ios::binary | std::ios::trunc);
+        out << aside.filename().string();
+        out.close();
+        if (!out) return "could not write " + note.string();
+    }
+    if (step) step();
     std::error_code ec;
     for (const char* c : kCompanions) {
         const fs::path from = WithSuffix(file, c);
@@ -218,27 +231,27 @@ std::string MoveAside(const fs::path& file, const fs::path& aside, void (*step)(
         if (ec) return "could not move it to " + aside.string() + ": " + ec.message();
         if (step) step();
     }
+    fs::remove(note, ec);
     return {};
 }
 
 std::string FinishMoveAside(const fs::path& file, fs::path& aside) {
-    if (!Exists(file)) return {};
+    const fs::path note = WithSuffix(file, kMovingNote);
+    if (!Exists(note)) return {};
+    std::string name;
+    {
+        std::ifstream in(note, std::ios::binary);
+        std::getline(in, name);
+    }
     const std::string prefix = file.filename().string() + std::string(kAsideMark);
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(file.parent_path(), ec)) {
-        const std::string name = entry.path().filename().string();
-        if (!name.starts_with(prefix)) continue;
-        for (const char* c : kCompanions) {
-            if (!name.ends_with(c)) continue;
-            const fs::path target = entry.path().parent_path() /
-                                    name.substr(0, name.size() - std::string_view(c).size());
-            if (Exists(target)) continue;
-            // A companion without its file: the file is still under its own name.
-            aside = target;
-            return MoveAside(file, target);
-        }
+    if (!name.starts_with(prefix) || name.find('/') != std::string::npos) {
+        // Cut short while the note itself was written: nothing had moved yet.
+        fs::remove(note, ec);
+        return {};
     }
-    return {};
+    aside = file.parent_path() / name;
+    return MoveAside(file, aside);
 }
 
 int ReadSqliteIdentity(sqlite3* db, SqliteIdentity& out, const char*& step) {

@@ -79,18 +79,19 @@ bool SqliteIsBusy(int rc);
 // (-wal, -shm, -journal) takes yet.
 std::filesystem::path DamagedAsideName(const std::filesystem::path& file);
 
-// Renames `file` and its companions to `aside`; never deletes. The companions move first and the
-// file last, so a process killed half-way leaves `file` in place and a companion of `aside`
-// without its file: the mark of a move that FinishMoveAside completes. (Were the file first, a
-// -wal left behind would be deleted by SQLite when it creates the fresh file, and with it the
-// latest commits.) `step`, when given, runs after each rename, for tests that stop there.
-// Empty on success, else why not.
+// Renames `file` and its companions to `aside`; never deletes. A note beside the file
+// (<file>.moving-aside) names `aside` first, the companions move next and the file last, so a
+// process killed at any point leaves everything either in place or named by the note, for
+// FinishMoveAside to complete. (Were the file to go first and a -wal be left behind, SQLite would
+// delete that -wal when it creates the fresh file, and with it the latest commits.) `step`, when
+// given, runs after the note and after each rename, for tests that stop there. Empty on success,
+// else why not.
 std::string MoveAside(const std::filesystem::path& file, const std::filesystem::path& aside,
                       void (*step)() = nullptr);
 
 // Completes a move aside of `file` that a killed process left half-done, before anything opens
-// the file. Empty when there was none or it is done; else why it could not be finished. `aside`
-// is set to where the file went.
+// the file. Empty when there was none or it is done, with `aside` set to where the file went when
+// there was one; else why it could not be finished.
 std::string FinishMoveAside(const std::filesystem::path& file, std::filesystem::path& aside);
 
 }  // namespace rw
