@@ -28,8 +28,9 @@ public:
     // memory. Never null:
     // - a damaged file (not a database, corrupt, another schema) is moved aside beside it as
     //   leaderboard.db.damaged-<UTC time>[-n], with its companions, and a fresh one is started;
-    // - a file or folder that cannot be used (not writable, written by a newer build) is left as
-    //   it is and this run keeps the leaderboard in memory.
+    //   a move that a killed process left half-done is finished first;
+    // - a file or folder that cannot be used (not readable or writable by this user, written by a
+    //   newer build) is left as it is and this run keeps the leaderboard in memory.
     // Either way one error line says what happened.
     static std::unique_ptr<LocalLeaderboard> Open(const std::filesystem::path& dataDir);
 

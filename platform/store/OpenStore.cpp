@@ -82,6 +82,10 @@ GameStore Open(const fs::path& dataDir) {
 
     auto opened = SqliteStore::Open(file);
     if (opened.store) {
+        if (!lock.held()) {
+            log::Error("saved state: ", lockWhy,
+                       "; a second game started on this folder would not be stopped");
+        }
         opened.store->HoldLock(std::move(lock));
         return {std::move(opened.store), {}};
     }

@@ -104,9 +104,10 @@ bool SqliteIsBusy(int rc) {
 
 SqliteCheck CheckSqliteFileBeforeOpen(const fs::path& file) {
     struct stat st {};
-    if (lstat(file.c_str(), &st) != 0) return {};  // missing: SQLite creates it
+    // A link to a file is the player's choice of where it lives, and is followed.
+    if (stat(file.c_str(), &st) != 0) return {};  // missing: SQLite creates it
     if (!S_ISREG(st.st_mode)) return Verdict(SqliteVerdict::Damaged, "not a regular file");
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
         if (err == EACCES || err == EPERM) {
