@@ -623,60 +623,62 @@ INSTANTIATE_TEST_SUITE_P(Store, StoreOpenDamaged, testing::ValuesIn(kDamages),
 
 // ---- One bad entry in a good file ----------------------------------------------------------
 
-// The value column of a file of ours holding a value of the wrong type for its kind. A file whose
-// value column allows NULL (as one edited by hand may) lets the NULL rows in too.
+// An entry of a file of ours whose value is of the wrong type for its kind, or whose kind is none
+// of ours (as a one-byte flip makes it). Both as SQL literals. A file whose columns allow NULL (as
+// one edited by hand may) lets NULLs in too.
 struct BadEntry {
     const char* kind;
-    const char* value;  // SQL
+    const char* value;
 };
 
 const BadEntry kBadEntries[] = {
-    {"int", "1.5"},    {"int", "'5'"},        {"int", "x'05'"},
-    {"int", "NULL"},   {"int", "2147483648"}, {"int", "-2147483649"},
-    {"float", "1.5"},  {"float", "'1.5'"},    {"float", "x'3fc00000'"},
-    {"float", "NULL"}, {"float", "-1"},       {"float", "4294967296"},
-    {"text", "5"},     {"text", "1.5"},       {"text", "x'31'"},
-    {"text", "NULL"},  {"double", "5"},       {"Int", "5"},
-    {"", "5"},         {"inu", "5"},        // kind flipped
-    {"NULL", "5"},     {"x'696e74'", "5"},  // kinds that are no text at all
+    {"'int'", "1.5"},    {"'int'", "'5'"},        {"'int'", "x'05'"},
+    {"'int'", "NULL"},   {"'int'", "2147483648"}, {"'int'", "-2147483649"},
+    {"'float'", "1.5"},  {"'float'", "'1.5'"},    {"'float'", "x'3fc00000'"},
+    {"'float'", "NULL"}, {"'float'", "-1"},       {"'float'", "4294967296"},
+    {"'text'", "5"},     {"'text'", "1.5"},       {"'text'", "x'31'"},
+    {"'text'", "NULL"},  {"'double'", "5"},       {"'Int'", "5"},
+    {"''", "5"},         {"'inu'", "5"},          {"NULL", "5"},
+    {"x'696e74'", "5"},  // the word "int", but not as text
 };
+
+// One row of the table, on its own so a failed assertion ends only that row.
+void ExpectOnlyTheBadEntryDropped(const BadEntry& bad) {
+    TempFolder dir;
+    const fs::path file = dir.path() / "prefs.db";
+    RawSql(file,
+           "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind, value) WITHOUT ROWID;"
+           "PRAGMA application_id=1381450073; PRAGMA user_version=1;"
+           "INSERT INTO prefs VALUES('Coin', 'int', 1200), ('PurchasedBalls', 'text', '101'),"
+           " ('gyroSensitivity', 'float', 1065353216);");
+    RawSql(file, (std::string("INSERT INTO prefs VALUES('highScorePS', ") + bad.kind + ", " +
+                  bad.value + ")")
+                     .c_str());
+
+    log::Capture capture;
+    auto store = OpenPersistentStore(dir.path());
+    ASSERT_NE(dynamic_cast<SqliteStore*>(store.get()), nullptr);
+    EXPECT_TRUE(AsideFiles(dir.path()).empty());
+    EXPECT_EQ(store->GetInt(prefkeys::kCoin), 1200);
+    EXPECT_EQ(store->GetString(prefkeys::kPurchasedBalls), "101");
+    EXPECT_EQ(store->GetFloat(prefkeys::kGyroSensitivity), 1.0f);
+    EXPECT_FALSE(store->HasKey(prefkeys::kHighScorePS));
+    EXPECT_EQ(store->All().size(), 3u);
+    ASSERT_EQ(ErrorCount(capture), 1) << Errors(capture);
+    EXPECT_TRUE(capture.Contains(log::Level::Error, "\"highScorePS\"")) << Errors(capture);
+
+    // The next write of the key replaces the bad row for good.
+    store->SetInt(prefkeys::kHighScorePS, 900);
+    store.reset();
+    capture.Clear();
+    EXPECT_EQ(OpenPersistentStore(dir.path())->GetInt(prefkeys::kHighScorePS), 900);
+    EXPECT_EQ(ErrorCount(capture), 0) << Errors(capture);
+}
 
 TEST(StoreOpenBadEntry, OnlyThatEntryIsDroppedWithALineNamingItsKey) {
     for (const BadEntry& bad : kBadEntries) {
         SCOPED_TRACE(std::string(bad.kind) + " holding " + bad.value);
-        TempFolder dir;
-        const fs::path file = dir.path() / "prefs.db";
-        RawSql(file,
-               "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind, value) WITHOUT ROWID;"
-               "PRAGMA application_id=1381450073; PRAGMA user_version=1;"
-               "INSERT INTO prefs VALUES('Coin', 'int', 1200), ('PurchasedBalls', 'text', '101'),"
-               " ('gyroSensitivity', 'float', 1065353216);");
-        const std::string kind = std::string(bad.kind).find_first_of("Nx") == 0
-                                     ? bad.kind
-                                     : "'" + std::string(bad.kind) + "'";
-        RawSql(
-            file,
-            ("INSERT INTO prefs VALUES('highScorePS', " + kind + ", " + bad.value + ")").c_str());
-        const std::string bytes = ReadBytes(file);
-
-        log::Capture capture;
-        auto store = OpenPersistentStore(dir.path());
-        ASSERT_NE(dynamic_cast<SqliteStore*>(store.get()), nullptr);
-        EXPECT_TRUE(AsideFiles(dir.path()).empty());
-        EXPECT_EQ(store->GetInt(prefkeys::kCoin), 1200);
-        EXPECT_EQ(store->GetString(prefkeys::kPurchasedBalls), "101");
-        EXPECT_EQ(store->GetFloat(prefkeys::kGyroSensitivity), 1.0f);
-        EXPECT_FALSE(store->HasKey(prefkeys::kHighScorePS));
-        EXPECT_EQ(store->All().size(), 3u);
-        ASSERT_EQ(ErrorCount(capture), 1) << Errors(capture);
-        EXPECT_TRUE(capture.Contains(log::Level::Error, "\"highScorePS\"")) << Errors(capture);
-
-        // The next write of the key replaces the bad row for good.
-        store->SetInt(prefkeys::kHighScorePS, 900);
-        store.reset();
-        capture.Clear();
-        EXPECT_EQ(OpenPersistentStore(dir.path())->GetInt(prefkeys::kHighScorePS), 900);
-        EXPECT_EQ(ErrorCount(capture), 0) << Errors(capture);
+        ExpectOnlyTheBadEntryDropped(bad);
     }
 }
 
