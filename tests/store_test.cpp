@@ -853,6 +853,7 @@ std::string OpenAsAnotherUser(const fs::path& dir, const std::vector<fs::path>& 
                      std::to_string(ErrorCount(capture)) + "\n" + Errors(capture);
             game.store->SetInt(prefkeys::kCoin, 5);
             report += "after write " + std::to_string(game.store->GetInt(prefkeys::kCoin)) + "\n";
+            report += "runs " + std::to_string(board->Read("board").runs.size()) + "\n";
         }
         [[maybe_unused]] const auto n = write(out[1], report.data(), report.size());
         _exit(0);
@@ -877,10 +878,11 @@ TEST(StoreOpen, AFileThisUserMayNotWriteOrReadIsLeftAloneAndNotCalledDamaged) {
         // The store's kind, the coins the game reads and how many error lines: one for each file
         // that cannot be used.
         std::string expected;
+        int runs;  // on the leaderboard, as this run reads it
     };
     const Row rows[] = {
-        {"read-only", 0444, "memory 1200 2"},
-        {"unreadable", 0000, "memory -1 2"},
+        {"read-only", 0444, "memory 1200 2", 1},
+        {"unreadable", 0000, "memory -1 2", 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -890,7 +892,9 @@ TEST(StoreOpen, AFileThisUserMayNotWriteOrReadIsLeftAloneAndNotCalledDamaged) {
         OpenSqlite(file)->SetInt(prefkeys::kCoin, 1200);
         {
             log::Capture quiet;
-            LocalLeaderboard::Open(dir.path());
+            std::string error;
+            EXPECT_TRUE(LocalLeaderboard::Open(dir.path())->Report("board", "ada", 420, 1, error))
+                << error;
         }
         const std::string bytes = ReadBytes(file), boardBytes = ReadBytes(board);
         const std::string report = OpenAsAnotherUser(dir.path(), {file, board}, row.mode);
@@ -898,6 +902,7 @@ TEST(StoreOpen, AFileThisUserMayNotWriteOrReadIsLeftAloneAndNotCalledDamaged) {
         EXPECT_EQ(report.substr(0, report.find('\n')), row.expected) << report;
         EXPECT_NE(report.find("in memory"), std::string::npos) << report;
         EXPECT_NE(report.find("after write 5"), std::string::npos) << report;
+        EXPECT_NE(report.find(Numbered("runs ", row.runs) + "\n"), std::string::npos) << report;
         EXPECT_EQ(report.find("damaged"), std::string::npos) << report;
         for (const auto& entry : fs::directory_iterator(dir.path())) {
             EXPECT_EQ(entry.path().string().find(".damaged-"), std::string::npos) << entry.path();

@@ -63,6 +63,7 @@ void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
 struct LocalLeaderboard::Opened {
     std::unique_ptr<LocalLeaderboard> board;  // null when the open failed
     bool damaged = false;
+    bool readOnly = false;  // it can be read but not written: its scores are worth a copy
     std::string reason;
 };
 
@@ -100,6 +101,7 @@ LocalLeaderboard::Opened LocalLeaderboard::OpenFile(const fs::path& file) {
     }
     if (!inMemory && sqlite3_db_readonly(board->db_, "main") == 1) {
         result.reason = "this user may not write it";
+        result.readOnly = true;
         return result;
     }
     if (std::string why = board->Setup(inMemory, result.damaged); !why.empty()) {
@@ -194,6 +196,22 @@ std::string LocalLeaderboard::Prepare() {
     return {};
 }
 
+std::unique_ptr<LocalLeaderboard> LocalLeaderboard::CopyToMemory(const fs::path& file) {
+    Opened memory = OpenFile({});
+    if (!memory.board) return nullptr;
+    sqlite3* source = nullptr;
+    bool copied = false;
+    if (OpenSqliteReadOnly(file, &source) == SQLITE_OK &&
+        CheckSqliteFile(source, kFileKind).verdict == SqliteVerdict::Ours) {
+        sqlite3_backup* backup = sqlite3_backup_init(memory.board->db_, "main", source, "main");
+        copied = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+        copied = sqlite3_backup_finish(backup) == SQLITE_OK && copied;
+    }
+    sqlite3_close_v2(source);
+    if (!copied) return nullptr;
+    return std::move(memory.board);
+}
+
 std::unique_ptr<LocalLeaderboard> LocalLeaderboard::Open(const fs::path& dataDir) {
     auto inMemory = [&](const std::string& why) {
         log::Error("leaderboard: cannot keep it in folder ", dataDir.string(), " (", why,
@@ -231,6 +249,14 @@ std::unique_ptr<LocalLeaderboard> LocalLeaderboard::Open(const fs::path& dataDir
         }
         Opened opened = OpenFile(file);
         if (opened.board) return std::move(opened.board);
+        if (opened.readOnly) {
+            if (auto copy = CopyToMemory(file)) {
+                log::Error("leaderboard: ", file.string(), " cannot be written (", opened.reason,
+                           "); read its scores, left it as it is, and this run keeps new ones in "
+                           "memory only");
+                return copy;
+            }
+        }
         if (!opened.damaged) return inMemory(file.string() + ": " + opened.reason);
 
         const fs::path aside = DamagedAsideName(file);
