@@ -828,14 +828,17 @@ TEST(StoreOpen, AGameKilledWithTheFolderLetsTheNextOneIn) {
 
 // Opens the folder in a child process that the files' mode applies to and reports what it
 // found: "<store kind> <Coin> <error lines>", the lines, and what a write then reads. Root reads
-// and writes anything, so as root the child becomes nobody and `mode` is given to everyone but the
-// files' owner (root keeps read and write).
-std::string OpenAsAnotherUser(const fs::path& dir, const std::vector<fs::path>& files,
-                              mode_t mode) {
+// and writes anything, so as root the child becomes nobody and the modes are given to everyone
+// but the owner (root, who keeps its own).
+std::string OpenAsAnotherUser(const fs::path& dir, const std::vector<fs::path>& files, mode_t mode,
+                              mode_t dirMode) {
     const bool root = geteuid() == 0;
-    fs::permissions(dir, fs::perms::all);
-    const mode_t applied = root ? 0600 | (mode >> 6) << 3 | (mode >> 6) : mode;
-    for (const fs::path& f : files) fs::permissions(f, static_cast<fs::perms>(applied));
+    auto applied = [&](mode_t m, mode_t owner) {
+        const mode_t others = (m >> 6) & 7;
+        return static_cast<fs::perms>(root ? owner | others << 3 | others : m);
+    };
+    for (const fs::path& f : files) fs::permissions(f, applied(mode, 0600));
+    fs::permissions(dir, applied(dirMode, 0700));
     int out[2];
     if (pipe(out) != 0) return "pipe failed";
     const pid_t child = fork();
@@ -843,7 +846,7 @@ std::string OpenAsAnotherUser(const fs::path& dir, const std::vector<fs::path>& 
         close(out[0]);
         std::string report = "unreachable";
         if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-        if (access(dir.c_str(), W_OK | X_OK) == 0) {
+        if (access(dir.c_str(), X_OK) == 0) {
             log::Capture capture;
             GameStore game = OpenGameStore(dir);
             auto board = LocalLeaderboard::Open(dir);
@@ -866,23 +869,26 @@ std::string OpenAsAnotherUser(const fs::path& dir, const std::vector<fs::path>& 
     }
     close(out[0]);
     waitpid(child, nullptr, 0);
-    for (const fs::path& f : files)
+    fs::permissions(dir, fs::perms::owner_all);
+    for (const fs::path& f : files) {
         fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write);
+    }
     return report;
 }
 
 TEST(StoreOpen, AFileThisUserMayNotWriteOrReadIsLeftAloneAndNotCalledDamaged) {
     struct Row {
         const char* name;
-        mode_t mode;
+        mode_t mode, dirMode;
         // The store's kind, the coins the game reads and how many error lines: one for each file
         // that cannot be used.
         std::string expected;
         int runs;  // on the leaderboard, as this run reads it
     };
     const Row rows[] = {
-        {"read-only", 0444, "memory 1200 2", 1},
-        {"unreadable", 0000, "memory -1 2", 0},
+        {"read-only", 0444, 0777, "memory 1200 2", 1},
+        {"unreadable", 0000, 0777, "memory -1 2", 0},
+        {"in a read-only folder", 0666, 0555, "memory 1200 2", 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -897,7 +903,8 @@ TEST(StoreOpen, AFileThisUserMayNotWriteOrReadIsLeftAloneAndNotCalledDamaged) {
                 << error;
         }
         const std::string bytes = ReadBytes(file), boardBytes = ReadBytes(board);
-        const std::string report = OpenAsAnotherUser(dir.path(), {file, board}, row.mode);
+        const std::string report =
+            OpenAsAnotherUser(dir.path(), {file, board}, row.mode, row.dirMode);
         if (report == "unreachable") GTEST_SKIP() << "the test folder is closed to other users";
         EXPECT_EQ(report.substr(0, report.find('\n')), row.expected) << report;
         EXPECT_NE(report.find("in memory"), std::string::npos) << report;
@@ -907,8 +914,8 @@ TEST(StoreOpen, AFileThisUserMayNotWriteOrReadIsLeftAloneAndNotCalledDamaged) {
         for (const auto& entry : fs::directory_iterator(dir.path())) {
             EXPECT_EQ(entry.path().string().find(".damaged-"), std::string::npos) << entry.path();
         }
-        EXPECT_EQ(ReadBytes(file), bytes);
-        EXPECT_EQ(ReadBytes(board), boardBytes);
+        EXPECT_TRUE(ReadBytes(file) == bytes);
+        EXPECT_TRUE(ReadBytes(board) == boardBytes);
     }
 }
 

@@ -106,6 +106,9 @@ LocalLeaderboard::Opened LocalLeaderboard::OpenFile(const fs::path& file) {
     }
     if (std::string why = board->Setup(inMemory, result.damaged); !why.empty()) {
         result.reason = std::move(why);
+        // Not damaged, yet not usable for writing (a folder SQLite cannot make its -shm in):
+        // CopyToMemory checks it again, and reads nothing a newer build wrote.
+        result.readOnly = !inMemory && !result.damaged;
         return result;
     }
     result.board = std::move(board);

@@ -160,9 +160,11 @@ SqliteCheck CheckSqliteFile(sqlite3* db, const SqliteFileKind& kind) {
     }
     if (identity.userVersion > kind.schemaVersion) {
         // Written by a newer build: kept untouched for when that build runs again.
-        return Verdict(SqliteVerdict::Unavailable,
-                       "written by a newer version of the game (schema " +
-                           std::to_string(identity.userVersion) + ")");
+        SqliteCheck newer =
+            Verdict(SqliteVerdict::Unavailable, "written by a newer version of the game (schema " +
+                                                    std::to_string(identity.userVersion) + ")");
+        newer.newer = true;
+        return newer;
     }
     if (identity.userVersion != kind.schemaVersion) {
         return Verdict(SqliteVerdict::Damaged,

@@ -54,6 +54,8 @@ struct SqliteCheck {
     std::string reason;  // why, when not Ours or Fresh
     // The result code behind the verdict, when SQLite gave one (0 otherwise).
     int rc = 0;
+    // Unavailable because a newer build wrote it: not to be read by this one either.
+    bool newer = false;
 };
 
 // What can be told about `file` before SQLite touches it: a folder or device under its name, a

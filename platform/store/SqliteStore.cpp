@@ -175,13 +175,13 @@ SqliteStore::OpenResult SqliteStore::Open(const std::filesystem::path& file) {
             result.readable = true;
             return result;
         }
-        bool ours = false;
-        std::string why = store->Setup(result.failure, ours);
+        bool newer = false;
+        std::string why = store->Setup(result.failure, newer);
         if (!why.empty()) {
             result.reason = std::move(why);
-            // Found to be ours, yet not writable (a folder SQLite cannot make its -wal in): worth
-            // reading. A newer build's file is not read at all.
-            result.readable = ours && result.failure == Failure::Unavailable;
+            // Not damaged, yet not usable for writing (a folder SQLite cannot make its -wal or
+            // -shm in): worth reading. A newer build's file is not read at all.
+            result.readable = existed && result.failure == Failure::Unavailable && !newer;
             return result;
         }
         result.store = std::move(store);
@@ -213,7 +213,7 @@ std::string SqliteStore::ReadEntries(const std::filesystem::path& file, MemorySt
 }
 
 // Returns an empty string on success; otherwise the reason, with `failure` set.
-std::string SqliteStore::Setup(Failure& failure, bool& ours) {
+std::string SqliteStore::Setup(Failure& failure, bool& newer) {
     auto fail = [&](int rc, std::string_view doing) {
         failure = IsDamage(rc) ? Failure::Damaged : Failure::Unavailable;
         std::string out(doing);
@@ -230,10 +230,10 @@ std::string SqliteStore::Setup(Failure& failure, bool& ours) {
     const SqliteCheck check = CheckSqliteFile(db_, kFileKind);
     if (check.verdict == SqliteVerdict::Damaged || check.verdict == SqliteVerdict::Unavailable) {
         failure = check.verdict == SqliteVerdict::Damaged ? Failure::Damaged : Failure::Unavailable;
+        newer = check.newer;
         return check.reason;
     }
     const bool fresh = check.verdict == SqliteVerdict::Fresh;
-    ours = !fresh;
     if (!fresh) {
         int rc = SQLITE_OK;
         if (std::string why = LoadEntries(db_, file_, mirror_, rc); !why.empty()) {

@@ -96,7 +96,7 @@ private:
     };
 
     explicit SqliteStore(std::filesystem::path file);
-    std::string Setup(Failure& failure, bool& ours);
+    std::string Setup(Failure& failure, bool& newer);
     void Save(ChangeView change);
     int Apply(ChangeView change);
     void Writer();
