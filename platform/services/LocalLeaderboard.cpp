@@ -246,8 +246,7 @@ std::unique_ptr<LocalLeaderboard> LocalLeaderboard::Open(const fs::path& dataDir
         }
         if (!finished.empty()) {
             log::Error("leaderboard: ", file.string(),
-                       " was damaged and being moved aside when "
-                       "the game was stopped; kept it as ",
+                       " was damaged and being moved aside when the game was stopped; kept it as ",
                        finished.string(), " and started an empty leaderboard");
         }
         Opened opened = OpenFile(file);

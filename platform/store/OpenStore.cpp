@@ -75,8 +75,7 @@ GameStore Open(const fs::path& dataDir) {
     }
     if (!finished.empty()) {
         log::Error("saved state: ", file.string(),
-                   " was damaged and being moved aside when the "
-                   "game was stopped; kept it as ",
+                   " was damaged and being moved aside when the game was stopped; kept it as ",
                    finished.string(), " and started on an empty store");
     }
 

@@ -97,11 +97,6 @@ int OpenAndProbe(const std::string& name, int flags, sqlite3** db) {
 
 }  // namespace
 
-bool SqliteIsBusy(int rc) {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
-}
-
 SqliteCheck CheckSqliteFileBeforeOpen(const fs::path& file) {
     struct stat st {};
     // A link to a file is the player's choice of where it lives, and is followed.

@@ -74,9 +74,6 @@ SqliteCheck CheckSqliteFile(sqlite3* db, const SqliteFileKind& kind);
 // error; `db` is always the caller's to close.
 int OpenSqliteReadOnly(const std::filesystem::path& file, sqlite3** db);
 
-// True for the result codes that mean another connection holds the file just now.
-bool SqliteIsBusy(int rc);
-
 // A name beside `file`, <file>.damaged-<UTC time>[-n], that neither it nor any companion of it
 // (-wal, -shm, -journal) takes yet.
 std::filesystem::path DamagedAsideName(const std::filesystem::path& file);
