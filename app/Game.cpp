@@ -95,7 +95,8 @@ bool StartServices(Engine& engine, const Options& o, std::string& error) {
     return true;
 }
 
-std::unique_ptr<KeyValueStore> OpenStore(const Options& o) {
+// Null, with why and what to do in `error`, when another running game holds the data folder.
+std::unique_ptr<KeyValueStore> OpenStore(const Options& o, std::string& error) {
     if (o.noSave) return std::make_unique<MemoryStore>();
     std::filesystem::path dir = o.dataDir ? std::filesystem::path(*o.dataDir) : DefaultDataDir();
     if (dir.empty()) {
@@ -104,7 +105,9 @@ std::unique_ptr<KeyValueStore> OpenStore(const Options& o) {
             "saved");
         return std::make_unique<MemoryStore>();
     }
-    return OpenPersistentStore(dir);
+    GameStore opened = OpenGameStore(dir);
+    error = std::move(opened.refusal);
+    return std::move(opened.store);
 }
 
 // Bytes the program holds on the heap now (0 where the C library cannot say).
@@ -219,7 +222,11 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
         io.err << "rollway: " << error << "\n";
         return 2;
     }
-    std::unique_ptr<KeyValueStore> store = OpenStore(options);
+    std::unique_ptr<KeyValueStore> store = OpenStore(options, error);
+    if (!store) {
+        io.err << "rollway: " << error << "\n";
+        return 2;
+    }
     std::uint64_t seed = options.seed ? *options.seed : std::random_device{}();
     Engine engine(*store, seed);
     engine.config() = config;

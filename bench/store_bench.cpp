@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <cstdint>
@@ -54,6 +55,45 @@ void BM_SqliteStoreWriteInt(benchmark::State& state) {
     for (auto _ : state) store->SetInt(prefkeys::kCoin, ++coins);
 }
 BENCHMARK(BM_SqliteStoreWriteInt)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// Another connection with a write transaction open on the file, as another program would hold.
+class ForeignWriteLock {
+public:
+    explicit ForeignWriteLock(const fs::path& file) {
+        if (sqlite3_open(file.c_str(), &db_) == SQLITE_OK) {
+            locked_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+    }
+    ~ForeignWriteLock() {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    bool locked() const { return locked_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool locked_ = false;
+};
+
+// The same write, on the game thread, while the file is locked: what a frame pays for a save.
+// (The changes wait for the writer thread, which saves them once the lock goes, before the store
+// closes.)
+void BM_SqliteStoreWriteIntWhileLocked(benchmark::State& state) {
+    BenchFolder dir;
+    auto store = OpenBenchStore(state, dir);
+    if (!store) return;
+    ForeignWriteLock lock(dir.path() / "prefs.db");
+    if (!lock.locked()) {
+        state.SkipWithError("cannot lock the file");
+        return;
+    }
+    std::int32_t coins = 0;
+    for (auto _ : state) store->SetInt(prefkeys::kCoin, ++coins);
+}
+BENCHMARK(BM_SqliteStoreWriteIntWhileLocked)
+    ->Iterations(2000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_SqliteStoreReadInt(benchmark::State& state) {
     BenchFolder dir;

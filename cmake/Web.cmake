@@ -5,7 +5,7 @@
 option(ROLLWAY_WEB_TEST_HOOK "Expose the game's snapshot to the page, for the browser tests" OFF)
 
 # The saved state lives in localStorage here: SQLite stays out of the page.
-set(RW_PLATFORM_EXCLUDE "platform/store/(SqliteStore|OpenStore|SqliteFiles)\\.cpp$|platform/services/(LocalLeaderboard|LocalGameServices)\\.cpp$")
+set(RW_PLATFORM_EXCLUDE "platform/store/(SqliteStore|OpenStore|SqliteFiles|FolderLock)\\.cpp$|platform/services/(LocalLeaderboard|LocalGameServices)\\.cpp$")
 set(RW_STORE_LIBS "")
 set(RW_GL_LIBS "")
 # Its libc++ has coroutines only as <experimental/coroutine> (platform/Coroutine.h), which clang 14

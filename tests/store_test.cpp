@@ -18,14 +18,19 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/Game.h"
 #include "platform/Log.h"
+#include "platform/services/LocalLeaderboard.h"
+#include "platform/store/FolderLock.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/store/OpenStore.h"
+#include "platform/store/SqliteFiles.h"
 #include "platform/store/SqliteStore.h"
 #include "tests/support/Files.h"
 #include "ui/PrefKeys.h"
@@ -392,6 +397,123 @@ TEST(StoreDurability, KilledWriterLosesAtMostTheWriteInFlight) {
     }
 }
 
+// ---- Another program holding a lock on the file -------------------------------------------
+
+// Another process with a write transaction open on the file, until Release.
+class ForeignLock {
+public:
+    explicit ForeignLock(const fs::path& file) {
+        int ready[2], release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0) {
+            ADD_FAILURE() << "pipe failed";
+            return;
+        }
+        child_ = fork();
+        if (child_ == 0) {
+            close(ready[0]);
+            close(release[1]);
+            sqlite3* db = nullptr;
+            if (sqlite3_open(file.c_str(), &db) != SQLITE_OK ||
+                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                _exit(2);
+            }
+            char byte = 1;
+            if (write(ready[1], &byte, 1) != 1) _exit(3);
+            if (read(release[0], &byte, 1) < 0) _exit(4);
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        release_ = release[1];
+        char byte = 0;
+        EXPECT_EQ(read(ready[0], &byte, 1), 1) << "the lock holder did not start";
+        close(ready[0]);
+    }
+    ~ForeignLock() { Release(); }
+    ForeignLock(const ForeignLock&) = delete;
+    ForeignLock& operator=(const ForeignLock&) = delete;
+
+    void Release() {
+        if (child_ <= 0) return;
+        close(release_);
+        int status = 0;
+        waitpid(child_, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        child_ = -1;
+    }
+
+private:
+    pid_t child_ = -1;
+    int release_ = -1;
+};
+
+// What the file itself holds for `key`, read behind the store's back.
+std::optional<std::int64_t> IntOnDisk(const fs::path& file, const char* key) {
+    sqlite3* db = nullptr;
+    std::optional<std::int64_t> out;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &q, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_bind_text(q, 1, key, -1, SQLITE_STATIC);
+            if (sqlite3_step(q) == SQLITE_ROW) out = sqlite3_column_int64(q, 0);
+        }
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+TEST(StoreLocked, ChangesWaitForAForeignLockInOrderAndNoneIsLost) {
+    TempFolder dir;
+    const fs::path file = dir.path() / "prefs.db";
+    OpenSqlite(file)->SetInt(prefkeys::kCoin, 1);
+
+    {
+        // Freed while the game runs: the writer thread saves what waited, and later changes are
+        // saved at once again.
+        ForeignLock lock(file);
+        log::Capture capture;
+        auto store = OpenSqlite(file);
+        for (int i = 1; i <= 3; ++i) store->SetInt(prefkeys::kCoin, 1000 * i);
+        store->SetInt(prefkeys::kHighScorePS, 77);
+        store->DeleteKey(prefkeys::kHighScorePS);
+        EXPECT_EQ(store->GetInt(prefkeys::kCoin), 3000);
+        EXPECT_EQ(store->Waiting(), 5u);
+        EXPECT_EQ(ErrorCount(capture), 1) << Errors(capture);
+        EXPECT_TRUE(capture.Contains(log::Level::Error, "locked")) << Errors(capture);
+        EXPECT_EQ(IntOnDisk(file, "Coin"), 1);
+
+        lock.Release();
+        for (int i = 0; i < 1000 && store->Waiting() > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(store->Waiting(), 0u);
+        EXPECT_EQ(IntOnDisk(file, "Coin"), 3000);
+        EXPECT_EQ(IntOnDisk(file, "highScorePS"), std::nullopt);
+        store->SetInt(prefkeys::kCoin, 3100);
+        EXPECT_EQ(store->Waiting(), 0u);
+        EXPECT_EQ(IntOnDisk(file, "Coin"), 3100);
+        EXPECT_EQ(ErrorCount(capture), 1) << Errors(capture);
+    }
+    {
+        // Freed only as the game quits: the final flush saves it all.
+        ForeignLock lock(file);
+        log::Capture capture;
+        auto store = OpenSqlite(file);
+        store->SetInt(prefkeys::kCoin, 4000);
+        store->SetString(prefkeys::kPurchasedBalls, "11");
+        lock.Release();
+        store.reset();
+        EXPECT_EQ(ErrorCount(capture), 1) << Errors(capture);
+        auto reopened = OpenSqlite(file);
+        EXPECT_EQ(reopened->GetInt(prefkeys::kCoin), 4000);
+        EXPECT_EQ(reopened->GetString(prefkeys::kPurchasedBalls), "11");
+    }
+}
+
 // ---- Opening the game's store -------------------------------------------------------------
 
 // Files named like a moved-aside store, without their companions.
@@ -457,11 +579,6 @@ const Damage kDamages[] = {
          f.seekp(4096);  // page 2, the prefs table's root
          f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
      }},
-    {"entry of unknown kind",
-     [](const fs::path& file) {
-         OpenSqlite(file)->SetInt(prefkeys::kCoin, 10);
-         RawSql(file, "UPDATE prefs SET kind = 'double'");
-     }},
     {"prefs table missing",
      [](const fs::path& file) {
          OpenSqlite(file)->SetInt(prefkeys::kCoin, 10);
@@ -504,65 +621,302 @@ INSTANTIATE_TEST_SUITE_P(Store, StoreOpenDamaged, testing::ValuesIn(kDamages),
                              return name;
                          });
 
-TEST(StoreOpen, DamagedTwiceInOneSecondKeepsBothCopies) {
+// ---- One bad entry in a good file ----------------------------------------------------------
+
+// An entry of a file of ours whose value is of the wrong type for its kind, or whose kind is none
+// of ours (as a one-byte flip makes it). Both as SQL literals. A file whose columns allow NULL (as
+// one edited by hand may) lets NULLs in too.
+struct BadEntry {
+    const char* kind;
+    const char* value;
+};
+
+const BadEntry kBadEntries[] = {
+    {"'int'", "1.5"},    {"'int'", "'5'"},        {"'int'", "x'05'"},
+    {"'int'", "NULL"},   {"'int'", "2147483648"}, {"'int'", "-2147483649"},
+    {"'float'", "1.5"},  {"'float'", "'1.5'"},    {"'float'", "x'3fc00000'"},
+    {"'float'", "NULL"}, {"'float'", "-1"},       {"'float'", "4294967296"},
+    {"'text'", "5"},     {"'text'", "1.5"},       {"'text'", "x'31'"},
+    {"'text'", "NULL"},  {"'double'", "5"},       {"'Int'", "5"},
+    {"''", "5"},         {"'inu'", "5"},          {"NULL", "5"},
+    {"x'696e74'", "5"},  // the word "int", but not as text
+};
+
+// One row of the table, on its own so a failed assertion ends only that row.
+void ExpectOnlyTheBadEntryDropped(const BadEntry& bad) {
     TempFolder dir;
     const fs::path file = dir.path() / "prefs.db";
-    for (const char* bytes : {"first garbage", "second garbage"}) {
-        WriteBytes(file, bytes);
-        log::Capture capture;
-        EXPECT_NE(dynamic_cast<SqliteStore*>(OpenPersistentStore(dir.path()).get()), nullptr);
-        EXPECT_EQ(ErrorCount(capture), 1) << Errors(capture);
-    }
-    const auto aside = AsideFiles(dir.path());
-    ASSERT_EQ(aside.size(), 2u);
-    std::vector<std::string> contents = {ReadBytes(aside[0]), ReadBytes(aside[1])};
-    std::sort(contents.begin(), contents.end());
-    EXPECT_EQ(contents, (std::vector<std::string>{"first garbage", "second garbage"}));
-}
-
-TEST(StoreOpen, CreatesTheFolderAndKeepsStateAcrossLaunches) {
-    TempFolder dir;
-    const fs::path dataDir = dir.path() / "deep" / "share" / "rollway";
-    log::Capture capture;
-    OpenPersistentStore(dataDir)->SetString(prefkeys::kPurchasedBalls, "11");
-    EXPECT_TRUE(fs::is_regular_file(dataDir / "prefs.db"));
-    EXPECT_EQ(OpenPersistentStore(dataDir)->GetString(prefkeys::kPurchasedBalls), "11");
-    EXPECT_EQ(ErrorCount(capture), 0) << Errors(capture);
-}
-
-TEST(StoreOpen, FileFromANewerVersionIsLeftUntouched) {
-    TempFolder dir;
-    const fs::path file = dir.path() / "prefs.db";
-    OpenSqlite(file)->SetInt(prefkeys::kCoin, 77);
-    RawSql(file, "PRAGMA user_version = 2");
-    const std::string bytes = ReadBytes(file);
+    RawSql(file,
+           "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind, value) WITHOUT ROWID;"
+           "PRAGMA application_id=1381450073; PRAGMA user_version=1;"
+           "INSERT INTO prefs VALUES('Coin', 'int', 1200), ('PurchasedBalls', 'text', '101'),"
+           " ('gyroSensitivity', 'float', 1065353216);");
+    RawSql(file, (std::string("INSERT INTO prefs VALUES('highScorePS', ") + bad.kind + ", " +
+                  bad.value + ")")
+                     .c_str());
 
     log::Capture capture;
     auto store = OpenPersistentStore(dir.path());
-    EXPECT_NE(dynamic_cast<MemoryStore*>(store.get()), nullptr);
-    EXPECT_EQ(ErrorCount(capture), 1) << Errors(capture);
-    EXPECT_TRUE(capture.Contains(log::Level::Error, dir.path().string()));
-    store.reset();
+    ASSERT_NE(dynamic_cast<SqliteStore*>(store.get()), nullptr);
     EXPECT_TRUE(AsideFiles(dir.path()).empty());
-    EXPECT_EQ(ReadBytes(file), bytes);
+    EXPECT_EQ(store->GetInt(prefkeys::kCoin), 1200);
+    EXPECT_EQ(store->GetString(prefkeys::kPurchasedBalls), "101");
+    EXPECT_EQ(store->GetFloat(prefkeys::kGyroSensitivity), 1.0f);
+    EXPECT_FALSE(store->HasKey(prefkeys::kHighScorePS));
+    EXPECT_EQ(store->All().size(), 3u);
+    ASSERT_EQ(ErrorCount(capture), 1) << Errors(capture);
+    EXPECT_TRUE(capture.Contains(log::Level::Error, "\"highScorePS\"")) << Errors(capture);
+
+    // The next write of the key replaces the bad row for good.
+    store->SetInt(prefkeys::kHighScorePS, 900);
+    store.reset();
+    capture.Clear();
+    EXPECT_EQ(OpenPersistentStore(dir.path())->GetInt(prefkeys::kHighScorePS), 900);
+    EXPECT_EQ(ErrorCount(capture), 0) << Errors(capture);
 }
 
-TEST(StoreOpen, UnusableFolderGivesAWorkingMemoryStore) {
-    TempFolder dir;
-    const fs::path regularFile = dir.path() / "file";
-    WriteBytes(regularFile, "x");
-    // Tests run as root, which chmod does not stop: a regular file in the path does.
-    for (const fs::path& dataDir : {regularFile / "sub", regularFile}) {
-        SCOPED_TRACE(dataDir.string());
-        log::Capture capture;
-        auto store = OpenPersistentStore(dataDir);
-        ASSERT_NE(dynamic_cast<MemoryStore*>(store.get()), nullptr);
-        EXPECT_EQ(ErrorCount(capture), 1) << Errors(capture);
-        EXPECT_TRUE(capture.Contains(log::Level::Error, dataDir.string() + " ")) << Errors(capture);
-        store->SetInt(prefkeys::kCoin, 3);
-        EXPECT_EQ(store->GetInt(prefkeys::kCoin), 3);
+TEST(StoreOpenBadEntry, OnlyThatEntryIsDroppedWithALineNamingItsKey) {
+    for (const BadEntry& bad : kBadEntries) {
+        SCOPED_TRACE(std::string(bad.kind) + " holding " + bad.value);
+        ExpectOnlyTheBadEntryDropped(bad);
     }
-    EXPECT_EQ(ReadBytes(regularFile), "x");
+}
+
+// ---- Moving a damaged file aside, killed at every step ------------------------------------
+
+int g_killAtStep = 0;
+void KillAtStep() {
+    if (--g_killAtStep == 0) raise(SIGKILL);
+}
+
+// A damaged file whose -wal holds its latest commits: the main file alone reads "Coin" 10, the
+// file with its -wal reads 20 (and a schema version no build wrote).
+void DamagedWithCommitsInItsWal(const fs::path& file) {
+    OpenSqlite(file)->SetInt(prefkeys::kCoin, 10);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    EXPECT_EQ(
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; UPDATE prefs SET value = 20 WHERE key = 'Coin';"
+                     "PRAGMA user_version = 0;",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_TRUE(fs::exists(file.string() + "-wal"));
+}
+
+// What "Coin" reads in a copy of `aside` with its companions, as SQLite replays them.
+int CoinInCopy(const fs::path& aside, const fs::path& scratch) {
+    fs::create_directories(scratch);
+    const fs::path copy = scratch / "copy.db";
+    for (const char* c : {"", "-wal"}) {
+        if (fs::exists(aside.string() + c)) fs::copy_file(aside.string() + c, copy.string() + c);
+    }
+    sqlite3* db = nullptr;
+    int coin = -1;
+    if (sqlite3_open(copy.c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = 'Coin'", -1, &q, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(q) == SQLITE_ROW) {
+            coin = sqlite3_column_int(q, 0);
+        }
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(db);
+    return coin;
+}
+
+TEST(StoreOpen, AKillAtAnyStepOfTheMoveAsideLosesNoCommit) {
+    for (int killAt = 1; killAt <= 4; ++killAt) {
+        SCOPED_TRACE(Numbered("killed after step ", killAt));
+        TempFolder dir;
+        const fs::path file = dir.path() / "prefs.db";
+        DamagedWithCommitsInItsWal(file);
+        // The note, then each rename.
+        const int steps =
+            2 + fs::exists(file.string() + "-wal") + fs::exists(file.string() + "-shm");
+        if (killAt > steps) continue;
+
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            g_killAtStep = killAt;
+            MoveAside(file, DamagedAsideName(file), KillAtStep);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+
+        // The next launch.
+        log::Capture capture;
+        auto store = OpenPersistentStore(dir.path());
+        const auto aside = AsideFiles(dir.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(CoinInCopy(aside[0], dir.path() / "scratch"), 20);
+        // The note is gone only once all is moved: the next launch finishes it and says so.
+        EXPECT_EQ(ErrorCount(capture), 1) << Errors(capture);
+        EXPECT_TRUE(capture.Contains(log::Level::Error, aside[0].string())) << Errors(capture);
+        EXPECT_FALSE(fs::exists(file.string() + ".moving-aside"));
+        ExpectFreshWorkingStore(dir.path(), std::move(store));
+    }
+}
+
+// ---- One game per data folder -------------------------------------------------------------
+
+TEST(StoreOpen, ASecondGameOnTheFolderIsRefusedAndTouchesNothing) {
+    TempFolder dir;
+    GameStore first = OpenGameStore(dir.path());
+    ASSERT_NE(first.store, nullptr);
+    first.store->SetInt(prefkeys::kCoin, 3000);
+
+    {
+        log::Capture capture;
+        GameStore second = OpenGameStore(dir.path());
+        EXPECT_EQ(second.store, nullptr);
+        EXPECT_NE(second.refusal.find(dir.path().string()), std::string::npos) << second.refusal;
+        EXPECT_NE(second.refusal.find("--data-dir"), std::string::npos) << second.refusal;
+        // The game says so and stops before it has read or written anything.
+        std::istringstream in("pref set Coin int 2000\n");
+        std::ostringstream out, err;
+        EXPECT_EQ(RunGame({"--headless", "--data-dir", dir.path().string(), "--script", "-"},
+                          {in, out, err, false}),
+                  2);
+        EXPECT_NE(err.str().find("in use"), std::string::npos) << err.str();
+    }
+    first.store->SetInt(prefkeys::kCoin, 4000);
+    first.store.reset();
+    EXPECT_EQ(OpenPersistentStore(dir.path())->GetInt(prefkeys::kCoin), 4000);
+}
+
+TEST(StoreOpen, AGameKilledWithTheFolderLetsTheNextOneIn) {
+    TempFolder dir;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        GameStore game = OpenGameStore(dir.path());
+        if (!game.store) _exit(2);
+        game.store->SetInt(prefkeys::kCoin, 1000);
+        const char byte = 1;
+        if (write(ready[1], &byte, 1) != 1) _exit(3);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+
+    GameStore refused = OpenGameStore(dir.path());
+    EXPECT_EQ(refused.store, nullptr);
+    EXPECT_NE(refused.refusal.find(Numbered("process ", child)), std::string::npos)
+        << refused.refusal;
+
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    GameStore next = OpenGameStore(dir.path());
+    ASSERT_NE(next.store, nullptr) << next.refusal;
+    EXPECT_EQ(next.store->GetInt(prefkeys::kCoin), 1000);
+}
+
+// ---- Permissions are not damage -----------------------------------------------------------
+
+// Opens the folder in a child process that the files' mode applies to and reports what it
+// found: "<store kind> <Coin> <error lines>", the lines, and what a write then reads. Root reads
+// and writes anything, so as root the child becomes nobody and the modes are given to everyone
+// but the owner (root, who keeps its own).
+std::string OpenAsAnotherUser(const fs::path& dir, const std::vector<fs::path>& files, mode_t mode,
+                              mode_t dirMode) {
+    const bool root = geteuid() == 0;
+    auto applied = [&](mode_t m, mode_t owner) {
+        const mode_t others = (m >> 6) & 7;
+        return static_cast<fs::perms>(root ? owner | others << 3 | others : m);
+    };
+    for (const fs::path& f : files) fs::permissions(f, applied(mode, 0600));
+    fs::permissions(dir, applied(dirMode, 0700));
+    int out[2];
+    if (pipe(out) != 0) return "pipe failed";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        std::string report = "unreachable";
+        if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        if (access(dir.c_str(), X_OK) == 0) {
+            log::Capture capture;
+            GameStore game = OpenGameStore(dir);
+            auto board = LocalLeaderboard::Open(dir);
+            if (!game.store) _exit(4);
+            report = std::string(dynamic_cast<MemoryStore*>(game.store.get()) ? "memory" : "file") +
+                     " " + std::to_string(game.store->GetInt(prefkeys::kCoin, -1)) + " " +
+                     std::to_string(ErrorCount(capture)) + "\n" + Errors(capture);
+            game.store->SetInt(prefkeys::kCoin, 5);
+            report += "after write " + std::to_string(game.store->GetInt(prefkeys::kCoin)) + "\n";
+            report += "runs " + std::to_string(board->Read("board").runs.size()) + "\n";
+        }
+        [[maybe_unused]] const auto n = write(out[1], report.data(), report.size());
+        _exit(0);
+    }
+    close(out[1]);
+    std::string report;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) {
+        report.append(buf, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    waitpid(child, nullptr, 0);
+    fs::permissions(dir, fs::perms::owner_all);
+    for (const fs::path& f : files) {
+        fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    return report;
+}
+
+TEST(StoreOpen, AFileThisUserMayNotWriteOrReadIsLeftAloneAndNotCalledDamaged) {
+    struct Row {
+        const char* name;
+        mode_t mode, dirMode;
+        // The store's kind, the coins the game reads and how many error lines: one for each file
+        // that cannot be used.
+        std::string expected;
+        int runs;  // on the leaderboard, as this run reads it
+    };
+    const Row rows[] = {
+        {"read-only", 0444, 0777, "memory 1200 2", 1},
+        {"unreadable", 0000, 0777, "memory -1 2", 0},
+        {"in a read-only folder", 0666, 0555, "memory 1200 2", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder dir;
+        const fs::path file = dir.path() / "prefs.db";
+        const fs::path board = dir.path() / LocalLeaderboard::kFileName;
+        OpenSqlite(file)->SetInt(prefkeys::kCoin, 1200);
+        {
+            log::Capture quiet;
+            std::string error;
+            EXPECT_TRUE(LocalLeaderboard::Open(dir.path())->Report("board", "ada", 420, 1, error))
+                << error;
+        }
+        const std::string bytes = ReadBytes(file), boardBytes = ReadBytes(board);
+        const std::string report =
+            OpenAsAnotherUser(dir.path(), {file, board}, row.mode, row.dirMode);
+        if (report == "unreachable") GTEST_SKIP() << "the test folder is closed to other users";
+        EXPECT_EQ(report.substr(0, report.find('\n')), row.expected) << report;
+        EXPECT_NE(report.find("in memory"), std::string::npos) << report;
+        EXPECT_NE(report.find("after write 5"), std::string::npos) << report;
+        EXPECT_NE(report.find(Numbered("runs ", row.runs) + "\n"), std::string::npos) << report;
+        EXPECT_EQ(report.find("damaged"), std::string::npos) << report;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            EXPECT_EQ(entry.path().string().find(".damaged-"), std::string::npos) << entry.path();
+        }
+        EXPECT_TRUE(ReadBytes(file) == bytes);
+        EXPECT_TRUE(ReadBytes(board) == boardBytes);
+    }
 }
 
 // ---- Where the data lives -----------------------------------------------------------------

@@ -37,6 +37,12 @@ constexpr const char* kCreateSchema =
 static_assert(kApplicationId == 1381452866 && kSchemaVersion == 1,
               "kCreateSchema writes these numbers");
 
+constexpr SqliteTable kTables[] = {
+    {"bests", "leaderboard(pk),player(pk),score,reported_at"},
+    {"runs", "id(pk),leaderboard,player,score,reported_at"},
+};
+constexpr SqliteFileKind kFileKind{"leaderboard", kApplicationId, kSchemaVersion, kTables};
+
 // The order of a leaderboard: the higher score first, then whoever reached it first.
 constexpr const char* kRunOrder = "score DESC, reported_at, id";
 
@@ -53,25 +59,12 @@ void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
     sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
-// The columns of a table as "name,name(pk)", for comparing with what the schema made.
-std::string Columns(sqlite3* db, const char* table, int& rc) {
-    Query columns(
-        db, std::string("SELECT name, pk FROM pragma_table_info('") + table + "') ORDER BY cid");
-    std::string found;
-    while ((rc = columns.Step()) == SQLITE_ROW) {
-        if (!found.empty()) found += ',';
-        found += ColumnText(columns.get(), 0);
-        if (sqlite3_column_int(columns.get(), 1) != 0) found += "(pk)";
-    }
-    if (rc == SQLITE_DONE) rc = SQLITE_OK;
-    return found;
-}
-
 }  // namespace
 
 struct LocalLeaderboard::Opened {
     std::unique_ptr<LocalLeaderboard> board;  // null when the open failed
     bool damaged = false;
+    bool readOnly = false;  // it can be read but not written: its scores are worth a copy
     std::string reason;
 };
 
@@ -87,22 +80,12 @@ LocalLeaderboard::~LocalLeaderboard() {
 LocalLeaderboard::Opened LocalLeaderboard::OpenFile(const fs::path& file) {
     Opened result;
     const bool inMemory = file.empty();
-    bool existed = false;
     if (!inMemory) {
-        std::error_code ec;
-        const auto status = fs::status(file, ec);
-        existed = fs::exists(status);
-        if (existed && !fs::is_regular_file(status)) {
-            result.damaged = true;
-            result.reason = "not a regular file";
+        const SqliteCheck before = CheckSqliteFileBeforeOpen(file);
+        if (before.verdict != SqliteVerdict::Ours) {
+            result.damaged = before.verdict == SqliteVerdict::Damaged;
+            result.reason = before.reason;
             return result;
-        }
-        if (existed) {
-            if (std::string why = SqliteHeaderProblem(file); !why.empty()) {
-                result.damaged = true;
-                result.reason = std::move(why);
-                return result;
-            }
         }
     }
 
@@ -112,16 +95,21 @@ LocalLeaderboard::Opened LocalLeaderboard::OpenFile(const fs::path& file) {
         sqlite3_open_v2(inMemory ? ":memory:" : file.c_str(), &board->db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        result.damaged = existed;
+        // It could be read a moment ago: its folder or a lack of memory stands in the way.
+        result.damaged = IsDamage(rc);
         result.reason = Describe(board->db_, rc);
         return result;
     }
     if (!inMemory && sqlite3_db_readonly(board->db_, "main") == 1) {
-        result.reason = "the file is read-only";
+        result.reason = "this user may not write it";
+        result.readOnly = true;
         return result;
     }
     if (std::string why = board->Setup(inMemory, result.damaged); !why.empty()) {
         result.reason = std::move(why);
+        // Not damaged, yet not usable for writing (a folder SQLite cannot make its -shm in):
+        // CopyToMemory checks it again, and reads nothing a newer build wrote.
+        result.readOnly = !inMemory && !result.damaged;
         return result;
     }
     result.board = std::move(board);
@@ -134,61 +122,18 @@ std::string LocalLeaderboard::Setup(bool inMemory, bool& damaged) {
         damaged = IsDamage(rc);
         return std::string(doing) + ": " + Describe(db_, rc);
     };
-    auto damagedBecause = [&](std::string why) {
-        damaged = true;
-        return why;
-    };
 
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     // Nothing may change the file before it is known to be ours, so one moved aside keeps its
     // bytes: no checkpoint on close, and WAL mode only after the checks.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-    {
-        Query q(db_, "PRAGMA quick_check");
-        const int rc = q.Step();
-        if (rc != SQLITE_ROW) return fail(rc, "checking the file");
-        const std::string verdict = ColumnText(q.get(), 0);
-        if (verdict != "ok") return damagedBecause("integrity check failed: " + verdict);
+    const SqliteCheck check = CheckSqliteFile(db_, kFileKind);
+    if (check.verdict == SqliteVerdict::Damaged || check.verdict == SqliteVerdict::Unavailable) {
+        damaged = check.verdict == SqliteVerdict::Damaged;
+        return check.reason;
     }
-    SqliteIdentity identity;
-    {
-        const char* step = "";
-        int rc = ReadSqliteIdentity(db_, identity, step);
-        if (rc != SQLITE_OK) return fail(rc, step);
-    }
-    const int applicationId = identity.applicationId, userVersion = identity.userVersion;
-    const bool fresh = identity.fresh();
-    if (!fresh) {
-        if (applicationId != kApplicationId) {
-            return damagedBecause("wrong schema: not a Rollway leaderboard file (application id " +
-                                  std::to_string(applicationId) + ")");
-        }
-        if (userVersion > kSchemaVersion) {
-            // Written by a newer build: kept untouched for when that build runs again.
-            return "written by a newer version of the game (schema " + std::to_string(userVersion) +
-                   ")";
-        }
-        if (userVersion != kSchemaVersion) {
-            return damagedBecause("wrong schema: version " + std::to_string(userVersion));
-        }
-        struct {
-            const char* table;
-            const char* columns;
-        } const expected[] = {
-            {"bests", "leaderboard(pk),player(pk),score,reported_at"},
-            {"runs", "id(pk),leaderboard,player,score,reported_at"},
-        };
-        for (const auto& e : expected) {
-            int rc = SQLITE_OK;
-            const std::string found = Columns(db_, e.table, rc);
-            if (rc != SQLITE_OK) return fail(rc, "reading the schema");
-            if (found != e.columns) {
-                return damagedBecause(std::string("wrong schema: ") + e.table +
-                                      " table has columns [" + found + "]");
-            }
-        }
-    }
+    const bool fresh = check.verdict == SqliteVerdict::Fresh;
 
     if (!inMemory) {
         Query q(db_, "PRAGMA journal_mode=WAL");
@@ -255,6 +200,22 @@ std::string LocalLeaderboard::Prepare() {
     return {};
 }
 
+std::unique_ptr<LocalLeaderboard> LocalLeaderboard::CopyToMemory(const fs::path& file) {
+    Opened memory = OpenFile({});
+    if (!memory.board) return nullptr;
+    sqlite3* source = nullptr;
+    bool copied = false;
+    if (OpenSqliteReadOnly(file, &source) == SQLITE_OK &&
+        CheckSqliteFile(source, kFileKind).verdict == SqliteVerdict::Ours) {
+        sqlite3_backup* backup = sqlite3_backup_init(memory.board->db_, "main", source, "main");
+        copied = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+        copied = sqlite3_backup_finish(backup) == SQLITE_OK && copied;
+    }
+    sqlite3_close_v2(source);
+    if (!copied) return nullptr;
+    return std::move(memory.board);
+}
+
 std::unique_ptr<LocalLeaderboard> LocalLeaderboard::Open(const fs::path& dataDir) {
     auto inMemory = [&](const std::string& why) {
         log::Error("leaderboard: cannot keep it in folder ", dataDir.string(), " (", why,
@@ -279,8 +240,26 @@ std::unique_ptr<LocalLeaderboard> LocalLeaderboard::Open(const fs::path& dataDir
         if (!fs::is_directory(dataDir, ec)) return inMemory("it is not a folder");
 
         const fs::path file = dataDir / kFileName;
+        fs::path finished;
+        if (std::string why = FinishMoveAside(file, finished); !why.empty()) {
+            return inMemory("a damaged " + file.string() + " was being moved aside, and the rest " +
+                            why);
+        }
+        if (!finished.empty()) {
+            log::Error("leaderboard: ", file.string(),
+                       " was damaged and being moved aside when the game was stopped; kept it as ",
+                       finished.string(), " and started an empty leaderboard");
+        }
         Opened opened = OpenFile(file);
         if (opened.board) return std::move(opened.board);
+        if (opened.readOnly) {
+            if (auto copy = CopyToMemory(file)) {
+                log::Error("leaderboard: ", file.string(), " cannot be written (", opened.reason,
+                           "); read its scores, left it as it is, and this run keeps new ones in "
+                           "memory only");
+                return copy;
+            }
+        }
         if (!opened.damaged) return inMemory(file.string() + ": " + opened.reason);
 
         const fs::path aside = DamagedAsideName(file);

@@ -28,8 +28,10 @@ public:
     // memory. Never null:
     // - a damaged file (not a database, corrupt, another schema) is moved aside beside it as
     //   leaderboard.db.damaged-<UTC time>[-n], with its companions, and a fresh one is started;
-    // - a file or folder that cannot be used (not writable, written by a newer build) is left as
-    //   it is and this run keeps the leaderboard in memory.
+    //   a move that a killed process left half-done is finished first;
+    // - a file or folder that cannot be used (not readable or writable by this user, written by a
+    //   newer build) is left as it is and this run keeps the leaderboard in memory, starting from
+    //   the file's scores where it can read them.
     // Either way one error line says what happened.
     static std::unique_ptr<LocalLeaderboard> Open(const std::filesystem::path& dataDir);
 
@@ -57,6 +59,9 @@ private:
     struct Opened;
     LocalLeaderboard() = default;
     static Opened OpenFile(const std::filesystem::path& file);
+    // An in-memory leaderboard holding what a file of ours that cannot be written holds; null
+    // when it cannot be read either.
+    static std::unique_ptr<LocalLeaderboard> CopyToMemory(const std::filesystem::path& file);
     std::string Setup(bool inMemory, bool& damaged);
     std::string Prepare();
 

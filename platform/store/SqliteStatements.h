@@ -15,6 +15,12 @@ inline bool SqliteIsDamage(int rc) {
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
+// The result codes that mean another connection holds the file just now.
+inline bool SqliteIsBusy(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 // The result code's text and, when it says more, the connection's last message.
 inline std::string SqliteDescribe(sqlite3* db, int rc) {
     std::string out = sqlite3_errstr(rc);
