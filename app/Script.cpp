@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Snapshot.h"
+#include "platform/Charconv.h"
 #include "platform/Engine.h"
 #include "platform/Registry.h"
 
@@ -42,7 +43,7 @@ bool ParseInt64(const std::string& s, std::int64_t& out) {
 }
 
 bool ParseFloat(const std::string& s, float& out) {
-    auto res = std::from_chars(s.data(), s.data() + s.size(), out);
+    auto res = FloatFromChars(s.data(), s.data() + s.size(), out);
     return !s.empty() && res.ec == std::errc() && res.ptr == s.data() + s.size() &&
            std::isfinite(out);
 }

@@ -33,11 +33,13 @@ function(rw_web_targets)
   target_link_libraries(rw_web PUBLIC rw_render)
 
   if(ROLLWAY_WEB_TEST_HOOK)
-    set(hook app/web/TestHook.cpp app/Snapshot.cpp)
+    set(hook app/web/TestHook.cpp)
   else()
     set(hook app/web/NoTestHook.cpp)
   endif()
-  add_executable(rollway app/web/WebMain.cpp app/web/WebSession.cpp ${hook})
+  # The one host loop, as on the desktop, with what it runs (scripts, the autopilot, snapshots).
+  set(loop app/Host.cpp app/Script.cpp app/Autopilot.cpp app/Snapshot.cpp)
+  add_executable(rollway app/web/WebMain.cpp app/web/WebSession.cpp ${loop} ${hook})
   target_link_libraries(rollway PRIVATE rw_content rw_web)
   set_target_properties(rollway PROPERTIES SUFFIX ".js")
   target_link_options(rollway PRIVATE

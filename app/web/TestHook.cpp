@@ -151,6 +151,7 @@ EMSCRIPTEN_KEEPALIVE const char* rw_test_element(const char* name) {
 }  // extern "C"
 
 // window.rollwayTest, for the browser tests: the snapshot and where to tap an element.
+// clang-format off
 EM_JS(void, rw_test_expose, (), {
     window["rollwayTest"] = {
         snapshot : function(){return JSON.parse(UTF8ToString(Module["_rw_test_snapshot"]())); },
@@ -170,6 +171,7 @@ EM_JS(void, rw_test_expose, (), {
 }
 ;
 });
+// clang-format on
 
 namespace rw {
 

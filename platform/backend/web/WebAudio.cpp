@@ -21,6 +21,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const float* rw_web_audio_pull(int frames) {
 // cheap enough to run beside it; a worklet would need the samples posted across every block.
 // 2048 frames (43 ms) rides out a frame that takes long without the sound breaking up. When the
 // context cannot run at the mixer's rate, its frames are stretched linearly to the context's.
+// clang-format off
 EM_JS(int, rw_web_audio_start, (int rate), {
     var AudioContextClass = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextClass) return 0;
@@ -48,7 +49,7 @@ EM_JS(int, rw_web_audio_start, (int rate), {
             }
             var f = p >> 2;
             var heap = HEAPF32;
-            if (step == = 1) {
+            if (step === 1) {
                 for (var i = 0; i < n; ++i) {
                     left[i] = heap[f + 2 * i];
                     right[i] = heap[f + 2 * i + 1];
@@ -64,10 +65,12 @@ EM_JS(int, rw_web_audio_start, (int rate), {
         };
         node.connect(context.destination);
     }
-    if (a.context.state != = "running") a.context.resume();
+    if (a.context.state !== "running") a.context.resume();
     return 1;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, rw_web_audio_suspend, (int on), {
     var a = Module["rollwayAudio"];
     if (!a) return;
@@ -76,6 +79,7 @@ EM_JS(void, rw_web_audio_suspend, (int on), {
     else
         a.context.resume();
 });
+// clang-format on
 
 namespace rw {
 
