@@ -199,7 +199,8 @@ bool HostLoop::RunCommands() {
     int number = 0;
     std::string error;
     while (waitFrames_ == 0) {
-        if (!NextCommand(command, number)) return !options_.endWithCommands;
+        // Out of commands, a headless run is over; unless the autopilot plays it.
+        if (!NextCommand(command, number)) return pilot_ || !options_.endWithCommands;
         // "frames N" lets N frames of the loop play before the next command.
         if (const auto* f = std::get_if<cmd::Frames>(&command)) {
             waitFrames_ = f->count;
@@ -223,12 +224,13 @@ bool HostLoop::Frame() {
     // The scene may ask for its own pace.
     const int asked = engine_.display().targetFrameRate;
     fps_ = asked > 0 ? asked : 60;
+    // The commands come first: once they are over, no frame more is paced or run.
+    if (!RunCommands()) return false;
+    if (waitFrames_ > 0) --waitFrames_;
     double dt = host_.NextFrame(fps_);
     if (frame_ == 0) dt = 1.0 / fps_;
     if (!host_.Poll(engine_.input(), dt)) return false;
     if (client_) client_->BeforeFrame();
-    if (!RunCommands()) return false;
-    if (waitFrames_ > 0) --waitFrames_;
     if (pilot_) {
         if (frame_ == kMinute) {
             stats_->heapAfterAMinute = HeapInUse();
