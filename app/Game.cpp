@@ -145,7 +145,13 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
     // The one choice of platform: a window, or none.
     std::unique_ptr<Host> host;
     if (options.headless) {
-        host = std::make_unique<HeadlessHost>();
+        auto headless = std::make_unique<HeadlessHost>();
+        // The picture is of the screen headless runs lay out on.
+        if (options.screenshot && !headless->OpenOffscreen(1080, 1920, error)) {
+            io.err << "rollway: " << error << "\n";
+            return 1;
+        }
+        host = std::move(headless);
     } else {
         // The sound is made while the window opens; the scenes (which need it) come after.
         PrepareClips();
@@ -186,6 +192,7 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
     loop.stats = options.stats;
     loop.launched = launched;
     loop.screenshot = options.screenshot;
+    loop.drawShotOnly = options.headless;
     if (!options.headless) {
         SnapshotOnSignal();
         loop.snapshotAsked = &snapshotAsked;

@@ -136,9 +136,9 @@ bool HostLoop::Start(const LoopOptions& options, std::string& error) {
             exitCode_ = 1;
             return false;
         }
-        // What is drawn moves smoothly between the fixed steps; without a picture the poses stay
+        // What is drawn moves smoothly between the fixed steps; without a film the poses stay
         // the simulation's own.
-        engine_.interpolation().SetEnabled(true);
+        if (!options_.drawShotOnly) engine_.interpolation().SetEnabled(true);
     }
     std::string why;
     if (!host_.OpenAudio(engine_.audio(), why)) log::Error(why);
@@ -154,6 +154,19 @@ bool HostLoop::Start(const LoopOptions& options, std::string& error) {
         return false;
     }
     runner_ = std::make_unique<ScriptRunner>(engine_, registry_, io_.out);
+    if (options_.screenshot) {
+        shotFrame_ = options_.frames - 1;
+        if (!options_.frames) {
+            for (const ScriptLine& line : script_)
+                if (const auto* f = std::get_if<cmd::Frames>(&line.command)) shotFrame_ += f->count;
+        }
+        if (shotFrame_ < 0 || !renderer_) {
+            error = renderer_ ? "--screenshot: the run has no frame to show"
+                              : "--screenshot: nothing is drawn here";
+            exitCode_ = 2;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -284,10 +297,12 @@ void HostLoop::Finish() {
                     << " after a minute, " << engine_.scene().objectCount() << " at the end\n";
     }
     if (options_.stats) stats_->Report(io_.out);
+    if (options_.screenshot && frame_ <= shotFrame_)
+        log::Error("no screenshot: the run ended before frame ", shotFrame_ + 1);
 }
 
 void HostLoop::Render(float) {
-    if (!renderer_) return;
+    if (!renderer_ || !Drawn()) return;
     int w = 0, h = 0;
     host_.DrawableSize(w, h);
     if (w != width_ || h != height_) {
@@ -302,7 +317,7 @@ void HostLoop::Render(float) {
 }
 
 void HostLoop::RenderInterface() {
-    if (!interface_) return;
+    if (!interface_ || !Drawn()) return;
     engine_.ui().SetScreenSize(width_, height_);
     const double start = options_.stats ? host_.Now() : 0;
     interface_->Draw(engine_.ui().BuildDrawList(engine_.scene()));
@@ -310,9 +325,9 @@ void HostLoop::RenderInterface() {
         stats_->renderGl += host_.Now() - start;
         stats_->drawCalls.push_back(renderer_->stats().drawCalls + interface_->stats().drawCalls);
     }
-    if (options_.screenshot && frame_ + 1 == options_.frames) {
-        if (!WritePng(*options_.screenshot, renderer_->ReadPixels()))
-            log::Error("cannot write the screenshot to ", *options_.screenshot);
+    if (options_.screenshot && frame_ == shotFrame_) {
+        shot_ = WritePng(*options_.screenshot, renderer_->ReadPixels());
+        if (!shot_) log::Error("cannot write the screenshot to ", *options_.screenshot);
     }
 }
 

@@ -55,8 +55,10 @@ struct LoopOptions {
     // the launch.
     bool stats = false;
     std::chrono::steady_clock::time_point launched = std::chrono::steady_clock::now();
-    // A PNG of the last frame (with frames).
+    // A PNG of the last frame: the frame limit's, or else the script's last "frames".
     std::optional<std::string> screenshot;
+    // Only the frame of the screenshot is drawn (a picture, not a film: headless).
+    bool drawShotOnly = false;
     // Set (by a signal handler, say) to have the snapshot printed after the frame.
     std::atomic<bool>* snapshotAsked = nullptr;
     // Providers the player named (an error when they do not exist); empty: the configuration's
@@ -105,6 +107,7 @@ private:
     bool RunCommands();
     bool NextCommand(Command& command, int& number);
     bool StartAutopilot(std::string& error);
+    bool Drawn() const { return !options_.drawShotOnly || frame_ == shotFrame_; }
 
     // FrameStages
     void BeforeFixedStep() override {}
@@ -135,6 +138,8 @@ private:
     std::int64_t frame_ = 0;
     int fps_ = 60;
     int width_ = 0, height_ = 0;
+    std::int64_t shotFrame_ = -1;
+    bool shot_ = false;
     Top* top_ = nullptr;
     bool died_ = false;
     bool finished_ = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,8 +15,10 @@
 #include "platform/Registry.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/backend/headless/HeadlessHost.h"
+#include "platform/render/gl/ImageFile.h"
 #include "platform/store/MemoryStore.h"
 #include "run/Top.h"
+#include "support/Files.h"
 #include "ui/PrefKeys.h"
 
 namespace rw {
@@ -161,6 +164,41 @@ TEST(HostLoopTest, TheAutopilotNeedsARunToPlay) {
     EXPECT_FALSE(run.Start("", options));
     EXPECT_EQ(run.startError, "autopilot: this scene has no run to play");
     EXPECT_EQ(run.loop.exitCode(), 1);
+}
+
+// The game's binary with these arguments and no display, as a shell runs it; its standard output.
+std::string RunBinary(const std::string& arguments, int& code) {
+    const std::string command = "env -u DISPLAY '" ROLLWAY_BINARY "' " + arguments;
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    code = pclose(pipe);
+    return out;
+}
+
+TEST(HeadlessScreenshot, IsDrawnOffscreenWithoutChangingTheRun) {
+    test::TempFolder folder;
+    const auto script = folder.path() / "run.txt";
+    const auto png = folder.path() / "last.png";
+    test::WriteBytes(script, "call Top.StartGame\nframes 90\ndump\n");
+    const std::string run = "--headless --no-save --seed 4 --script '" + script.string() + "'";
+    int plain = -1, shot = -1;
+    const std::string without = RunBinary(run, plain);
+    const std::string with = RunBinary(run + " --screenshot '" + png.string() + "'", shot);
+    ASSERT_EQ(plain, 0);
+    ASSERT_EQ(shot, 0) << with;
+    EXPECT_EQ(with, without) << "drawing the picture changes nothing of the run";
+    PixelImage image;
+    ASSERT_TRUE(ReadPng(png.string(), image));
+    EXPECT_EQ(image.width, 1080);
+    EXPECT_EQ(image.height, 1920);
+    int lit = 0;
+    for (std::size_t k = 0; k + 3 < image.rgba.size(); k += 4)
+        lit += image.rgba[k] + image.rgba[k + 1] + image.rgba[k + 2] > 300;
+    EXPECT_GT(lit, 1000) << "the neon track shows";
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The platform of tests, bots and the headless runner: no window and nothing drawn, a clock
 // that moves exactly 1/60 s a frame (so a run is the same on any machine, however loaded), a
 // null audio device (the mixer advances its own playback by each frame's time, so what would be
-// heard stays in step), and no browser (addresses asked for are kept for a test to read).
+// heard stays in step), and no browser (addresses asked for are kept for a test to read). Where
+// a picture is asked for, an offscreen GL context (SDL's offscreen driver: no display needed).
 #pragma once
 
 #include <cstdint>
@@ -13,15 +14,24 @@
 
 namespace rw {
 
+class SdlWindow;
+
 class HeadlessHost : public Host {
 public:
     static constexpr double kFrame = 1.0 / 60.0;
 
+    HeadlessHost();
+    ~HeadlessHost() override;
+
+    // Makes a GL 3.3 context drawing into width x height pixels that nobody sees; false with a
+    // message when the machine has no GL.
+    bool OpenOffscreen(int width, int height, std::string& error);
+
     bool Poll(Input& input, double dt) override { return true; }
     void SetListener(HostListener* listener) override {}
-    void DrawableSize(int& width, int& height) const override { width = height = 0; }
+    void DrawableSize(int& width, int& height) const override;
     float PixelRatio() const override { return 1; }
-    Graphics graphics() const override { return Graphics::None; }
+    Graphics graphics() const override { return offscreen_ ? Graphics::Gl33 : Graphics::None; }
     void Present() override { ++presented_; }
     // The fixed clock: frames so far times 1/60 s.
     double Now() const override { return static_cast<double>(frames_) * kFrame; }
@@ -38,6 +48,7 @@ public:
     const std::vector<std::string>& urlsAsked() const { return urls_; }
 
 private:
+    std::unique_ptr<SdlWindow> offscreen_;
     std::int64_t frames_ = 0;
     std::int64_t presented_ = 0;
     std::vector<std::string> urls_;
