@@ -167,8 +167,12 @@ TEST(HostLoopTest, TheAutopilotNeedsARunToPlay) {
 }
 
 // The game's binary with these arguments and no display, as a shell runs it; its standard output.
-std::string RunBinary(const std::string& arguments, int& code) {
-    const std::string command = "env -u DISPLAY '" ROLLWAY_BINARY "' " + arguments;
+// A run that loads the GL driver skips the leak check: the driver leaves memory LeakSanitizer
+// cannot pin on anyone (our own leaks show in the run without it).
+std::string RunBinary(const std::string& arguments, bool loadsDriver, int& code) {
+    const std::string leaks =
+        loadsDriver ? "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " : "";
+    const std::string command = "env -u DISPLAY " + leaks + "'" ROLLWAY_BINARY "' " + arguments;
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return out;
@@ -186,8 +190,8 @@ TEST(HeadlessScreenshot, IsDrawnOffscreenWithoutChangingTheRun) {
     test::WriteBytes(script, "call Top.StartGame\nframes 90\ndump\n");
     const std::string run = "--headless --no-save --seed 4 --script '" + script.string() + "'";
     int plain = -1, shot = -1;
-    const std::string without = RunBinary(run, plain);
-    const std::string with = RunBinary(run + " --screenshot '" + png.string() + "'", shot);
+    const std::string without = RunBinary(run, false, plain);
+    const std::string with = RunBinary(run + " --screenshot '" + png.string() + "'", true, shot);
     ASSERT_EQ(plain, 0);
     ASSERT_EQ(shot, 0) << with;
     EXPECT_EQ(with, without) << "drawing the picture changes nothing of the run";
