@@ -110,6 +110,8 @@ HostLoop::HostLoop(Host& host, Engine& engine, const Registry& registry, RunStre
 }
 
 HostLoop::~HostLoop() {
+    // The device's thread stops pulling from the engine's mixer before either can go.
+    host_.CloseAudio();
     host_.SetListener(nullptr);
     engine_.SetHost(nullptr);
     // The renderers' GL objects go while the host's context is still there.

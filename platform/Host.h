@@ -59,8 +59,10 @@ public:
 
     // Starts the audio device, which pulls from mixer on its own thread from then on (no device:
     // the mixer keeps time by itself). False with a message when no sound will be made; the game
-    // still runs. At most once; the mixer outlives the host.
+    // still runs. At most once.
     virtual bool OpenAudio(Mixer& mixer, std::string& error) = 0;
+    // Stops the device; once it returns, no thread touches the mixer again (it may go).
+    virtual void CloseAudio() = 0;
 
     // The saved state: the folder's store on the desktop (empty folder: kept in memory only),
     // the page's own storage in a browser. Never null; a problem is logged and the game starts

@@ -15,6 +15,7 @@
 #include "platform/Registry.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/backend/headless/HeadlessHost.h"
+#include "platform/backend/sdl/SdlHost.h"
 #include "platform/render/gl/ImageFile.h"
 #include "platform/store/MemoryStore.h"
 #include "run/Top.h"
@@ -164,6 +165,22 @@ TEST(HostLoopTest, TheAutopilotNeedsARunToPlay) {
     EXPECT_FALSE(run.Start("", options));
     EXPECT_EQ(run.startError, "autopilot: this scene has no run to play");
     EXPECT_EQ(run.loop.exitCode(), 1);
+}
+
+TEST(HostLoopTest, EndsWithTheAudioDeviceNoLongerPullingFromTheEnginesMixer) {
+    // The desktop's order: the platform first, then the engine, then the loop.
+    SdlHost host;
+    MemoryStore store;
+    Engine engine{store, 7};
+    std::string error;
+    {
+        std::istringstream in;
+        std::ostringstream out, err;
+        HostLoop loop{host, engine, Registry::Global(), {in, out, err, false}};
+        ASSERT_TRUE(host.OpenAudio(engine.audio(), error)) << error;
+        ASSERT_TRUE(engine.audio().deviceAttached());
+    }
+    EXPECT_FALSE(engine.audio().deviceAttached()) << "the engine (and its mixer) may go now";
 }
 
 // The game's binary with these arguments and no display, as a shell runs it; its standard output.

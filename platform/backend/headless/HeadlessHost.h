@@ -38,6 +38,7 @@ public:
     // Never waits: the next frame is due at once and is 1/60 s long whatever fps asks.
     double NextFrame(int fps) override;
     bool OpenAudio(Mixer& mixer, std::string& error) override;
+    void CloseAudio() override {}
     std::unique_ptr<KeyValueStore> OpenStore(const std::string& folder) override;
     // Logs and keeps the address; there is no browser to open it in, so always false.
     bool OpenUrl(const std::string& url) override;

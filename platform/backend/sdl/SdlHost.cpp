@@ -52,6 +52,10 @@ bool SdlHost::OpenAudio(Mixer& mixer, std::string& error) {
     return audio_->Open(error);
 }
 
+void SdlHost::CloseAudio() {
+    audio_.reset();
+}
+
 std::unique_ptr<KeyValueStore> SdlHost::OpenStore(const std::string& folder) {
     if (folder.empty()) return std::make_unique<MemoryStore>();
     return OpenPersistentStore(folder);

@@ -29,6 +29,7 @@ public:
     double Now() const override;
     double NextFrame(int fps) override { return window_.Pace(fps); }
     bool OpenAudio(Mixer& mixer, std::string& error) override;
+    void CloseAudio() override;
     std::unique_ptr<KeyValueStore> OpenStore(const std::string& folder) override;
     bool OpenUrl(const std::string& url) override;
     bool hidden() const override;

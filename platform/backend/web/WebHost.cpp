@@ -69,6 +69,10 @@ bool WebHost::OpenAudio(Mixer& mixer, std::string& error) {
     return true;
 }
 
+void WebHost::CloseAudio() {
+    if (audio_) audio_->Suspend();
+}
+
 std::unique_ptr<KeyValueStore> WebHost::OpenStore(const std::string&) {
     return std::make_unique<LocalStorageStore>();
 }

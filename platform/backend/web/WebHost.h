@@ -36,6 +36,9 @@ public:
     // counts as one frame at fps, not as a stretch of game time.
     double NextFrame(int fps) override;
     bool OpenAudio(Mixer& mixer, std::string& error) override;
+    // The browser pulls between frames on the page's one thread, so nothing can pull once the
+    // context is suspended.
+    void CloseAudio() override;
     std::unique_ptr<KeyValueStore> OpenStore(const std::string& folder) override;
     bool OpenUrl(const std::string& url) override { return WebCanvas::OpenUrl(url); }
     bool hidden() const override { return canvas_.hidden(); }
