@@ -11,6 +11,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Host.h"
+#include "app/RunDriver.h"
 #include "app/Script.h"
 #include "content/Configuration.h"
 #include "content/Scenes.h"
@@ -198,14 +199,18 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
         loop.snapshotAsked = &snapshotAsked;
     }
 
-    HostLoop runner(*host, engine, registry, io);
-    runner.SetScript(std::move(lines));
-    if (interactive) runner.SetInteractive(in);
+    RunDriver driver(engine, registry, io);
+    driver.SetScript(std::move(lines));
+    if (interactive) driver.SetInteractive(in);
+    HostLoop runner(*host, engine);
+    runner.SetDriver(&driver);
     if (!runner.Start(loop, error)) {
         io.err << "rollway: " << error << "\n";
         return runner.exitCode();
     }
-    return runner.Run();
+    const int code = runner.Run();
+    if (options.stats) ReportStats(runner.stats(), io.out);
+    return code;
 }
 
 }  // namespace rw

@@ -1,76 +1,16 @@
 #include "app/Host.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
-#include <algorithm>
-#include <istream>
-#include <ostream>
-
-#include "app/Autopilot.h"
-#include "app/Snapshot.h"
 #include "content/Configuration.h"
 #include "content/Meshes.h"
 #include "content/Scenes.h"
 #include "platform/Log.h"
-#include "platform/Registry.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/render/gl/UiRenderer.h"
 #include "platform/services/GameServices.h"
 #include "platform/services/RewardedVideo.h"
-#include "run/Top.h"
-#include "scoring/Score.h"
-#include "ui/CoreButtonHandler.h"
-#include "ui/PrefKeys.h"
 
 namespace rw {
-
-namespace {
-
-// Bytes the program holds on the heap now (0 where the C library cannot say).
-std::size_t HeapInUse() {
-#if defined(__GLIBC__)
-    return mallinfo2().uordblks;
-#else
-    return 0;
-#endif
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
-}
-
-// An autopilot run measures its heap after this many frames (a minute of play).
-constexpr std::int64_t kMinute = 3600;
-
-}  // namespace
-
-// Frame times of a run, for --stats; the autopilot's minute mark.
-struct HostLoop::Stats {
-    std::vector<double> total, work;
-    std::vector<int> drawCalls;
-    double renderGl = 0, swap = 0;
-    double firstFrame = 0;  // seconds from launch to the first frame on screen
-    std::size_t heapAfterAMinute = 0, objectsAfterAMinute = 0;
-
-    void Report(std::ostream& out) const {
-        if (total.empty()) return;
-        std::vector<int> calls = drawCalls;
-        std::sort(calls.begin(), calls.end());
-        out << "first frame on screen " << firstFrame * 1000 << " ms after launch\n";
-        out << "frames: " << total.size() << ", frame time median " << Median(total) * 1000
-            << " ms, worst " << *std::max_element(total.begin(), total.end()) * 1000
-            << " ms; game work (update + draw "
-            << "submission) median " << Median(work) * 1000 << " ms, worst "
-            << *std::max_element(work.begin(), work.end()) * 1000 << " ms; draw calls median "
-            << (calls.empty() ? 0 : calls[calls.size() / 2]) << ", most "
-            << (calls.empty() ? 0 : calls.back()) << "\n";
-    }
-};
 
 bool StartServices(Engine& engine, const LoopOptions& o, std::string& error) {
     Config& config = engine.config();
@@ -99,12 +39,8 @@ bool StartServices(Engine& engine, const LoopOptions& o, std::string& error) {
     return true;
 }
 
-HostLoop::HostLoop(Host& host, Engine& engine, const Registry& registry, RunStreams io)
-    : host_(host),
-      engine_(engine),
-      registry_(registry),
-      io_(io),
-      stats_(std::make_unique<Stats>()) {
+HostLoop::HostLoop(Host& host, Engine& engine)
+    : host_(host), engine_(engine), stats_(std::make_unique<LoopStats>()) {
     engine_.SetHost(&host_);
     host_.SetListener(this);
 }
@@ -151,17 +87,10 @@ bool HostLoop::Start(const LoopOptions& options, std::string& error) {
         return false;
     }
     engine_.LoadSceneNow(options_.scene);
-    if (options_.autopilot && !StartAutopilot(error)) {
-        exitCode_ = 1;
-        return false;
-    }
-    runner_ = std::make_unique<ScriptRunner>(engine_, registry_, io_.out);
+    if (driver_ && !driver_->Start(options_, error)) return false;
     if (options_.screenshot) {
         shotFrame_ = options_.frames - 1;
-        if (!options_.frames) {
-            for (const ScriptLine& line : script_)
-                if (const auto* f = std::get_if<cmd::Frames>(&line.command)) shotFrame_ += f->count;
-        }
+        if (!options_.frames && driver_) shotFrame_ += driver_->scriptedFrames();
         if (shotFrame_ < 0 || !renderer_) {
             error = renderer_ ? "--screenshot: the run has no frame to show"
                               : "--screenshot: nothing is drawn here";
@@ -172,88 +101,18 @@ bool HostLoop::Start(const LoopOptions& options, std::string& error) {
     return true;
 }
 
-bool HostLoop::StartAutopilot(std::string& error) {
-    Scene& scene = engine_.scene();
-    // The autopilot steers with the on-screen slider, as a player may choose to.
-    engine_.prefs().SetInt(prefkeys::kGyroEnabled, 0);
-    auto* handler = scene.FindObjectOfType<CoreButtonHandler>(true);
-    top_ = scene.FindObjectOfType<Top>(true);
-    if (!handler || !top_) {
-        error = "autopilot: this scene has no run to play";
-        return false;
-    }
-    handler->StartGameButton();
-    pilot_ = std::make_unique<Autopilot>(engine_);
-    return true;
-}
-
-bool HostLoop::NextCommand(Command& command, int& number) {
-    if (next_ < script_.size()) {
-        number = script_[next_].number;
-        command = script_[next_++].command;
-        return true;
-    }
-    if (!interactive_) return false;
-    std::string text, error;
-    while (std::getline(*interactive_, text)) {
-        number = ++interactiveLine_;
-        auto parsed = ParseCommand(text, registry_, error);
-        if (!parsed) {
-            io_.err << "rollway: line " << number << ": " << error << "\n";
-            continue;
-        }
-        if (std::holds_alternative<cmd::Nothing>(*parsed)) continue;
-        command = std::move(*parsed);
-        return true;
-    }
-    return false;
-}
-
-bool HostLoop::RunCommands() {
-    Command command;
-    int number = 0;
-    std::string error;
-    while (waitFrames_ == 0) {
-        // Out of commands, a headless run is over; unless the autopilot plays it.
-        if (!NextCommand(command, number)) return pilot_ || !options_.endWithCommands;
-        // "frames N" lets N frames of the loop play before the next command.
-        if (const auto* f = std::get_if<cmd::Frames>(&command)) {
-            waitFrames_ = f->count;
-            continue;
-        }
-        auto result = runner_->Execute(command, error);
-        if (result == ScriptRunner::Result::Failed) {
-            io_.err << "rollway: script line " << number << ": " << error << "\n";
-            // Typed commands only report; a script stops at its first failure.
-            if (interactive_) continue;
-            exitCode_ = 1;
-            return false;
-        }
-        if (result == ScriptRunner::Result::Quit) return false;
-    }
-    return true;
-}
-
 bool HostLoop::Frame() {
     if (finished_ || (options_.frames != 0 && frame_ >= options_.frames)) return false;
     // The scene may ask for its own pace.
     const int asked = engine_.display().targetFrameRate;
     fps_ = asked > 0 ? asked : 60;
-    // The commands come first: once they are over, no frame more is paced or run.
-    if (!RunCommands()) return false;
-    if (waitFrames_ > 0) --waitFrames_;
+    // The driver's commands come first: once they are over, no frame more is paced or run.
+    if (driver_ && !driver_->BetweenFrames()) return false;
     double dt = host_.NextFrame(fps_);
     if (frame_ == 0) dt = 1.0 / fps_;
     if (!host_.Poll(engine_.input(), dt)) return false;
     if (client_) client_->BeforeFrame();
-    if (pilot_) {
-        if (frame_ == kMinute) {
-            stats_->heapAfterAMinute = HeapInUse();
-            stats_->objectsAfterAMinute = engine_.scene().objectCount();
-        }
-        if (options_.invulnerable) top_->invulnerable = true;
-        pilot_->BeforeFrame();
-    }
+    if (driver_) driver_->BeforeEngineFrame(frame_);
 
     if (client_) client_->AroundEngineFrame(true);
     const double start = options_.stats ? host_.Now() : 0;
@@ -264,15 +123,8 @@ bool HostLoop::Frame() {
         stats_->work.push_back(took - stats_->renderGl - stats_->swap);
     }
     if (client_) client_->AroundEngineFrame(false);
-    if (pilot_ && options_.endWithCommands && top_->isDead) {
-        // The report counts the frames before the one the ball died in.
-        died_ = true;
-        return false;
-    }
     ++frame_;
-
-    if (options_.snapshotAsked && options_.snapshotAsked->exchange(false))
-        io_.out << Snapshot(engine_, registry_) << std::endl;
+    if (driver_ && !driver_->AfterEngineFrame()) return false;
     if (engine_.quitRequested() && host_.Quit()) return false;
     return true;
 }
@@ -281,24 +133,13 @@ int HostLoop::Run() {
     while (Frame()) {
     }
     Finish();
-    return exitCode_;
+    return exitCode();
 }
 
 void HostLoop::Finish() {
     if (finished_) return;
     finished_ = true;
-    if (pilot_ && options_.endWithCommands) {
-        auto* score = engine_.scene().FindObjectOfType<Score>(true);
-        io_.out << "autopilot: score " << (score ? score->realScore : 0) << " after " << frame_
-                << " frames, piece " << top_->trackNo << ", " << pilot_->jumps() << " jumps, "
-                << (died_ ? "died" : "frame limit") << "\n";
-        if (stats_->heapAfterAMinute)
-            io_.out << "autopilot: heap in use " << stats_->heapAfterAMinute / 1024
-                    << " KiB after a minute, " << HeapInUse() / 1024
-                    << " KiB at the end; scene objects " << stats_->objectsAfterAMinute
-                    << " after a minute, " << engine_.scene().objectCount() << " at the end\n";
-    }
-    if (options_.stats) stats_->Report(io_.out);
+    if (driver_) driver_->Finish(frame_);
     if (options_.screenshot && frame_ <= shotFrame_)
         log::Error("no screenshot: the run ended before frame ", shotFrame_ + 1);
 }

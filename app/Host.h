@@ -1,12 +1,13 @@
 // The one host loop: every build (the window, the headless runner, the browser page) runs the
-// game through it, on the platform the contract in platform/Host.h describes. A frame is: pace,
-// poll the platform, the script's commands or the autopilot's choice, the engine's frame (fixed
-// steps, update, interpolated drawing, interface, present), then what the frame reports.
+// game through it, on the platform the contract in platform/Host.h describes. A frame is: the
+// driver's commands, pace, poll the platform, the driver's choice (the autopilot's), the engine's
+// frame (fixed steps, update, interpolated drawing, interface, present), then what the frame
+// reports.
 //
-// Every input that reaches the simulation passes here in order: the platform's events (Poll
-// fills the input's queue, which the engine's frame takes whole), the script's and the
-// autopilot's inputs just before the engine's frame, and each fixed step through
-// BeforeFixedStep. A replay records and plays back at those three points.
+// Every input that reaches the simulation passes here in order: the driver's commands and the
+// platform's events fill the input's queue (a FrameInput, complete just before the engine's
+// frame, which takes it whole), and each fixed step passes BeforeFixedStep with its input
+// complete. A replay records and plays back at those points.
 #pragma once
 
 #include <atomic>
@@ -18,18 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "app/Game.h"
-#include "app/Script.h"
 #include "platform/Engine.h"
 #include "platform/Host.h"
 
 namespace rw {
 
-class Autopilot;
 class GlRenderer;
 class MeshLibrary;
-class Registry;
-class Top;
 class UiRenderer;
 
 // What a platform's own rules add to the loop (the browser page's session, its test hook).
@@ -45,11 +41,11 @@ struct LoopOptions {
     int scene = 0;  // loaded first
     // Stop after this many frames (0: no limit).
     std::int64_t frames = 0;
-    // The autopilot plays from the start button.
+    // For the driver: the autopilot plays from the start button.
     bool autopilot = false;
     bool invulnerable = false;
-    // The run ends when the commands do, and an autopilot run when the ball dies (with a report
-    // of it): a headless run has nothing else to wait for.
+    // For the driver: the run ends when the commands do, and an autopilot run when the ball
+    // dies (with a report of it): a headless run has nothing else to wait for.
     bool endWithCommands = false;
     // Frame times and draw calls, reported when the loop ends, with the first frame's time since
     // the launch.
@@ -59,7 +55,8 @@ struct LoopOptions {
     std::optional<std::string> screenshot;
     // Only the frame of the screenshot is drawn (a picture, not a film: headless).
     bool drawShotOnly = false;
-    // Set (by a signal handler, say) to have the snapshot printed after the frame.
+    // For the driver: set (by a signal handler, say) to have the snapshot printed after the
+    // frame.
     std::atomic<bool>* snapshotAsked = nullptr;
     // Providers the player named (an error when they do not exist); empty: the configuration's
     // choice (logged and left out when it does not exist).
@@ -68,45 +65,67 @@ struct LoopOptions {
     std::string dataFolder;
 };
 
+// What plays a run besides the player (app/RunDriver.h: a script, typed commands, the
+// autopilot); the browser page has none.
+class LoopDriver {
+public:
+    virtual ~LoopDriver() = default;
+    // Once the first scene is loaded; false with a message (see exitCode).
+    virtual bool Start(const LoopOptions& options, std::string& error) = 0;
+    // Between two frames, before anything of the next: false when the run is over.
+    virtual bool BetweenFrames() = 0;
+    // After the platform's events, just before the engine's frame.
+    virtual void BeforeEngineFrame(std::int64_t frame) = 0;
+    // After the engine's frame: false when the run is over.
+    virtual bool AfterEngineFrame() = 0;
+    // Once, when the loop ends after frames frames.
+    virtual void Finish(std::int64_t frames) = 0;
+    // The frames the driver's commands let play (0: they say nothing of it).
+    virtual std::int64_t scriptedFrames() const = 0;
+    virtual int exitCode() const = 0;
+};
+
+// Frame times of a run, for --stats.
+struct LoopStats {
+    std::vector<double> total, work;  // seconds per frame: all of it, and the game's own work
+    std::vector<int> drawCalls;
+    double renderGl = 0, swap = 0;  // of the frame under way
+    double firstFrame = 0;          // seconds from launch to the first frame on screen
+};
+
 // Starts the outside services the configuration (or the options) name. False with a message
 // only for a provider the player named that does not exist.
 bool StartServices(Engine& engine, const LoopOptions& options, std::string& error);
 
 class HostLoop : private FrameStages, private HostListener {
 public:
-    HostLoop(Host& host, Engine& engine, const Registry& registry, RunStreams io);
+    HostLoop(Host& host, Engine& engine);
     ~HostLoop() override;
     HostLoop(const HostLoop&) = delete;
     HostLoop& operator=(const HostLoop&) = delete;
 
-    // Commands to run between frames: a script checked beforehand, or (interactive) lines read
-    // from a stream as they come, where a bad one is reported and skipped.
-    void SetScript(std::vector<ScriptLine> lines) { script_ = std::move(lines); }
-    void SetInteractive(std::istream* in) { interactive_ = in; }
+    void SetDriver(LoopDriver* driver) { driver_ = driver; }
     void SetClient(LoopClient* client) { client_ = client; }
 
     // Sets up drawing (when the host has graphics) and the sound, builds the scenes, loads the
-    // first one and starts the autopilot. False with a message, and the exit code to give.
+    // first one and starts the driver. False with a message, and the exit code to give.
     bool Start(const LoopOptions& options, std::string& error);
     // One frame; false once the loop is over (see exitCode).
     bool Frame();
     // Frames until the loop is over, then what it reports; the exit code.
     int Run();
-    // Reports what the loop measured (the autopilot's run, frame times); once, at the end.
+    // Has the driver report its run; once, at the end.
     void Finish();
+    // What the loop measured, with LoopOptions::stats.
+    const LoopStats& stats() const { return *stats_; }
 
     // 0 done, 1 a command failed while running, 2 a bad start.
-    int exitCode() const { return exitCode_; }
+    int exitCode() const { return exitCode_ ? exitCode_ : driver_ ? driver_->exitCode() : 0; }
     std::int64_t frame() const { return frame_; }
     // Null without graphics.
     GlRenderer* renderer() { return renderer_.get(); }
 
 private:
-    struct Stats;
-    // Runs commands until one lets frames play; false when the loop is to stop.
-    bool RunCommands();
-    bool NextCommand(Command& command, int& number);
-    bool StartAutopilot(std::string& error);
     bool Drawn() const { return !options_.drawShotOnly || frame_ == shotFrame_; }
 
     // FrameStages
@@ -120,28 +139,18 @@ private:
 
     Host& host_;
     Engine& engine_;
-    const Registry& registry_;
-    RunStreams io_;
     LoopOptions options_;
+    LoopDriver* driver_ = nullptr;
     LoopClient* client_ = nullptr;
     std::unique_ptr<MeshLibrary> meshes_;
     std::unique_ptr<GlRenderer> renderer_;
     std::unique_ptr<UiRenderer> interface_;
-    std::unique_ptr<Autopilot> pilot_;
-    std::unique_ptr<ScriptRunner> runner_;
-    std::unique_ptr<Stats> stats_;
-    std::vector<ScriptLine> script_;
-    std::size_t next_ = 0;
-    std::istream* interactive_ = nullptr;
-    int interactiveLine_ = 0;
-    std::int64_t waitFrames_ = 0;
+    std::unique_ptr<LoopStats> stats_;
     std::int64_t frame_ = 0;
     int fps_ = 60;
     int width_ = 0, height_ = 0;
     std::int64_t shotFrame_ = -1;
     bool shot_ = false;
-    Top* top_ = nullptr;
-    bool died_ = false;
     bool finished_ = false;
     int exitCode_ = 0;
 };

@@ -33,13 +33,12 @@ function(rw_web_targets)
   target_link_libraries(rw_web PUBLIC rw_render)
 
   if(ROLLWAY_WEB_TEST_HOOK)
-    set(hook app/web/TestHook.cpp)
+    set(hook app/web/TestHook.cpp app/Snapshot.cpp)
   else()
     set(hook app/web/NoTestHook.cpp)
   endif()
-  # The one host loop, as on the desktop, with what it runs (scripts, the autopilot, snapshots).
-  set(loop app/Host.cpp app/Script.cpp app/Autopilot.cpp app/Snapshot.cpp)
-  add_executable(rollway app/web/WebMain.cpp app/web/WebSession.cpp ${loop} ${hook})
+  # The one host loop, as on the desktop; nothing drives the page's runs but the player.
+  add_executable(rollway app/web/WebMain.cpp app/web/WebSession.cpp app/Host.cpp ${hook})
   target_link_libraries(rollway PRIVATE rw_content rw_web)
   set_target_properties(rollway PROPERTIES SUFFIX ".js")
   target_link_options(rollway PRIVATE

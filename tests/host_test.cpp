@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Host.h"
+#include "app/RunDriver.h"
 #include "app/Script.h"
 #include "content/Configuration.h"
 #include "content/Scenes.h"
@@ -50,7 +51,8 @@ struct HeadlessRun {
     bool Start(const std::string& script, const LoopOptions& options = Headless()) {
         SetDefaultConfiguration(engine.config());
         if (!StartServices(engine, options, startError)) return false;
-        loop.SetScript(Parse(script));
+        driver.SetScript(Parse(script));
+        loop.SetDriver(&driver);
         return loop.Start(options, startError);
     }
 
@@ -59,7 +61,8 @@ struct HeadlessRun {
     HeadlessHost host;
     std::istringstream in;
     std::ostringstream out, err;
-    HostLoop loop{host, engine, Registry::Global(), {in, out, err, false}};
+    RunDriver driver{engine, Registry::Global(), {in, out, err, false}};
+    HostLoop loop{host, engine};
     std::string startError;
 };
 
@@ -131,7 +134,7 @@ TEST(HostLoopTest, AScriptStopsAtItsFirstFailureOrAtQuit) {
 TEST(HostLoopTest, TypedCommandsRunAsTheyComeAndABadOneIsOnlyReported) {
     HeadlessRun run;
     std::istringstream typed("frames 2\nbogus\nload 9\nframes 1\ndump\n");
-    run.loop.SetInteractive(&typed);
+    run.driver.SetInteractive(&typed);
     ASSERT_TRUE(run.Start("")) << run.startError;
     EXPECT_EQ(run.loop.Run(), 0);
     const std::string err = run.err.str();
@@ -174,9 +177,7 @@ TEST(HostLoopTest, EndsWithTheAudioDeviceNoLongerPullingFromTheEnginesMixer) {
     Engine engine{store, 7};
     std::string error;
     {
-        std::istringstream in;
-        std::ostringstream out, err;
-        HostLoop loop{host, engine, Registry::Global(), {in, out, err, false}};
+        HostLoop loop{host, engine};
         ASSERT_TRUE(host.OpenAudio(engine.audio(), error)) << error;
         ASSERT_TRUE(engine.audio().deviceAttached());
     }

@@ -2,7 +2,6 @@
 // animation frames, with the page's own rules (the sound, the motion sensor, a hidden page).
 #include <emscripten/emscripten.h>
 
-#include <iostream>
 #include <memory>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/Registry.h"
 #include "platform/backend/web/WebHost.h"
+#include "platform/store/KeyValueStore.h"
 
 // The page's console: errors as errors (the browser tests fail on them), the rest as lines.
 // clang-format off
@@ -49,7 +49,7 @@ struct WebGame : LoopClient {
     std::unique_ptr<KeyValueStore> store = host.OpenStore("");
     Engine engine{*store, static_cast<std::uint64_t>(host.Now() * 1e6) ^ 0x9E3779B97F4A7C15ull};
     Registry& registry = Registry::Global();
-    HostLoop loop{host, engine, registry, {std::cin, std::cout, std::cerr, false}};
+    HostLoop loop{host, engine};
     std::unique_ptr<WebSession> session;
     std::unique_ptr<WebApp> app;
 
