@@ -64,15 +64,14 @@ std::string DataFolder(const Options& o) {
     return dir.string();
 }
 
-// The folder of the saved state, or empty to keep it in memory (said once when unasked for).
+// The same, for the store: empty keeps it in memory, said once when nobody asked for that.
 std::string StoreFolder(const Options& o) {
-    if (o.noSave) return {};
-    std::filesystem::path dir = o.dataDir ? std::filesystem::path(*o.dataDir) : DefaultDataDir();
-    if (dir.empty())
+    std::string dir = DataFolder(o);
+    if (dir.empty() && !o.noSave)
         log::Error(
             "no data folder (set XDG_DATA_HOME or HOME, or pass --data-dir); nothing will be "
             "saved");
-    return dir.string();
+    return dir;
 }
 
 // SIGUSR1 asks a windowed game for its snapshot (one JSON line on standard output), so a test
