@@ -9,7 +9,7 @@ const char* const kUsage =
     "               [--screenshot PATH] [--autopilot] [--window WxH] [--ads NAME]\n"
     "               [--services NAME] [--config FILE] [--dev]\n"
     "       rollway --headless [--seed N] [--data-dir DIR | --no-save] [--script FILE|-]\n"
-    "               [--log-level info|error|off] [--scene N]\n"
+    "               [--log-level info|error|off] [--scene N] [--screenshot PATH]\n"
     "       rollway --headless --autopilot [--seed N] [--frames N] [--invulnerable]\n"
     "  --headless        run without a window (fixed 1/60 s frames, driven by the script)\n"
     "  --seed N          seed of the random generator; the same seed gives the same run\n"
@@ -28,7 +28,8 @@ const char* const kUsage =
     "  --config FILE     configuration file (default: $XDG_CONFIG_HOME/rollway/rollway.conf\n"
     "                    when it exists)\n"
     "  --dev             the developer menu (DEV on the main menu, Ctrl+Shift+D in a window)\n"
-    "  --screenshot PATH write a PNG of the window's last frame (with --frames)\n"
+    "  --screenshot PATH write a PNG of the last frame (in a window with --frames; headless,\n"
+    "                    of the script's last frame, drawn offscreen at 1080x1920)\n"
     "  --stats           print frame times and draw calls when a windowed run ends\n"
     "  --invulnerable    (testing) the ball survives every hazard\n";
 
@@ -151,8 +152,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
         error = "--stats measures a windowed run";
         return false;
     }
-    if (o.screenshot && (o.headless || !o.frames)) {
-        error = "--screenshot needs a window and --frames N";
+    if (o.screenshot && !o.headless && !o.frames) {
+        error = "--screenshot in a window needs --frames N";
         return false;
     }
     if (o.autopilot && !o.dataDir) o.noSave = true;

@@ -1,31 +1,27 @@
 #include "app/Game.h"
 
+#include <signal.h>
+
+#include <atomic>
 #include <chrono>
 #include <fstream>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <iostream>
 #include <memory>
 #include <random>
 
-#include "app/Autopilot.h"
 #include "app/CommandLine.h"
-#include "app/Desktop.h"
+#include "app/Host.h"
+#include "app/RunDriver.h"
 #include "app/Script.h"
 #include "content/Configuration.h"
 #include "content/Scenes.h"
+#include "content/Synth.h"
 #include "platform/Config.h"
 #include "platform/Engine.h"
 #include "platform/Registry.h"
-#include "platform/services/GameServices.h"
-#include "platform/services/RewardedVideo.h"
-#include "platform/store/MemoryStore.h"
+#include "platform/backend/headless/HeadlessHost.h"
+#include "platform/backend/sdl/SdlHost.h"
 #include "platform/store/OpenStore.h"
-#include "run/Top.h"
-#include "scoring/Score.h"
-#include "ui/CoreButtonHandler.h"
-#include "ui/PrefKeys.h"
 
 namespace rw {
 
@@ -68,110 +64,34 @@ std::string DataFolder(const Options& o) {
     return dir.string();
 }
 
-// The outside services the configuration names. A provider named on the command line that does
-// not exist is the player's mistake (false); one from the configuration is logged and left out.
-bool StartServices(Engine& engine, const Options& o, std::string& error) {
-    Config& config = engine.config();
-    std::string why;
-    auto ads = MakeRewardedVideoService(config.Get(config_keys::kAdsProvider), config, why);
-    if (!ads) {
-        if (!o.ads.empty()) {
-            error = "--ads: " + why;
-            return false;
-        }
-        log::Error("rewarded videos: ", why);
-    }
-    engine.SetAds(std::move(ads));
-    auto client = MakeGameServicesClient(config.Get(config_keys::kServicesProvider), config,
-                                         DataFolder(o), why);
-    if (!client) {
-        if (!o.services.empty()) {
-            error = "--services: " + why;
-            return false;
-        }
-        log::Error("game services: ", why);
-    }
-    engine.SetGameServices(std::move(client));
-    return true;
-}
-
-// Null, with why and what to do in `error`, when another running game holds the data folder.
-std::unique_ptr<KeyValueStore> OpenStore(const Options& o, std::string& error) {
-    if (o.noSave) return std::make_unique<MemoryStore>();
-    std::filesystem::path dir = o.dataDir ? std::filesystem::path(*o.dataDir) : DefaultDataDir();
-    if (dir.empty()) {
+// The same, for the store: empty keeps it in memory, said once when nobody asked for that.
+std::string StoreFolder(const Options& o) {
+    std::string dir = DataFolder(o);
+    if (dir.empty() && !o.noSave)
         log::Error(
             "no data folder (set XDG_DATA_HOME or HOME, or pass --data-dir); nothing will be "
             "saved");
-        return std::make_unique<MemoryStore>();
-    }
-    GameStore opened = OpenGameStore(dir);
-    error = std::move(opened.refusal);
-    return std::move(opened.store);
+    return dir;
 }
 
-// Bytes the program holds on the heap now (0 where the C library cannot say).
-std::size_t HeapInUse() {
-#if defined(__GLIBC__)
-    return mallinfo2().uordblks;
-#else
-    return 0;
-#endif
+// SIGUSR1 asks a windowed game for its snapshot (one JSON line on standard output), so a test
+// that plays with real clicks can see where the game stands.
+std::atomic<bool> snapshotAsked{false};
+extern "C" void AskForSnapshot(int) {
+    snapshotAsked = true;
 }
 
-// Plays one run with the autopilot and reports how it ended.
-int RunAutopilot(Engine& engine, const Options& options, std::ostream& out) {
-    Scene& scene = engine.scene();
-    // The autopilot steers with the on-screen slider, as a player may choose to.
-    engine.prefs().SetInt(prefkeys::kGyroEnabled, 0);
-    auto* handler = scene.FindObjectOfType<CoreButtonHandler>(true);
-    auto* top = scene.FindObjectOfType<Top>(true);
-    if (!handler || !top) {
-        out << "autopilot: this scene has no run to play\n";
-        return 1;
-    }
-    handler->StartGameButton();
-    Autopilot pilot(engine);
-    std::int64_t frame = 0;
-    bool died = false;
-    std::size_t heapAfterAMinute = 0, objectsAfterAMinute = 0;
-    constexpr std::int64_t kMinute = 3600;
-    for (; options.frames == 0 || frame < options.frames; ++frame) {
-        if (frame == kMinute) {
-            heapAfterAMinute = HeapInUse();
-            objectsAfterAMinute = scene.objectCount();
-        }
-        if (options.invulnerable) top->invulnerable = true;
-        pilot.BeforeFrame();
-        engine.Frame(kHeadlessFrame);
-        if (top->isDead) {
-            died = true;
-            break;
-        }
-    }
-    auto* score = scene.FindObjectOfType<Score>(true);
-    out << "autopilot: score " << (score ? score->realScore : 0) << " after " << frame
-        << " frames, piece " << top->trackNo << ", " << pilot.jumps() << " jumps, "
-        << (died ? "died" : "frame limit") << "\n";
-    if (heapAfterAMinute)
-        out << "autopilot: heap in use " << heapAfterAMinute / 1024 << " KiB after a minute, "
-            << HeapInUse() / 1024 << " KiB at the end; scene objects " << objectsAfterAMinute
-            << " after a minute, " << scene.objectCount() << " at the end\n";
-    return 0;
+void SnapshotOnSignal() {
+    struct sigaction ask {};
+    ask.sa_handler = AskForSnapshot;
+    sigemptyset(&ask.sa_mask);
+    sigaction(SIGUSR1, &ask, nullptr);
 }
 
 }  // namespace
-
-namespace {
-std::chrono::steady_clock::time_point g_launch = std::chrono::steady_clock::now();
-}  // namespace
-
-double SecondsSinceLaunch() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_launch).count();
-}
 
 int RunGame(const std::vector<std::string>& args, RunStreams io) {
-    g_launch = std::chrono::steady_clock::now();
+    const auto launched = std::chrono::steady_clock::now();
     Options options;
     std::string error;
     if (!ParseCommandLine(args, options, error)) {
@@ -222,7 +142,33 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
         io.err << "rollway: " << error << "\n";
         return 2;
     }
-    std::unique_ptr<KeyValueStore> store = OpenStore(options, error);
+    // The one choice of platform: a window, or none.
+    std::unique_ptr<Host> host;
+    if (options.headless) {
+        auto headless = std::make_unique<HeadlessHost>();
+        // The picture is of the screen headless runs lay out on.
+        if (options.screenshot && !headless->OpenOffscreen(1080, 1920, error)) {
+            io.err << "rollway: " << error << "\n";
+            return 1;
+        }
+        host = std::move(headless);
+    } else {
+        // The sound is made while the window opens; the scenes (which need it) come after.
+        PrepareClips();
+        auto window = std::make_unique<SdlHost>();
+        WindowOptions windowOptions;
+        if (options.windowWidth) {
+            windowOptions.width = options.windowWidth;
+            windowOptions.height = options.windowHeight;
+        }
+        if (!window->Open(windowOptions, error)) {
+            io.err << "rollway: " << error << "\n"
+                   << "rollway: with no display, run it with --headless (or under xvfb-run)\n";
+            return 1;
+        }
+        host = std::move(window);
+    }
+    std::unique_ptr<KeyValueStore> store = host->OpenStore(StoreFolder(options), error);
     if (!store) {
         io.err << "rollway: " << error << "\n";
         return 2;
@@ -230,50 +176,44 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
     std::uint64_t seed = options.seed ? *options.seed : std::random_device{}();
     Engine engine(*store, seed);
     engine.config() = config;
-    if (!StartServices(engine, options, error)) {
+
+    LoopOptions loop;
+    loop.ads = options.ads;
+    loop.services = options.services;
+    loop.dataFolder = DataFolder(options);
+    if (!StartServices(engine, loop, error)) {
         io.err << "rollway: " << error << "\n";
         return 2;
     }
     // A scripted or piloted run starts in the game; a player starts at the splash screen.
-    if (options.scene < 0)
-        options.scene =
-            options.headless || options.script || options.autopilot ? kGameScene : kSplashScene;
-    // The window opens while the sound is being made; the scenes (which need it) come after.
-    if (!options.headless) return RunDesktop(engine, registry, options, std::move(lines), io);
-    RegisterScenes(engine);
-    if (!engine.HasScene(options.scene)) {
-        io.err << "rollway: no scene number " << options.scene << "\n";
-        return 2;
+    loop.scene = options.scene >= 0                                        ? options.scene
+                 : options.headless || options.script || options.autopilot ? kGameScene
+                                                                           : kSplashScene;
+    loop.frames = options.frames;
+    loop.autopilot = options.autopilot;
+    loop.invulnerable = options.invulnerable;
+    loop.endWithCommands = options.headless;
+    loop.stats = options.stats;
+    loop.launched = launched;
+    loop.screenshot = options.screenshot;
+    loop.drawShotOnly = options.headless;
+    if (!options.headless) {
+        SnapshotOnSignal();
+        loop.snapshotAsked = &snapshotAsked;
     }
-    engine.LoadSceneNow(options.scene);
-    if (options.autopilot) return RunAutopilot(engine, options, io.out);
 
-    ScriptRunner runner(engine, registry, io.out);
-    auto run = [&](int number, const Command& command) {
-        auto result = runner.Execute(command, error);
-        if (result == ScriptRunner::Result::Failed)
-            io.err << "rollway: script line " << number << ": " << error << "\n";
-        return result;
-    };
-
-    if (!interactive) {
-        for (const ScriptLine& line : lines) {
-            auto result = run(line.number, line.command);
-            if (result == ScriptRunner::Result::Failed) return 1;
-            if (result == ScriptRunner::Result::Quit) break;
-        }
-        return 0;
+    RunDriver driver(engine, registry, io);
+    driver.SetScript(std::move(lines));
+    if (interactive) driver.SetInteractive(in);
+    HostLoop runner(*host, engine);
+    runner.SetDriver(&driver);
+    if (!runner.Start(loop, error)) {
+        io.err << "rollway: " << error << "\n";
+        return runner.exitCode();
     }
-    std::string text;
-    for (int number = 1; std::getline(*in, text); ++number) {
-        auto command = ParseCommand(text, registry, error);
-        if (!command) {
-            io.err << "rollway: line " << number << ": " << error << "\n";
-            continue;
-        }
-        if (run(number, *command) == ScriptRunner::Result::Quit) break;
-    }
-    return 0;
+    const int code = runner.Run();
+    if (options.stats) ReportStats(runner.stats(), io.out);
+    return code;
 }
 
 }  // namespace rw

@@ -16,9 +16,6 @@ struct RunStreams {
     bool interactive = false;
 };
 
-// Seconds since RunGame was entered (the launch, near enough).
-double SecondsSinceLaunch();
-
 // Exit codes: 0 done, 1 a command failed while running, 2 a bad command line or script.
 int RunGame(const std::vector<std::string>& args, RunStreams streams);
 

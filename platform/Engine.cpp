@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Host.h"
 #include "platform/Log.h"
 #include "platform/render/ParticleSim.h"
 #include "platform/services/GameServices.h"
@@ -37,7 +38,7 @@ void Engine::SetGameServices(std::unique_ptr<GameServicesClient> client) {
 }
 
 bool Engine::OpenUrl(const std::string& url) {
-    if (openUrl) return openUrl(url);
+    if (host_) return host_->OpenUrl(url);
     log::Info("no browser to open ", url);
     return false;
 }
@@ -68,7 +69,7 @@ float Engine::interpolationAlpha() const {
                                     : 0.0f;
 }
 
-void Engine::Frame(double realDelta) {
+void Engine::Frame(double realDelta, FrameStages* stages) {
     double dt = std::clamp(realDelta, 0.0, static_cast<double>(time_.maximumDeltaTime));
     ++time_.frameCount;
     time_.unscaledDeltaTime = static_cast<float>(realDelta);
@@ -92,10 +93,10 @@ void Engine::Frame(double realDelta) {
         time_.fixedTime += step;
         time_.time = time_.fixedTime;
         input_.BeginFixedStep();
+        if (stages) stages->BeforeFixedStep();
         interpolation_.BeforeFixedStep();
         scene_->FixedUpdate();
         triggers_->Step();
-        if (afterFixedStep) afterFixedStep();
         input_.EndFixedStep();
     }
     if (accumulator_ < 0) accumulator_ = 0;
@@ -113,11 +114,11 @@ void Engine::Frame(double realDelta) {
     StepParticles(*scene_, time_.time);
     scene_->FlushDestroyed();
     audio_.Update(dt);
-    if (render) render(interpolationAlpha());
+    if (stages) stages->Render(interpolationAlpha());
     ui_->BeginGui();
     scene_->OnGUI();
-    if (renderInterface) renderInterface();
-    if (present) present();
+    if (stages) stages->RenderInterface();
+    if (stages) stages->Present();
 
     if (pendingScene_ >= 0) {
         int n = pendingScene_;

@@ -1,5 +1,6 @@
 // The engine: one scene, its clocks, the random generator, the store, the sequences, and the frame
-// loop that drives them. Backends poll input before Frame() and draw through the frame hooks.
+// that drives them. The host loop (app/Host.h) polls the platform before each Frame() and draws
+// through the stages it hands to it.
 #pragma once
 
 #include <cstdint>
@@ -21,11 +22,25 @@
 
 namespace rw {
 
+class Host;
 class KeyValueStore;
 class RewardedVideoService;
 class GameServicesClient;
 
 using SceneBuilder = std::function<void(Scene&)>;
+
+// The parts of a frame that belong to the host loop, called by Engine::Frame in this order.
+class FrameStages {
+public:
+    virtual ~FrameStages() = default;
+    // Before each fixed step, once its input is complete: the one place where every input
+    // reaches the simulation, in order, with its step.
+    virtual void BeforeFixedStep() {}
+    virtual void Render(float alpha) {}
+    // After the behaviours' OnGUI: the interface over the drawn scene.
+    virtual void RenderInterface() {}
+    virtual void Present() {}
+};
 
 struct DisplaySettings {
     int vSyncCount = 1;
@@ -68,17 +83,14 @@ public:
     void LoadScene(int number) { pendingScene_ = number; }
     int activeScene() const { return activeScene_; }
 
-    // One frame of realDelta seconds (clamped to the time's maximumDeltaTime).
-    void Frame(double realDelta);
-    // What Frame leaves to others: each fixed step's contact checks, and drawing.
-    std::function<void()> afterFixedStep;
-    std::function<void(float alpha)> render;
-    // After the behaviours' OnGUI: the interface over the drawn scene.
-    std::function<void()> renderInterface;
-    std::function<void()> present;
-    // Opens an address in the browser, without a shell; false when it could not. Backends set
-    // it; without one the address is only logged.
-    std::function<bool(const std::string& url)> openUrl;
+    // One frame of realDelta seconds (clamped to the time's maximumDeltaTime); stages may be null
+    // (nothing drawn), as in tests that drive the engine alone.
+    void Frame(double realDelta, FrameStages* stages = nullptr);
+
+    // The platform the engine runs on, set by the host loop; null without one.
+    void SetHost(Host* host) { host_ = host; }
+    // Opens an address in the browser, without a shell; false when it could not. Without a host
+    // the address is only logged.
     bool OpenUrl(const std::string& url);
 
     // Fraction of a fixed step that the clock has moved past the last one, for interpolation.
@@ -88,6 +100,7 @@ public:
 
 private:
     KeyValueStore* prefs_;
+    Host* host_ = nullptr;
     Random random_;
     Time time_;
     SequenceScheduler sequences_;

@@ -52,6 +52,16 @@ struct UiEvent {
     std::string text;           // Kind::Text (typed) and Kind::Paste: UTF-8
 };
 
+// What happened since the last frame, as the next frame takes it whole: the frame's input
+// record. The platform and the script fill it between two frames; the host loop sees it complete
+// just before the engine's frame (where a replay records it, or hands a recorded one over).
+struct FrameInput {
+    std::array<bool, static_cast<size_t>(Key::Count)> keys{};
+    bool submit = false;
+    std::vector<std::string> buttons;
+    std::vector<UiEvent> events;  // oldest first
+};
+
 // Keys read in a fixed step are the keys that went down since the previous fixed step, so a press
 // is seen exactly once there even in frames that run no fixed step or several.
 class Input {
@@ -99,21 +109,25 @@ public:
     }
 
     // Feeding side.
-    void QueueKeyDown(Key key) { queued_[static_cast<size_t>(key)] = true; }
-    void QueueSubmit() { submitQueued_ = true; }
+    // The next frame's record so far.
+    const FrameInput& queued() const { return queued_; }
+    // Puts a whole record in the place of what was queued (a replay's frame).
+    void ReplaceQueued(const FrameInput& input) { queued_ = input; }
+    void QueueKeyDown(Key key) { queued_.keys[static_cast<size_t>(key)] = true; }
+    void QueueSubmit() { queued_.submit = true; }
     void QueuePointer(int id, PointerPhase phase, Vec2 pixels) {
         UiEvent e;
         e.kind = UiEvent::Kind::Pointer;
         e.pointer = {id, phase, pixels};
-        queuedEvents_.push_back(std::move(e));
+        queued_.events.push_back(std::move(e));
     }
     // Submit also counts as submitted() unless the interface takes it.
     void QueueUiKey(UiKey key) {
         UiEvent e;
         e.kind = UiEvent::Kind::Key;
         e.key = key;
-        queuedEvents_.push_back(std::move(e));
-        if (key == UiKey::Submit) submitQueued_ = true;
+        queued_.events.push_back(std::move(e));
+        if (key == UiKey::Submit) queued_.submit = true;
     }
     void QueueText(std::string utf8) { QueueTextEvent(UiEvent::Kind::Text, std::move(utf8)); }
     void QueuePaste(std::string utf8) { QueueTextEvent(UiEvent::Kind::Paste, std::move(utf8)); }
@@ -127,19 +141,20 @@ public:
         displayHeight_ = height;
     }
     void SetTextInputActive(bool on) { textInput_ = on; }
-    void QueueButtonDown(std::string name) { buttonsQueued_.push_back(std::move(name)); }
+    void QueueButtonDown(std::string name) { queued_.buttons.push_back(std::move(name)); }
     void SetAcceleration(Vec3 g) { acceleration_ = g; }
     void SetSliderValue(float v) { slider_ = v; }
     // Called at the start of each frame: queued keys become this frame's keys.
     void BeginFrame() {
-        down_ = queued_;
-        queued_.fill(false);
-        submitDown_ = submitQueued_;
-        submitQueued_ = false;
-        buttonsDown_.swap(buttonsQueued_);
-        buttonsQueued_.clear();
-        events_.swap(queuedEvents_);
-        queuedEvents_.clear();
+        down_ = queued_.keys;
+        queued_.keys.fill(false);
+        submitDown_ = queued_.submit;
+        queued_.submit = false;
+        // Swapped, not copied: both sides keep their capacity and a frame allocates nothing.
+        buttonsDown_.swap(queued_.buttons);
+        queued_.buttons.clear();
+        events_.swap(queued_.events);
+        queued_.events.clear();
         carried_ = fixedDown_;
         for (size_t k = 0; k < down_.size(); ++k) fixedDown_[k] = fixedDown_[k] || down_[k];
     }
@@ -156,7 +171,7 @@ private:
         UiEvent e;
         e.kind = kind;
         e.text = std::move(utf8);
-        queuedEvents_.push_back(std::move(e));
+        queued_.events.push_back(std::move(e));
     }
 
     std::array<bool, static_cast<size_t>(Key::Count)> down_{};
@@ -165,10 +180,10 @@ private:
     // keeps a press from an earlier frame that no fixed step has seen yet.
     std::array<bool, static_cast<size_t>(Key::Count)> carried_{};
     bool inFixedStep_ = false;
-    bool submitQueued_ = false, submitDown_ = false;
-    std::array<bool, static_cast<size_t>(Key::Count)> queued_{};
-    std::vector<std::string> buttonsDown_, buttonsQueued_;
-    std::vector<UiEvent> events_, queuedEvents_;
+    bool submitDown_ = false;
+    FrameInput queued_;
+    std::vector<std::string> buttonsDown_;
+    std::vector<UiEvent> events_;
     Vec2 mouse_;
     bool hasMouse_ = false;
     int displayWidth_ = 0, displayHeight_ = 0;

@@ -107,19 +107,22 @@ protected:
 
     // One more frame, drawn the way the window draws it, and what it showed.
     PixelImage Shoot() {
-        PixelImage shot;
-        engine->render = [&](float) {
-            renderer->Prepare(*engine);
-            renderer->Render();
-        };
-        engine->renderInterface = [&] {
-            engine->ui().SetScreenSize(width, height);
-            ui->Draw(engine->ui().BuildDrawList(scene()));
-            shot = renderer->ReadPixels();
-        };
-        engine->Frame(kFrame);
-        engine->render = nullptr;
-        engine->renderInterface = nullptr;
+        struct Drawing : FrameStages {
+            ScreensGolden& t;
+            PixelImage shot;
+            explicit Drawing(ScreensGolden& test) : t(test) {}
+            void Render(float) override {
+                t.renderer->Prepare(*t.engine);
+                t.renderer->Render();
+            }
+            void RenderInterface() override {
+                t.engine->ui().SetScreenSize(t.width, t.height);
+                t.ui->Draw(t.engine->ui().BuildDrawList(t.scene()));
+                shot = t.renderer->ReadPixels();
+            }
+        } drawing{*this};
+        engine->Frame(kFrame, &drawing);
+        PixelImage shot = std::move(drawing.shot);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         return shot;
     }

@@ -14,6 +14,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/backend/headless/HeadlessHost.h"
 #include "platform/render/Components.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/ui/Widgets.h"
@@ -513,18 +514,16 @@ TEST(HyperLinkTest, OnlyPlainWebAddressesReachTheBrowser) {
     };
     MemoryStore store;
     Engine engine{store};
-    std::vector<std::string> opened;
-    engine.openUrl = [&](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    };
     auto& link = engine.scene().CreateObject("Link").AddComponent<HyperLink>();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
-        opened.clear();
+        HeadlessHost host;
+        engine.SetHost(&host);
         log::Capture log(log::Level::Error);
         link.OpenChannel(c.url);
-        EXPECT_EQ(opened, c.opens ? std::vector<std::string>{c.url} : std::vector<std::string>{});
+        engine.SetHost(nullptr);
+        EXPECT_EQ(host.urlsAsked(),
+                  c.opens ? std::vector<std::string>{c.url} : std::vector<std::string>{});
         EXPECT_EQ(log.Contains(log::Level::Error, "refusing to open"), !c.opens);
         for (const auto& line : log.lines())
             EXPECT_EQ(line.text.find('\n'), std::string::npos) << "a line stays one line";

@@ -39,6 +39,10 @@ public:
     void Swap();
     // The drawable size in pixels (differs from the window size on high-DPI screens).
     void DrawableSize(int& w, int& h) const;
+    // Drawable pixels per window unit (2 on a high-DPI screen).
+    float PixelRatio() const;
+    // The window is minimised: the player cannot see it.
+    bool minimized() const;
     void ToggleFullscreen();
     // Waits so that frames start every 1/fps seconds; returns the seconds since the last call.
     double Pace(int fps);

@@ -145,6 +145,7 @@ EM_JS(int, rw_web_motion_request, (), {
     DeviceMotionEvent.requestPermission().then(
         function(state) { Module["_rw_web_motion_permission"](state === "granted" ? 1 : 0); },
         function() { Module["_rw_web_motion_permission"](0); });
+    // clang-format on
     return 1;
 });
 // clang-format on

@@ -39,6 +39,8 @@ public:
     void Poll();
     int width() const { return width_; }
     int height() const { return height_; }
+    // Drawable pixels per CSS pixel (the device's pixel ratio, capped).
+    float pixelRatio() const { return static_cast<float>(cssToPixels_); }
     bool hidden() const { return hidden_; }
     bool hasFloatTargets() const { return floatTargets_; }
 

@@ -1,0 +1,195 @@
+#include "app/Host.h"
+
+#include "content/Configuration.h"
+#include "content/Meshes.h"
+#include "content/Scenes.h"
+#include "platform/Log.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/gl/GlRenderer.h"
+#include "platform/render/gl/UiRenderer.h"
+#include "platform/services/GameServices.h"
+#include "platform/services/RewardedVideo.h"
+
+namespace rw {
+
+bool StartServices(Engine& engine, const LoopOptions& o, std::string& error) {
+    Config& config = engine.config();
+    if (!o.ads.empty()) config.Set(config_keys::kAdsProvider, o.ads);
+    if (!o.services.empty()) config.Set(config_keys::kServicesProvider, o.services);
+    std::string why;
+    auto ads = MakeRewardedVideoService(config.Get(config_keys::kAdsProvider), config, why);
+    if (!ads) {
+        if (!o.ads.empty()) {
+            error = "--ads: " + why;
+            return false;
+        }
+        log::Error("rewarded videos: ", why);
+    }
+    engine.SetAds(std::move(ads));
+    auto client = MakeGameServicesClient(config.Get(config_keys::kServicesProvider), config,
+                                         o.dataFolder, why);
+    if (!client) {
+        if (!o.services.empty()) {
+            error = "--services: " + why;
+            return false;
+        }
+        log::Error("game services: ", why);
+    }
+    engine.SetGameServices(std::move(client));
+    return true;
+}
+
+HostLoop::HostLoop(Host& host, Engine& engine)
+    : host_(host), engine_(engine), stats_(std::make_unique<LoopStats>()) {
+    engine_.SetHost(&host_);
+    host_.SetListener(this);
+}
+
+HostLoop::~HostLoop() {
+    // The device's thread stops pulling from the engine's mixer before either can go.
+    host_.CloseAudio();
+    host_.SetListener(nullptr);
+    engine_.SetHost(nullptr);
+    // The renderers' GL objects go while the host's context is still there.
+    if (interface_) interface_->Shutdown();
+    if (renderer_) renderer_->Shutdown();
+}
+
+bool HostLoop::Start(const LoopOptions& options, std::string& error) {
+    options_ = options;
+    if (host_.graphics() != Graphics::None) {
+        const GlFlavor flavor =
+            host_.graphics() == Graphics::Gl33 ? GlFlavor::Desktop : GlFlavor::Es;
+        meshes_ = std::make_unique<MeshLibrary>();
+        BuildMeshes(*meshes_);
+        renderer_ = std::make_unique<GlRenderer>(*meshes_);
+        if (!renderer_->Init(flavor, error)) {
+            renderer_.reset();
+            exitCode_ = 1;
+            return false;
+        }
+        interface_ = std::make_unique<UiRenderer>();
+        if (!interface_->Init(flavor, error)) {
+            interface_.reset();
+            exitCode_ = 1;
+            return false;
+        }
+        // What is drawn moves smoothly between the fixed steps; without a film the poses stay
+        // the simulation's own.
+        if (!options_.drawShotOnly) engine_.interpolation().SetEnabled(true);
+    }
+    std::string why;
+    if (!host_.OpenAudio(engine_.audio(), why)) log::Error(why);
+    RegisterScenes(engine_);
+    if (!engine_.HasScene(options_.scene)) {
+        error = "no scene number " + std::to_string(options_.scene);
+        exitCode_ = 2;
+        return false;
+    }
+    engine_.LoadSceneNow(options_.scene);
+    if (driver_ && !driver_->Start(options_, error)) return false;
+    if (options_.screenshot) {
+        shotFrame_ = options_.frames - 1;
+        if (!options_.frames && driver_) shotFrame_ += driver_->scriptedFrames();
+        if (shotFrame_ < 0 || !renderer_) {
+            error = renderer_ ? "--screenshot: the run has no frame to show"
+                              : "--screenshot: nothing is drawn here";
+            exitCode_ = 2;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HostLoop::Frame() {
+    if (finished_ || (options_.frames != 0 && frame_ >= options_.frames)) return false;
+    // The scene may ask for its own pace.
+    const int asked = engine_.display().targetFrameRate;
+    fps_ = asked > 0 ? asked : 60;
+    // The driver's commands come first: once they are over, no frame more is paced or run.
+    if (driver_ && !driver_->BetweenFrames()) return false;
+    double dt = host_.NextFrame(fps_);
+    if (frame_ == 0) dt = 1.0 / fps_;
+    if (!host_.Poll(engine_.input(), dt)) return false;
+    if (client_) client_->BeforeFrame();
+    if (driver_) driver_->BeforeEngineFrame(frame_);
+
+    if (client_) client_->AroundEngineFrame(true);
+    const double start = options_.stats ? host_.Now() : 0;
+    engine_.Frame(dt, this);
+    if (options_.stats) {
+        const double took = host_.Now() - start;
+        stats_->total.push_back(took);
+        stats_->work.push_back(took - stats_->renderGl - stats_->swap);
+    }
+    if (client_) client_->AroundEngineFrame(false);
+    ++frame_;
+    if (driver_ && !driver_->AfterEngineFrame()) return false;
+    if (engine_.quitRequested() && host_.Quit()) return false;
+    return true;
+}
+
+int HostLoop::Run() {
+    while (Frame()) {
+    }
+    Finish();
+    return exitCode();
+}
+
+void HostLoop::Finish() {
+    if (finished_) return;
+    finished_ = true;
+    if (driver_) driver_->Finish(frame_);
+    if (options_.screenshot && frame_ <= shotFrame_)
+        log::Error("no screenshot: the run ended before frame ", shotFrame_ + 1);
+}
+
+void HostLoop::Render(float) {
+    if (!renderer_ || !Drawn()) return;
+    int w = 0, h = 0;
+    host_.DrawableSize(w, h);
+    if (w != width_ || h != height_) {
+        renderer_->Resize(w, h);
+        width_ = w;
+        height_ = h;
+    }
+    renderer_->Prepare(engine_);
+    const double start = options_.stats ? host_.Now() : 0;
+    renderer_->Render();
+    if (options_.stats) stats_->renderGl = host_.Now() - start;
+}
+
+void HostLoop::RenderInterface() {
+    if (!interface_ || !Drawn()) return;
+    engine_.ui().SetScreenSize(width_, height_);
+    const double start = options_.stats ? host_.Now() : 0;
+    interface_->Draw(engine_.ui().BuildDrawList(engine_.scene()));
+    if (options_.stats) {
+        stats_->renderGl += host_.Now() - start;
+        stats_->drawCalls.push_back(renderer_->stats().drawCalls + interface_->stats().drawCalls);
+    }
+    if (options_.screenshot && frame_ == shotFrame_) {
+        shot_ = WritePng(*options_.screenshot, renderer_->ReadPixels());
+        if (!shot_) log::Error("cannot write the screenshot to ", *options_.screenshot);
+    }
+}
+
+void HostLoop::Present() {
+    const double start = options_.stats ? host_.Now() : 0;
+    host_.Present();
+    if (options_.stats) stats_->swap = host_.Now() - start;
+    if (stats_->firstFrame == 0 && renderer_)
+        stats_->firstFrame =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - options_.launched)
+                .count();
+}
+
+void HostLoop::OnVisibility(bool hidden) {
+    if (client_) client_->OnVisibility(hidden);
+}
+
+void HostLoop::OnGesture() {
+    if (client_) client_->OnGesture();
+}
+
+}  // namespace rw

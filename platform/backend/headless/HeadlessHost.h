@@ -1,0 +1,59 @@
+// The platform of tests, bots and the headless runner: no window and nothing drawn, a clock
+// that moves exactly 1/60 s a frame (so a run is the same on any machine, however loaded), a
+// null audio device (the mixer advances its own playback by each frame's time, so what would be
+// heard stays in step), and no browser (addresses asked for are kept for a test to read). Where
+// a picture is asked for, an offscreen GL context (SDL's offscreen driver: no display needed).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Host.h"
+
+namespace rw {
+
+class SdlWindow;
+
+class HeadlessHost : public Host {
+public:
+    static constexpr double kFrame = 1.0 / 60.0;
+
+    HeadlessHost();
+    ~HeadlessHost() override;
+
+    // Makes a GL 3.3 context drawing into width x height pixels that nobody sees; false with a
+    // message when the machine has no GL.
+    bool OpenOffscreen(int width, int height, std::string& error);
+
+    bool Poll(Input& input, double dt) override { return true; }
+    void SetListener(HostListener* listener) override {}
+    void DrawableSize(int& width, int& height) const override;
+    float PixelRatio() const override { return 1; }
+    Graphics graphics() const override { return offscreen_ ? Graphics::Gl33 : Graphics::None; }
+    void Present() override { ++presented_; }
+    // The fixed clock: frames so far times 1/60 s.
+    double Now() const override { return static_cast<double>(frames_) * kFrame; }
+    // Never waits: the next frame is due at once and is 1/60 s long whatever fps asks.
+    double NextFrame(int fps) override;
+    bool OpenAudio(Mixer& mixer, std::string& error) override;
+    void CloseAudio() override {}
+    std::unique_ptr<KeyValueStore> OpenStore(const std::string& folder,
+                                             std::string& refusal) override;
+    // Logs and keeps the address; there is no browser to open it in, so always false.
+    bool OpenUrl(const std::string& url) override;
+    bool hidden() const override { return false; }
+    bool Quit() override { return true; }
+
+    std::int64_t framesPresented() const { return presented_; }
+    const std::vector<std::string>& urlsAsked() const { return urls_; }
+
+private:
+    std::unique_ptr<SdlWindow> offscreen_;
+    std::int64_t frames_ = 0;
+    std::int64_t presented_ = 0;
+    std::vector<std::string> urls_;
+};
+
+}  // namespace rw
