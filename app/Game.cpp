@@ -126,7 +126,14 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
     std::vector<ScriptLine> lines;
     if (!interactive && !options.autopilot && !scriptName.empty()) {
         std::string text;
-        for (int number = 1; std::getline(*in, text); ++number) {
+        for (int number = 1;; ++number) {
+            const LineRead read = ReadScriptLine(*in, text);
+            if (read == LineRead::End) break;
+            if (read == LineRead::TooLong) {
+                io.err << "rollway: script line " << number << ": longer than "
+                       << kLongestScriptLine << " bytes\n";
+                return 2;
+            }
             auto command = ParseCommand(text, registry, error);
             if (!command) {
                 io.err << "rollway: script line " << number << ": " << error << "\n";

@@ -80,8 +80,14 @@ bool RunDriver::NextCommand(Command& command, int& number) {
     }
     if (!interactive_) return false;
     std::string text, error;
-    while (std::getline(*interactive_, text)) {
+    for (LineRead read; (read = ReadScriptLine(*interactive_, text)) != LineRead::End;) {
         number = ++interactiveLine_;
+        if (read == LineRead::TooLong) {
+            // The rest of an endless line is not a command either: typing stops here.
+            io_.err << "rollway: line " << number << ": longer than " << kLongestScriptLine
+                    << " bytes\n";
+            return false;
+        }
         auto parsed = ParseCommand(text, registry_, error);
         if (!parsed) {
             io_.err << "rollway: line " << number << ": " << error << "\n";

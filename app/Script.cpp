@@ -1,5 +1,6 @@
 #include "app/Script.h"
 
+#include <istream>
 #include <ostream>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,22 @@ bool Expect(const std::vector<std::string>& w, size_t count, const char* usage,
 }
 
 }  // namespace
+
+LineRead ReadScriptLine(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf* buffer = in.rdbuf();
+    if (!buffer || !in.good()) return LineRead::End;
+    for (;;) {
+        const int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return line.empty() ? LineRead::End : LineRead::Line;
+        }
+        if (c == '\n') return LineRead::Line;
+        if (line.size() >= kLongestScriptLine) return LineRead::TooLong;
+        line.push_back(static_cast<char>(c));
+    }
+}
 
 std::optional<Command> ParseCommand(const std::string& rawLine, const Registry& registry,
                                     std::string& error) {

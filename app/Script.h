@@ -82,6 +82,15 @@ struct ScriptLine {
 std::optional<Command> ParseCommand(const std::string& line, const Registry& registry,
                                     std::string& error);
 
+// The longest script line read: scripts are typed or written by hand, and an endless line (a
+// script of /dev/zero) must end in an error, not in memory running out.
+inline constexpr std::size_t kLongestScriptLine = 64 * 1024;
+
+enum class LineRead { Line, End, TooLong };
+// Reads the next line of a script into `line` (without its newline); TooLong when it runs past
+// kLongestScriptLine, which leaves the rest of the stream unread.
+LineRead ReadScriptLine(std::istream& in, std::string& line);
+
 // Frame length of the headless loop.
 inline constexpr double kHeadlessFrame = 1.0 / 60.0;
 

@@ -188,6 +188,8 @@ TEST_F(ScriptTest, BadCommandLinesSayWhatToDo) {
         {"--headless", "--script", "/nonexistent/script.txt"},
         {"--headless", "--config", "/dev/zero"},
         {"--headless", "--config", "/"},
+        // An endless line is an error, not a process that fills memory.
+        {"--headless", "--script", "/dev/zero"},
     };
     for (const auto& args : bad) {
         RunResult r = RunWith(args, "");
