@@ -19,6 +19,15 @@ class Mixer;
 // The graphics a backend's context speaks; None: there is nothing to draw into.
 enum class Graphics { None, Gl33, Gles3 };
 
+// What the tilt sensor has said so far. A browser may ask the player before it gives one, or
+// have none at all; a desktop's tilt (a pad's sensor, or emulated from keys) always reports.
+enum class TiltSensorState {
+    Silent,     // nothing usable yet (a browser without a sensor may send one empty event)
+    Reporting,  // a gravity vector came
+    Asking,     // the platform is asking the player for permission
+    Refused,    // the player or the platform said no
+};
+
 // Platform events that cannot wait for the next frame (a hidden page stops sending frames).
 // The backend calls these on the game thread, between two frames, never inside one.
 class HostListener {
@@ -63,6 +72,15 @@ public:
     virtual bool OpenAudio(Mixer& mixer, std::string& error) = 0;
     // Stops the device; once it returns, no thread touches the mixer again (it may go).
     virtual void CloseAudio() = 0;
+    // True once the device pulls from the mixer (a browser starts it at the first gesture).
+    virtual bool audioStarted() const = 0;
+
+    // The tilt sensor's state, and the Now() seconds when listening began or was allowed.
+    virtual TiltSensorState tiltSensor() const = 0;
+    virtual double tiltSensorSince() const = 0;
+    // Asks for the tilt sensor where the platform wants the player's permission; call it from
+    // HostListener::OnGesture. Elsewhere it changes nothing.
+    virtual void RequestTiltSensor() = 0;
 
     // The saved state: the folder's store on the desktop (empty folder: kept in memory only),
     // the page's own storage in a browser. A problem with the files is logged and the game starts

@@ -11,9 +11,8 @@
 #include "app/web/WebSession.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/Host.h"
 #include "platform/Json.h"
-#include "platform/backend/web/WebAudio.h"
-#include "platform/backend/web/WebCanvas.h"
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/ui/UiSystem.h"
 
@@ -62,15 +61,15 @@ std::string g_reply;
 long long g_frames = 0, g_allocatingFrames = 0;
 std::size_t g_allocationsBefore = 0, g_loopAllocations = 0;
 
-const char* MotionName(MotionState s) {
+const char* MotionName(TiltSensorState s) {
     switch (s) {
-        case MotionState::Silent:
+        case TiltSensorState::Silent:
             return "silent";
-        case MotionState::Reporting:
+        case TiltSensorState::Reporting:
             return "reporting";
-        case MotionState::Asking:
+        case TiltSensorState::Asking:
             return "asking";
-        case MotionState::Refused:
+        case TiltSensorState::Refused:
             return "refused";
     }
     return "?";
@@ -107,12 +106,14 @@ EMSCRIPTEN_KEEPALIVE const char* rw_test_snapshot() {
     JsonWriter web;
     web.BeginObject();
     web.Field("hdr", g_app->renderer.hdr());
-    web.Field("width", static_cast<std::int64_t>(g_app->canvas.width()));
-    web.Field("height", static_cast<std::int64_t>(g_app->canvas.height()));
-    web.Field("hidden", g_app->canvas.hidden());
-    web.Field("motion", MotionName(g_app->canvas.motion()));
+    int width = 0, height = 0;
+    g_app->host.DrawableSize(width, height);
+    web.Field("width", static_cast<std::int64_t>(width));
+    web.Field("height", static_cast<std::int64_t>(height));
+    web.Field("hidden", g_app->host.hidden());
+    web.Field("motion", MotionName(g_app->host.tiltSensor()));
     web.Field("fellBack", g_app->session.fellBack());
-    web.Field("audio", g_app->audio.started());
+    web.Field("audio", g_app->host.audioStarted());
     web.Field("framesRendered", static_cast<std::int64_t>(g_app->engine.audio().framesRendered()));
     web.Field("frames", static_cast<std::int64_t>(g_frames));
     web.Field("allocatingFrames", static_cast<std::int64_t>(g_allocatingFrames));

@@ -5,19 +5,17 @@
 namespace rw {
 
 class Engine;
+class Host;
 class Registry;
-class WebCanvas;
 class WebSession;
 class GlRenderer;
-class WebAudio;
 
 struct WebApp {
     Engine& engine;
     const Registry& registry;
-    WebCanvas& canvas;
+    Host& host;
     WebSession& session;
     GlRenderer& renderer;
-    WebAudio& audio;
 };
 
 void InstallTestHook(WebApp& app);

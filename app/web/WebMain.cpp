@@ -83,10 +83,9 @@ bool WebGame::Start(std::string& error) {
     if (!loop.Start(options, error)) return false;
     log::Info("web: sounds and materials made in ", static_cast<int>((host.Now() - start) * 1000),
               " ms, with the renderers and the splash scene");
-    session = std::make_unique<WebSession>(engine, registry, host.canvas(), *host.audio());
+    session = std::make_unique<WebSession>(engine, registry, host);
     loop.SetClient(this);
-    app = std::make_unique<WebApp>(
-        WebApp{engine, registry, host.canvas(), *session, *loop.renderer(), *host.audio()});
+    app = std::make_unique<WebApp>(WebApp{engine, registry, host, *session, *loop.renderer()});
     InstallTestHook(*app);
     return true;
 }

@@ -7,10 +7,9 @@
 
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/Host.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
-#include "platform/backend/web/WebAudio.h"
-#include "platform/backend/web/WebCanvas.h"
 #include "platform/store/KeyValueStore.h"
 #include "run/Top.h"
 #include "ui/CoreButtonHandler.h"
@@ -32,8 +31,8 @@ bool Shows(const GameObject* object) {
 }
 }  // namespace
 
-WebSession::WebSession(Engine& engine, const Registry& registry, WebCanvas& canvas, WebAudio& audio)
-    : engine_(engine), registry_(registry), canvas_(canvas), audio_(audio) {}
+WebSession::WebSession(Engine& engine, const Registry& registry, Host& host)
+    : engine_(engine), registry_(registry), host_(host) {}
 
 bool WebSession::TiltChosen() const {
     // A player who never chose steers by tilt: the ball takes a missing key as on.
@@ -64,31 +63,25 @@ void WebSession::Call(const char* operation) {
 }
 
 void WebSession::OnGesture() {
-    audio_.Start();
     if (asked_ || !TiltChosen() || !IntroOrMenuShows()) return;
     asked_ = true;
-    askedAt_ = WebCanvas::Now();
-    canvas_.RequestMotionPermission();
+    askedAt_ = host_.Now();
+    host_.RequestTiltSensor();
 }
 
 void WebSession::OnVisibility(bool hidden) {
-    if (!hidden) {
-        audio_.Resume();
-        return;
-    }
-    audio_.Suspend();
-    if (RunPausable()) Call("CoreButtonHandler.InGamePause");
+    if (hidden && RunPausable()) Call("CoreButtonHandler.InGamePause");
 }
 
 void WebSession::BeforeFrame() {
     if (asked_ && !fellBack_ && !pendingReason_) {
-        switch (canvas_.motion()) {
-            case MotionState::Refused:
+        switch (host_.tiltSensor()) {
+            case TiltSensorState::Refused:
                 pendingReason_ = "Tilt steering needs the motion sensor";
                 break;
-            case MotionState::Silent:
+            case TiltSensorState::Silent:
                 // Listening began at load (or at the permission); a sensor reports at once.
-                if (WebCanvas::Now() >= std::max(askedAt_, canvas_.motionSince() + kSensorWait))
+                if (host_.Now() >= std::max(askedAt_, host_.tiltSensorSince() + kSensorWait))
                     pendingReason_ = "No motion sensor answered";
                 break;
             default:

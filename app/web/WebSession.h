@@ -1,4 +1,4 @@
-// The page's rules for the game: the sound starts with the first touch; the motion sensor is
+// The page's rules for the game: the motion sensor is
 // asked for on the first tap of the intro or the menu, and when it is refused or stays silent the
 // game is switched to on-screen steering through its own operation, with a word to the player;
 // a run is paused through the game's own pause when the page is hidden.
@@ -7,16 +7,15 @@
 namespace rw {
 
 class Engine;
+class Host;
 class Registry;
-class WebAudio;
-class WebCanvas;
 
 class WebSession {
 public:
     // How long a sensor may stay silent, once asked, before on-screen steering takes over.
     static constexpr double kSensorWait = 3.0;
 
-    WebSession(Engine& engine, const Registry& registry, WebCanvas& canvas, WebAudio& audio);
+    WebSession(Engine& engine, const Registry& registry, Host& host);
 
     // Inside the handler of a tap, click or key press.
     void OnGesture();
@@ -37,8 +36,7 @@ private:
 
     Engine& engine_;
     const Registry& registry_;
-    WebCanvas& canvas_;
-    WebAudio& audio_;
+    Host& host_;
     bool asked_ = false;
     double askedAt_ = 0;
     bool fellBack_ = false;

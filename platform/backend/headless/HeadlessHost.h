@@ -39,6 +39,11 @@ public:
     double NextFrame(int fps) override;
     bool OpenAudio(Mixer& mixer, std::string& error) override;
     void CloseAudio() override {}
+    // The null device: the mixer keeps time by itself, nothing pulls.
+    bool audioStarted() const override { return false; }
+    TiltSensorState tiltSensor() const override { return TiltSensorState::Reporting; }
+    double tiltSensorSince() const override { return 0; }
+    void RequestTiltSensor() override {}
     std::unique_ptr<KeyValueStore> OpenStore(const std::string& folder,
                                              std::string& refusal) override;
     // Logs and keeps the address; there is no browser to open it in, so always false.

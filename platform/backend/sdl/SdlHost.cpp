@@ -49,11 +49,13 @@ double SdlHost::Now() const {
 bool SdlHost::OpenAudio(Mixer& mixer, std::string& error) {
     if (audio_) return true;
     audio_ = std::make_unique<SdlAudio>(mixer);
-    return audio_->Open(error);
+    audioStarted_ = audio_->Open(error);
+    return audioStarted_;
 }
 
 void SdlHost::CloseAudio() {
     audio_.reset();
+    audioStarted_ = false;
 }
 
 std::unique_ptr<KeyValueStore> SdlHost::OpenStore(const std::string& folder, std::string& refusal) {

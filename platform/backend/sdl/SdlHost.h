@@ -30,6 +30,10 @@ public:
     double NextFrame(int fps) override { return window_.Pace(fps); }
     bool OpenAudio(Mixer& mixer, std::string& error) override;
     void CloseAudio() override;
+    bool audioStarted() const override { return audioStarted_; }
+    TiltSensorState tiltSensor() const override { return TiltSensorState::Reporting; }
+    double tiltSensorSince() const override { return 0; }
+    void RequestTiltSensor() override {}
     std::unique_ptr<KeyValueStore> OpenStore(const std::string& folder,
                                              std::string& refusal) override;
     bool OpenUrl(const std::string& url) override;
@@ -39,6 +43,7 @@ public:
 private:
     SdlWindow window_;
     std::unique_ptr<SdlAudio> audio_;
+    bool audioStarted_ = false;
     HostListener* listener_ = nullptr;
     bool wasHidden_ = false;
 };

@@ -371,7 +371,7 @@ void WebCanvas::OnMotion(double x, double y, double z, bool valid) {
     const double k = sign / kStandardGravity;
     input_->SetAcceleration(
         {static_cast<float>(sx * k), static_cast<float>(sy * k), static_cast<float>(z * k)});
-    if (motion_ != MotionState::Refused) motion_ = MotionState::Reporting;
+    if (motion_ != TiltSensorState::Refused) motion_ = TiltSensorState::Reporting;
 }
 
 void WebCanvas::OnVisibility(bool hidden) {
@@ -381,14 +381,14 @@ void WebCanvas::OnVisibility(bool hidden) {
 }
 
 void WebCanvas::OnPermission(bool granted) {
-    if (motion_ == MotionState::Reporting) return;
-    motion_ = granted ? MotionState::Silent : MotionState::Refused;
+    if (motion_ == TiltSensorState::Reporting) return;
+    motion_ = granted ? TiltSensorState::Silent : TiltSensorState::Refused;
     motionSince_ = Now();
 }
 
 void WebCanvas::RequestMotionPermission() {
-    if (motion_ != MotionState::Silent) return;
-    if (rw_web_motion_request()) motion_ = MotionState::Asking;
+    if (motion_ != TiltSensorState::Silent) return;
+    if (rw_web_motion_request()) motion_ = TiltSensorState::Asking;
 }
 
 bool WebCanvas::OpenUrl(const std::string& url) {

@@ -9,19 +9,12 @@
 #include <functional>
 #include <string>
 
+#include "platform/Host.h"
 #include "platform/Math.h"
 
 namespace rw {
 
 class Input;
-
-// What the motion sensor has said so far.
-enum class MotionState {
-    Silent,     // nothing usable yet (a browser without a sensor may send one empty event)
-    Reporting,  // a gravity vector came
-    Asking,     // the browser is asking the player for permission
-    Refused,    // the player or the browser said no
-};
 
 class WebCanvas {
 public:
@@ -53,7 +46,7 @@ public:
     // Asks for the motion sensor where the browser wants the player's permission (iOS); call it
     // from onGesture. Elsewhere the sensor needs no asking and this changes nothing.
     void RequestMotionPermission();
-    MotionState motion() const { return motion_; }
+    TiltSensorState motion() const { return motion_; }
     // Seconds (the page's clock) when listening began, or when the permission was granted.
     double motionSince() const { return motionSince_; }
 
@@ -87,7 +80,7 @@ private:
     bool floatTargets_ = false;
     bool mouseDown_ = false;
     bool textInput_ = false;
-    MotionState motion_ = MotionState::Silent;
+    TiltSensorState motion_ = TiltSensorState::Silent;
     double motionSince_ = 0;
     // Whether the browser reports gravity itself rather than the reaction to it (iOS does);
     // decided by the first reading held the way a player holds a phone.

@@ -26,11 +26,19 @@ WebHost::~WebHost() = default;
 
 bool WebHost::Open(const char* selector, Input& input, std::string& error) {
     if (!canvas_.Open(selector, input, error)) return false;
+    // A gesture is where a browser lets a page start its sound; a hidden page makes none.
     canvas_.onGesture = [this] {
+        if (audio_) audio_->Start();
         if (listener_) listener_->OnGesture();
     };
     canvas_.onVisibility = [this](bool hidden) {
         restartClock_ = true;
+        if (audio_) {
+            if (hidden)
+                audio_->Suspend();
+            else
+                audio_->Resume();
+        }
         if (listener_) listener_->OnVisibility(hidden);
     };
     return true;
@@ -63,10 +71,14 @@ double WebHost::NextFrame(int fps) {
 }
 
 bool WebHost::OpenAudio(Mixer& mixer, std::string& error) {
-    // Browsers let a page make sound only after a gesture: the page's rules Start() it then;
-    // until then the mixer keeps time by itself.
+    // Browsers let a page make sound only after a gesture: the first one starts it; until then
+    // the mixer keeps time by itself.
     if (!audio_) audio_ = std::make_unique<WebAudio>(mixer);
     return true;
+}
+
+bool WebHost::audioStarted() const {
+    return audio_ && audio_->started();
 }
 
 void WebHost::CloseAudio() {

@@ -39,16 +39,15 @@ public:
     // The browser pulls between frames on the page's one thread, so nothing can pull once the
     // context is suspended.
     void CloseAudio() override;
+    bool audioStarted() const override;
+    TiltSensorState tiltSensor() const override { return canvas_.motion(); }
+    double tiltSensorSince() const override { return canvas_.motionSince(); }
+    void RequestTiltSensor() override { canvas_.RequestMotionPermission(); }
     std::unique_ptr<KeyValueStore> OpenStore(const std::string& folder,
                                              std::string& refusal) override;
     bool OpenUrl(const std::string& url) override { return WebCanvas::OpenUrl(url); }
     bool hidden() const override { return canvas_.hidden(); }
     bool Quit() override { return false; }
-
-    // The page's own rules (app/web) steer the motion sensor and the sound.
-    WebCanvas& canvas() { return canvas_; }
-    // Null before OpenAudio.
-    WebAudio* audio() { return audio_.get(); }
 
 private:
     WebCanvas canvas_;
