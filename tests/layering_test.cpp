@@ -59,5 +59,28 @@ TEST(Layering, EachFolderIncludesOnlyWhatItMay) {
     }
 }
 
+// The platform's backends are reached only through the contract: the two mains choose one, the
+// backends may build on each other, and nothing else (the host loop included) names one.
+TEST(Layering, OnlyTheMainsChooseABackend) {
+    const fs::path root = ROLLWAY_SOURCE_DIR;
+    const std::set<std::string> mains = {"app/Game.cpp", "app/web/WebMain.cpp"};
+    std::vector<std::string> strays;
+    for (const char* folder : {"app", "content", "platform", "run", "track", "pickups", "scoring",
+                               "ui", "shop", "ads", "effects", "devtools"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            const auto ext = entry.path().extension();
+            if (ext != ".cpp" && ext != ".h") continue;
+            const std::string file = entry.path().lexically_relative(root).generic_string();
+            if (mains.count(file) || file.rfind("platform/backend/", 0) == 0) continue;
+            std::ifstream in(entry.path());
+            std::string line;
+            while (std::getline(in, line))
+                if (line.rfind("#include \"platform/backend/", 0) == 0)
+                    strays.push_back(file + ": " + line);
+        }
+    }
+    EXPECT_TRUE(strays.empty()) << ::testing::PrintToString(strays);
+}
+
 }  // namespace
 }  // namespace rw
