@@ -174,6 +174,33 @@ TEST_F(RenderGolden, GlesDrawsLikeDesktopGl) {
     ExpectMatchesGolden(Draw(run.engine()), "run");
 }
 
+// The lower tiers, each from its own golden image; going back to high gives high's look again.
+TEST_F(RenderGolden, EachTierHasItsLook) {
+    struct Case {
+        QualityTier tier;
+        const char* suffix;
+    };
+    const Case cases[] = {
+        {QualityTier::Medium, "_medium"}, {QualityTier::Low, "_low"}, {QualityTier::High, ""}};
+    GameRun menu, run;
+    menu.top().InMenuScene();
+    menu.Frames(30);
+    run.top().StartGame();
+    run.Frames(240);
+    ASSERT_TRUE(run.FramesUntilCoinAhead(60 * 20));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QualityTierName(c.tier));
+        renderer->SetQuality(c.tier);
+        ExpectMatchesGolden(Draw(menu.engine()), std::string("menu") + c.suffix);
+        ExpectMatchesGolden(Draw(run.engine()), std::string("run") + c.suffix);
+        EXPECT_EQ(renderer->width(), kWidth);
+        EXPECT_TRUE(renderer->hdr());
+    }
+    renderer->SetQuality(QualityTier::Low);
+    EXPECT_EQ(renderer->sceneWidth(), kWidth * 3 / 4 + 1) << "3/4 of 270, rounded";
+    EXPECT_EQ(renderer->samples(), 0);
+}
+
 // ---- The view ---------------------------------------------------------------------------------
 
 // A plain scene: a camera, and a glowing box or quad to look at.

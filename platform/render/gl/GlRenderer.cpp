@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,7 +28,7 @@ namespace {
 
 static_assert(sizeof(Vertex) == 10 * sizeof(float), "vertices go to the GL as they are");
 
-constexpr int kBloomLevels = 5;
+constexpr int kMostBloomLevels = 5;
 constexpr int kInstanceFloats = 12;  // three rows of a world matrix
 constexpr int kParticleFloats = 12;  // position, size, colour, stretch, one spare
 
@@ -166,10 +167,14 @@ struct GlRenderer::Impl {
     int pendingWidth = 0, pendingHeight = 0;  // asked for before Init
     int samples = 0;
     bool hdr = true;
+    QualityTier tier = QualityTierFromEnvironment();
+    TierSetup setup = SetupOf(tier);
+    int sceneWidth = 0, sceneHeight = 0;  // the drawable's size times the tier's scale
+    bool canInvalidate = false;
     GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
     Target scene;
     GLuint sceneDepth = 0;
-    std::array<Target, kBloomLevels> bloom;
+    std::array<Target, kMostBloomLevels> bloom;
     GLuint target = 0;
 
     std::vector<GpuMesh> gpuMeshes;
@@ -249,7 +254,9 @@ struct GlRenderer::Impl {
         sceneDepth = msaaFbo = msaaColor = msaaDepth = 0;
     }
 
-    bool MakeTarget(Target& t, int w, int h, bool floating) {
+    enum class Format { Half, Packed, Bytes };
+
+    bool MakeTarget(Target& t, int w, int h, Format format) {
         t.width = std::max(1, w);
         t.height = std::max(1, h);
         glGenTextures(1, &t.texture);
@@ -258,51 +265,74 @@ struct GlRenderer::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        if (floating)
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, t.width, t.height, 0, GL_RGBA, GL_HALF_FLOAT,
-                         nullptr);
-        else
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA,
-                         GL_UNSIGNED_BYTE, nullptr);
+        switch (format) {
+            case Format::Half:
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, t.width, t.height, 0, GL_RGBA,
+                             GL_HALF_FLOAT, nullptr);
+                break;
+            case Format::Packed:
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_R11F_G11F_B10F, t.width, t.height, 0, GL_RGB,
+                             GL_HALF_FLOAT, nullptr);
+                break;
+            case Format::Bytes:
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA,
+                             GL_UNSIGNED_BYTE, nullptr);
+                break;
+        }
         glGenFramebuffers(1, &t.fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
         return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
 
-    bool MakeTargets(bool floating) {
+    static GLenum InternalFormat(Format format) {
+        switch (format) {
+            case Format::Half:
+                return GL_RGBA16F;
+            case Format::Packed:
+                return GL_R11F_G11F_B10F;
+            case Format::Bytes:
+                break;
+        }
+        return GL_RGBA8;
+    }
+
+    bool MakeTargets(Format format) {
         FreeTargets();
-        bool ok = MakeTarget(scene, width, height, floating);
+        bool ok = MakeTarget(scene, sceneWidth, sceneHeight, format);
         glGenRenderbuffers(1, &sceneDepth);
         glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, scene.width, scene.height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
         ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        int w = width, h = height;
-        for (Target& t : bloom) {
+        int w = std::max(1, sceneWidth / setup.bloomDivisor);
+        int h = std::max(1, sceneHeight / setup.bloomDivisor);
+        for (int k = 0; k < bloomLevels(); ++k) {
+            ok = ok && MakeTarget(bloom[static_cast<size_t>(k)], w, h, format);
             w = std::max(1, w / 2);
             h = std::max(1, h / 2);
-            ok = ok && MakeTarget(t, w, h, floating);
         }
         return ok;
     }
 
-    void MakeMultisample() {
+    int bloomLevels() const { return std::clamp(setup.bloomLevels, 1, kMostBloomLevels); }
+
+    void MakeMultisample(Format format) {
         GLint most = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &most);
-        samples = std::min(settings.msaaSamples, static_cast<int>(most));
+        samples = std::min({settings.msaaSamples, setup.msaaSamples, static_cast<int>(most)});
         if (samples < 2) {
             samples = 0;
             return;
         }
         glGenRenderbuffers(1, &msaaColor);
         glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, hdr ? GL_RGBA16F : GL_RGBA8,
-                                         width, height);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, InternalFormat(format),
+                                         sceneWidth, sceneHeight);
         glGenRenderbuffers(1, &msaaDepth);
         glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width,
-                                         height);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, sceneWidth,
+                                         sceneHeight);
         glGenFramebuffers(1, &msaaFbo);
         glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
@@ -317,22 +347,42 @@ struct GlRenderer::Impl {
         }
     }
 
-    void Resize(int w, int h) {
+    void Resize(int w, int h, bool remake = false) {
         if (!ready) {
             pendingWidth = w;
             pendingHeight = h;
             return;
         }
-        if (w <= 0 || h <= 0 || (w == width && h == height)) return;
+        if (w <= 0 || h <= 0 || (w == width && h == height && !remake)) return;
         width = w;
         height = h;
-        hdr = MakeTargets(true);
+        const float scale = std::clamp(setup.renderScale, 0.25f, 1.0f);
+        sceneWidth = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale)));
+        sceneHeight = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * scale)));
+        // The smallest float format that renders here; bytes when none does.
+        Format format = Format::Bytes;
+        for (Format f : {Format::Packed, Format::Half}) {
+            if (f == Format::Packed && !setup.packedFloat) continue;
+            if (MakeTargets(f)) {
+                format = f;
+                break;
+            }
+        }
+        hdr = format != Format::Bytes;
         if (!hdr) {
             log::Info("renderer: no float render target; glow is clipped at full brightness");
-            MakeTargets(false);
+            MakeTargets(Format::Bytes);
         }
-        MakeMultisample();
+        MakeMultisample(format);
         glBindFramebuffer(GL_FRAMEBUFFER, target);
+    }
+
+    // Lets a tiled GPU drop what the bound framebuffer holds instead of writing it back.
+    void Invalidate(GLenum which, std::initializer_list<GLenum> attachments) {
+        if (!canInvalidate) return;
+        glInvalidateFramebuffer(which, static_cast<GLsizei>(attachments.size()),
+                                attachments.begin());
+        ++stats.invalidations;
     }
 
     // ---- Look-ups ----
@@ -572,7 +622,7 @@ struct GlRenderer::Impl {
             return;
         }
         glBindFramebuffer(GL_FRAMEBUFFER, samples ? msaaFbo : scene.fbo);
-        glViewport(0, 0, width, height);
+        glViewport(0, 0, sceneWidth, sceneHeight);
         glClearColor(clearColor.r, clearColor.g, clearColor.b, 1);
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -650,8 +700,11 @@ struct GlRenderer::Impl {
         if (samples) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scene.fbo);
-            glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                              GL_NEAREST);
+            glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, sceneWidth, sceneHeight,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            Invalidate(GL_READ_FRAMEBUFFER, {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT});
+        } else {
+            Invalidate(GL_FRAMEBUFFER, {GL_DEPTH_ATTACHMENT});
         }
 
         glDisable(GL_DEPTH_TEST);
@@ -659,8 +712,10 @@ struct GlRenderer::Impl {
         glBindVertexArray(emptyVao);
         glActiveTexture(GL_TEXTURE0);
 
-        auto pass = [this](const Program& p, const Target& dst, const Target& src) {
+        // Passes that cover their whole target need nothing of what it held.
+        auto pass = [this](const Program& p, const Target& dst, const Target& src, bool covers) {
             glBindFramebuffer(GL_FRAMEBUFFER, dst.fbo);
+            if (covers) Invalidate(GL_FRAMEBUFFER, {GL_COLOR_ATTACHMENT0});
             glViewport(0, 0, dst.width, dst.height);
             glUseProgram(p.id);
             glBindTexture(GL_TEXTURE_2D, src.texture);
@@ -668,18 +723,21 @@ struct GlRenderer::Impl {
             glUniform2f(p["uTexel"], 1.0f / static_cast<float>(src.width),
                         1.0f / static_cast<float>(src.height));
         };
-        pass(brightProgram, bloom[0], scene);
+        const int levels = bloomLevels();
+        pass(brightProgram, bloom[0], scene, true);
         glUniform1f(brightProgram["uThreshold"], hdr ? settings.bloomThreshold : 0.7f);
         glUniform1f(brightProgram["uKnee"], settings.bloomKnee);
         Fullscreen();
-        for (int k = 1; k < kBloomLevels; ++k) {
-            pass(downProgram, bloom[static_cast<size_t>(k)], bloom[static_cast<size_t>(k - 1)]);
+        for (int k = 1; k < levels; ++k) {
+            pass(downProgram, bloom[static_cast<size_t>(k)], bloom[static_cast<size_t>(k - 1)],
+                 true);
             Fullscreen();
         }
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
-        for (int k = kBloomLevels - 2; k >= 0; --k) {
-            pass(upProgram, bloom[static_cast<size_t>(k)], bloom[static_cast<size_t>(k + 1)]);
+        for (int k = levels - 2; k >= 0; --k) {
+            pass(upProgram, bloom[static_cast<size_t>(k)], bloom[static_cast<size_t>(k + 1)],
+                 false);
             glUniform1f(upProgram["uScatter"], settings.bloomScatter);
             Fullscreen();
         }
@@ -724,6 +782,13 @@ bool GlRenderer::Init(GlFlavor flavor, std::string& error) {
         Shutdown();
         return false;
     }
+    // GLES 3.0 and WebGL2 have it; desktop GL from 4.3 or with the extension.
+#if defined(__EMSCRIPTEN__)
+    r.canInvalidate = true;
+#else
+    r.canInvalidate = !epoxy_is_desktop_gl() || epoxy_gl_version() >= 43 ||
+                      epoxy_has_gl_extension("GL_ARB_invalidate_subdata");
+#endif
     glGenVertexArrays(1, &r.emptyVao);
     glGenBuffers(1, &r.instanceVbo);
 
@@ -778,7 +843,7 @@ void GlRenderer::Shutdown() {
         if (*buffer) glDeleteBuffers(1, buffer);
     r.emptyVao = r.particleVao = r.instanceVbo = r.particleVbo = r.particleCornerVbo = 0;
     r.instanceCapacity = r.particleCapacity = 0;
-    r.width = r.height = 0;
+    r.width = r.height = r.sceneWidth = r.sceneHeight = 0;
     r.ready = false;
 }
 
@@ -788,6 +853,18 @@ bool GlRenderer::ready() const {
 
 void GlRenderer::Resize(int width, int height) {
     impl_->Resize(width, height);
+}
+
+void GlRenderer::SetQuality(QualityTier tier) {
+    Impl& r = *impl_;
+    if (tier == r.tier) return;
+    r.tier = tier;
+    r.setup = SetupOf(tier);
+    if (r.ready && r.width > 0 && r.height > 0) r.Resize(r.width, r.height, true);
+}
+
+QualityTier GlRenderer::quality() const {
+    return impl_->tier;
 }
 
 void GlRenderer::SetTargetFramebuffer(unsigned framebuffer) {
@@ -849,6 +926,14 @@ int GlRenderer::width() const {
 
 int GlRenderer::height() const {
     return impl_->height;
+}
+
+int GlRenderer::sceneWidth() const {
+    return impl_->sceneWidth;
+}
+
+int GlRenderer::sceneHeight() const {
+    return impl_->sceneHeight;
 }
 
 }  // namespace rw
