@@ -21,6 +21,7 @@
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/store/MemoryStore.h"
 #include "run/Top.h"
+#include "tests/support/GlCalls.h"
 #include "tests/support/GlTest.h"
 #include "track/Towards.h"
 
@@ -199,6 +200,35 @@ TEST_F(RenderGolden, EachTierHasItsLook) {
     renderer->SetQuality(QualityTier::Low);
     EXPECT_EQ(renderer->sceneWidth(), kWidth * 3 / 4 + 1) << "3/4 of 270, rounded";
     EXPECT_EQ(renderer->samples(), 0);
+}
+
+// A steady frame of a run, on every tier: no questions to the GL, no read-back, no vertex state
+// set, and the depth (and multisampled) contents dropped rather than kept.
+TEST_F(RenderGolden, SteadyFramesNeverStall) {
+    GameRun run;
+    run.top().StartGame();
+    run.Frames(240);
+    for (QualityTier tier : {QualityTier::High, QualityTier::Medium, QualityTier::Low}) {
+        SCOPED_TRACE(QualityTierName(tier));
+        renderer->SetQuality(tier);
+        for (int k = 0; k < 30; ++k) {  // the meshes in sight go to the GPU
+            renderer->Draw(run.engine());
+            run.Frames(1);
+        }
+        gl_test::GlCallCounts counts;
+        {
+            gl_test::GlCallCounter counter;
+            renderer->Draw(run.engine());
+            counts = counter.counts();
+        }
+        EXPECT_EQ(renderer->stats().meshUploads, 0);
+        EXPECT_EQ(counts.queries, 0);
+        EXPECT_EQ(counts.readBacks, 0);
+        EXPECT_EQ(counts.attributePointers, 0);
+        EXPECT_EQ(counts.draws, renderer->stats().drawCalls);
+        EXPECT_GE(counts.invalidations, 2) << "the depth, and the bloom levels drawn afresh";
+        EXPECT_EQ(counts.invalidations, renderer->stats().invalidations);
+    }
 }
 
 // ---- The view ---------------------------------------------------------------------------------

@@ -137,6 +137,14 @@ struct GlRenderer::Impl {
         int triangles = 0;
         Vec3 boundsCentre;
         float boundsRadius = 0;
+        std::unordered_map<std::string, int> slotOf;  // by material name
+    };
+    // A mesh-and-material pair's place in the instance buffer, kept from frame to frame with a
+    // vertex array pointing at it, so a steady frame sets no vertex state at all.
+    struct Slot {
+        GLuint vao = 0;
+        int mesh = 0;
+        int first = 0, capacity = 0;
     };
     struct Program {
         GLuint id = 0;
@@ -178,6 +186,8 @@ struct GlRenderer::Impl {
     GLuint target = 0;
 
     std::vector<GpuMesh> gpuMeshes;
+    std::vector<Slot> slots;
+    int slotInstances = 0;  // the instance buffer's length in instances, gaps included
     std::unordered_map<std::string, int> meshIndex;
     std::unordered_set<std::string> reportedMeshes, reportedMaterials;
     std::unordered_map<std::string, int> materialIndex;
@@ -192,6 +202,7 @@ struct GlRenderer::Impl {
     struct Batch {
         int mesh;
         int material;
+        int slot = 0;
         int first = 0;
         int count = 0;
     };
@@ -560,12 +571,8 @@ struct GlRenderer::Impl {
             if (rx != ry) return rx < ry;
             return a < b;
         });
-        int first = 0;
-        for (int k : order) {
-            batches[static_cast<size_t>(k)].first = first;
-            first += batches[static_cast<size_t>(k)].count;
-        }
-        instanceData.resize(items.size() * kInstanceFloats);
+        PlaceInSlots();
+        instanceData.resize(static_cast<size_t>(slotInstances) * kInstanceFloats);
         cursor.resize(batches.size());
         for (size_t k = 0; k < batches.size(); ++k) cursor[k] = batches[k].first;
         for (const Item& item : items) {
@@ -594,6 +601,73 @@ struct GlRenderer::Impl {
 
         Upload(instanceVbo, instanceCapacity, instanceData);
         Upload(particleVbo, particleCapacity, particleData);
+    }
+
+    // Each batch in its pair's slot; when a slot is new or too small for this frame, every slot
+    // is laid out afresh with room to grow and its vertex array pointed again.
+    void PlaceInSlots() {
+        bool relayout = false;
+        for (Batch& b : batches) {
+            GpuMesh& g = gpuMeshes[static_cast<size_t>(b.mesh)];
+            const std::string& name = materialSlots[static_cast<size_t>(b.material)]->name();
+            auto [it, fresh] = g.slotOf.try_emplace(name, static_cast<int>(slots.size()));
+            if (fresh) {
+                Slot slot;
+                slot.mesh = b.mesh;
+                slots.push_back(slot);
+            }
+            b.slot = it->second;
+            Slot& slot = slots[static_cast<size_t>(b.slot)];
+            if (b.count > slot.capacity) {
+                slot.capacity = std::max({b.count + b.count / 2, slot.capacity * 2, 8});
+                relayout = true;
+            }
+        }
+        if (relayout) {
+            int first = 0;
+            for (Slot& slot : slots) {
+                slot.first = first;
+                first += slot.capacity;
+            }
+            slotInstances = first;
+            for (Slot& slot : slots) PointSlot(slot);
+        }
+        for (Batch& b : batches) b.first = slots[static_cast<size_t>(b.slot)].first;
+    }
+
+    void PointSlot(Slot& slot) {
+        const GpuMesh& g = gpuMeshes[static_cast<size_t>(slot.mesh)];
+        if (!slot.vao) {
+            glGenVertexArrays(1, &slot.vao);
+            glBindVertexArray(slot.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+            const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(offsetof(Vertex, position)));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(offsetof(Vertex, normal)));
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(offsetof(Vertex, color)));
+            for (GLuint k = 3; k < 6; ++k) {
+                glEnableVertexAttribArray(k);
+                glVertexAttribDivisor(k, 1);
+            }
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        } else {
+            glBindVertexArray(slot.vao);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        for (GLuint row = 0; row < 3; ++row) {
+            const auto offset =
+                static_cast<std::size_t>(slot.first * kInstanceFloats + static_cast<int>(row) * 4) *
+                sizeof(float);
+            glVertexAttribPointer(3 + row, 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
+                                  reinterpret_cast<const void*>(offset));
+        }
+        glBindVertexArray(0);
     }
 
     static void Upload(GLuint buffer, GLsizeiptr& capacity, const std::vector<float>& data) {
@@ -661,16 +735,7 @@ struct GlRenderer::Impl {
             glUniform3f(mp["uEmission"], glow.r, glow.g, glow.b);
             glUniform1f(mp["uUnlit"], m.GetFloat("_Unlit", 0));
             glUniform1f(mp["uFog"], m.GetFloat("_Fog", 1));
-            glBindVertexArray(g.vao);
-            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-            for (GLuint row = 0; row < 3; ++row) {
-                const auto offset = static_cast<std::size_t>(b.first * kInstanceFloats +
-                                                             static_cast<int>(row) * 4) *
-                                    sizeof(float);
-                glVertexAttribPointer(3 + row, 4, GL_FLOAT, GL_FALSE,
-                                      kInstanceFloats * sizeof(float),
-                                      reinterpret_cast<const void*>(offset));
-            }
+            glBindVertexArray(slots[static_cast<size_t>(b.slot)].vao);
             glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, b.count);
             ++stats.drawCalls;
             ++stats.batches;
@@ -836,6 +901,10 @@ void GlRenderer::Shutdown() {
         glDeleteBuffers(1, &g.ibo);
     }
     r.gpuMeshes.clear();
+    for (const Impl::Slot& slot : r.slots)
+        if (slot.vao) glDeleteVertexArrays(1, &slot.vao);
+    r.slots.clear();
+    r.slotInstances = 0;
     r.meshIndex.clear();
     for (GLuint* vao : {&r.emptyVao, &r.particleVao})
         if (*vao) glDeleteVertexArrays(1, vao);

@@ -308,62 +308,6 @@ std::uint64_t Hash(std::string_view text, float px, float width, int style) {
     return h;
 }
 
-// The GL state the interface changes, as it was found.
-struct SavedState {
-    GLint viewport[4] = {};
-    GLint scissorBox[4] = {};
-    GLboolean scissor = GL_FALSE, blend = GL_FALSE, depth = GL_FALSE, cull = GL_FALSE;
-    GLint blendSrcRgb = 0, blendDstRgb = 0, blendSrcAlpha = 0, blendDstAlpha = 0;
-    GLint blendEqRgb = 0, blendEqAlpha = 0;
-    GLint program = 0, vao = 0, arrayBuffer = 0, activeTexture = 0, texture = 0, unpack = 4;
-
-    void Save() {
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
-        scissor = glIsEnabled(GL_SCISSOR_TEST);
-        blend = glIsEnabled(GL_BLEND);
-        depth = glIsEnabled(GL_DEPTH_TEST);
-        cull = glIsEnabled(GL_CULL_FACE);
-        glGetIntegerv(GL_BLEND_SRC_RGB, &blendSrcRgb);
-        glGetIntegerv(GL_BLEND_DST_RGB, &blendDstRgb);
-        glGetIntegerv(GL_BLEND_SRC_ALPHA, &blendSrcAlpha);
-        glGetIntegerv(GL_BLEND_DST_ALPHA, &blendDstAlpha);
-        glGetIntegerv(GL_BLEND_EQUATION_RGB, &blendEqRgb);
-        glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &blendEqAlpha);
-        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
-        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
-        glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
-        glActiveTexture(GL_TEXTURE0);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-        glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
-    }
-    static void Enable(GLenum cap, GLboolean on) {
-        if (on)
-            glEnable(cap);
-        else
-            glDisable(cap);
-    }
-    void Restore() const {
-        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
-        Enable(GL_SCISSOR_TEST, scissor);
-        Enable(GL_BLEND, blend);
-        Enable(GL_DEPTH_TEST, depth);
-        Enable(GL_CULL_FACE, cull);
-        glBlendFuncSeparate(static_cast<GLenum>(blendSrcRgb), static_cast<GLenum>(blendDstRgb),
-                            static_cast<GLenum>(blendSrcAlpha), static_cast<GLenum>(blendDstAlpha));
-        glBlendEquationSeparate(static_cast<GLenum>(blendEqRgb), static_cast<GLenum>(blendEqAlpha));
-        glUseProgram(static_cast<GLuint>(program));
-        glBindVertexArray(static_cast<GLuint>(vao));
-        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
-        glActiveTexture(static_cast<GLenum>(activeTexture));
-        glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
-    }
-};
-
 }  // namespace
 
 struct UiRenderer::Impl {
@@ -417,6 +361,7 @@ struct UiRenderer::Impl {
     GLuint program = 0, vao = 0, vbo = 0, texture = 0;
     GLint viewportUniform = -1, atlasTexelUniform = -1, atlasUniform = -1;
     GLsizeiptr vboCapacity = 0;
+    int pointedAt = -1;  // the instance the vertex array's attributes start at
     int textureSize = 0;
 
     // ---- Glyphs ----
@@ -874,7 +819,11 @@ struct UiRenderer::Impl {
         ++stats.atlasUploads;
     }
 
+    // The vertex array remembers where its attributes point: they are moved only for a run of
+    // commands that starts elsewhere in the stream.
     void PointAttributes(int first) {
+        if (first == pointedAt) return;
+        pointedAt = first;
         const auto stride = static_cast<GLsizei>(sizeof(Instance));
         const std::size_t base = static_cast<std::size_t>(first) * sizeof(Instance);
         auto at = [base](std::size_t offset) {
@@ -893,8 +842,7 @@ struct UiRenderer::Impl {
 
     void Render() {
         if (!ready || width <= 0 || height <= 0) return;
-        SavedState saved;
-        saved.Save();
+        glActiveTexture(GL_TEXTURE0);
         UploadAtlas();
         if (!instances.empty()) {
             const auto bytes = static_cast<GLsizeiptr>(instances.size() * sizeof(Instance));
@@ -918,18 +866,23 @@ struct UiRenderer::Impl {
             glUniform1i(atlasUniform, 0);
             glBindTexture(GL_TEXTURE_2D, texture);
             glBindVertexArray(vao);
+            // The scissor is switched only where a run of commands changes it; it starts off,
+            // as every frame leaves it.
+            bool scissorOn = false;
             for (const Batch& b : batches) {
                 if (b.scissor.on) {
-                    glEnable(GL_SCISSOR_TEST);
+                    if (!scissorOn) glEnable(GL_SCISSOR_TEST);
                     glScissor(b.scissor.x, b.scissor.y, b.scissor.w, b.scissor.h);
-                } else {
+                } else if (scissorOn) {
                     glDisable(GL_SCISSOR_TEST);
                 }
+                scissorOn = b.scissor.on;
                 PointAttributes(b.first);
                 glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, b.count);
             }
+            if (scissorOn) glDisable(GL_SCISSOR_TEST);
+            glDisable(GL_BLEND);
         }
-        saved.Restore();
     }
 
     bool Init(GlFlavor flavor, std::string& error) {
@@ -987,6 +940,7 @@ struct UiRenderer::Impl {
         program = vao = vbo = texture = 0;
         vboCapacity = 0;
         textureSize = 0;
+        pointedAt = -1;
         ready = false;
     }
 };
