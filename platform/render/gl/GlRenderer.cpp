@@ -165,7 +165,8 @@ struct GlRenderer::Impl {
     RenderSettings settings;
     FrameStats stats;
 
-    Program meshProgram, particleProgram, brightProgram, downProgram, upProgram, compositeProgram;
+    Program meshProgram, particleProgram, brightProgram, downProgram, upProgram, compositeProgram,
+        smoothCompositeProgram;
     GLuint emptyVao = 0;
     GLuint instanceVbo = 0;
     GLuint particleVao = 0, particleCornerVbo = 0, particleVbo = 0;
@@ -810,7 +811,7 @@ struct GlRenderer::Impl {
 
         glBindFramebuffer(GL_FRAMEBUFFER, target);
         glViewport(0, 0, width, height);
-        const Program& cp = compositeProgram;
+        const Program& cp = setup.smoothEdges ? smoothCompositeProgram : compositeProgram;
         glUseProgram(cp.id);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, scene.texture);
@@ -821,6 +822,8 @@ struct GlRenderer::Impl {
         glUniform1f(cp["uBloomStrength"], settings.bloomStrength);
         glUniform1f(cp["uExposure"], settings.exposure);
         glUniform1f(cp["uVignette"], settings.vignette);
+        glUniform2f(cp["uSceneTexel"], 1.0f / static_cast<float>(scene.width),
+                    1.0f / static_cast<float>(scene.height));
         Fullscreen();
         glActiveTexture(GL_TEXTURE0);
         glBindVertexArray(0);
@@ -841,7 +844,11 @@ bool GlRenderer::Init(GlFlavor flavor, std::string& error) {
         r.Build(r.brightProgram, shaders::kFullscreenVertex, shaders::kBrightFragment, error) &&
         r.Build(r.downProgram, shaders::kFullscreenVertex, shaders::kDownFragment, error) &&
         r.Build(r.upProgram, shaders::kFullscreenVertex, shaders::kUpFragment, error) &&
-        r.Build(r.compositeProgram, shaders::kFullscreenVertex, shaders::kCompositeFragment, error);
+        r.Build(r.compositeProgram, shaders::kFullscreenVertex, shaders::kCompositeFragment,
+                error) &&
+        r.Build(r.smoothCompositeProgram, shaders::kFullscreenVertex,
+                (std::string("#define SMOOTH_EDGES\n") + shaders::kCompositeFragment).c_str(),
+                error);
     if (!built) {
         r.ready = true;  // so Shutdown frees what was made
         Shutdown();
@@ -891,7 +898,7 @@ void GlRenderer::Shutdown() {
     if (!r.ready) return;
     r.FreeTargets();
     for (Impl::Program* p : {&r.meshProgram, &r.particleProgram, &r.brightProgram, &r.downProgram,
-                             &r.upProgram, &r.compositeProgram}) {
+                             &r.upProgram, &r.compositeProgram, &r.smoothCompositeProgram}) {
         if (p->id) glDeleteProgram(p->id);
         *p = {};
     }

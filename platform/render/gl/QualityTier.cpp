@@ -9,13 +9,13 @@ namespace rw {
 TierSetup SetupOf(QualityTier tier) {
     switch (tier) {
         case QualityTier::Medium:
-            return {2, true, 4, 4, 1.0f};
+            return {0, true, 4, 4, 1.0f, true};
         case QualityTier::Low:
-            return {0, true, 4, 3, 0.75f};
+            return {0, true, 4, 3, 0.75f, false};
         case QualityTier::High:
             break;
     }
-    return {4, false, 2, 5, 1.0f};
+    return {4, false, 2, 5, 1.0f, false};
 }
 
 std::optional<QualityTier> ParseQualityTier(std::string_view name) {

@@ -10,8 +10,10 @@ namespace rw {
 
 enum class QualityTier {
     High,    // 4x MSAA on a half-float target, bloom from half size over five levels
-    Medium,  // 2x MSAA on a packed float target, bloom from quarter size over four levels
-    Low,     // no MSAA, packed float target, bloom from quarter size over three levels, 3/4 scale
+    Medium,  // edges smoothed after the frame, packed float target, bloom from quarter size
+             // over four levels
+    Low,     // hard edges, packed float target, bloom from quarter size over three levels, drawn
+             // at 3/4 of the size
 };
 
 // What a tier asks of the renderer.
@@ -21,6 +23,7 @@ struct TierSetup {
     int bloomDivisor;  // the first bloom level's size: the frame's over this
     int bloomLevels;
     float renderScale;  // of the drawable, for the 3D frame only
+    bool smoothEdges;   // a post-process pass in the tone map instead of multisampling
 };
 
 TierSetup SetupOf(QualityTier tier);
