@@ -189,9 +189,17 @@ TEST_F(RenderGolden, EachTierHasItsLook) {
     run.top().StartGame();
     run.Frames(240);
     ASSERT_TRUE(run.FramesUntilCoinAhead(60 * 20));
+    std::int64_t bytesAbove = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(QualityTierName(c.tier));
         renderer->SetQuality(c.tier);
+        if (c.tier != QualityTier::High) {
+            EXPECT_GT(renderer->targetBytes(), 0);
+            if (bytesAbove) EXPECT_LT(renderer->targetBytes(), bytesAbove);
+            bytesAbove = renderer->targetBytes();
+        } else {
+            EXPECT_GT(renderer->targetBytes(), 6 * bytesAbove) << "multisampled half floats";
+        }
         ExpectMatchesGolden(Draw(menu.engine()), std::string("menu") + c.suffix);
         ExpectMatchesGolden(Draw(run.engine()), std::string("run") + c.suffix);
         EXPECT_EQ(renderer->width(), kWidth);

@@ -179,6 +179,7 @@ struct GlRenderer::Impl {
     QualityTier tier = QualityTierFromEnvironment();
     TierSetup setup = SetupOf(tier);
     int sceneWidth = 0, sceneHeight = 0;  // the drawable's size times the tier's scale
+    std::int64_t targetBytes = 0;
     bool canInvalidate = false;
     GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
     Target scene;
@@ -387,6 +388,18 @@ struct GlRenderer::Impl {
         }
         MakeMultisample(format);
         glBindFramebuffer(GL_FRAMEBUFFER, target);
+        CountTargetBytes(format);
+    }
+
+    void CountTargetBytes(Format format) {
+        const std::int64_t colour = format == Format::Half ? 8 : 4, depth = 4;
+        auto area = [](int w, int h) { return static_cast<std::int64_t>(w) * h; };
+        targetBytes = area(scene.width, scene.height) * (colour + depth);
+        if (samples) targetBytes += area(sceneWidth, sceneHeight) * samples * (colour + depth);
+        for (int k = 0; k < bloomLevels(); ++k) {
+            const Target& t = bloom[static_cast<size_t>(k)];
+            targetBytes += area(t.width, t.height) * colour;
+        }
     }
 
     // Lets a tiled GPU drop what the bound framebuffer holds instead of writing it back.
@@ -920,6 +933,7 @@ void GlRenderer::Shutdown() {
     r.emptyVao = r.particleVao = r.instanceVbo = r.particleVbo = r.particleCornerVbo = 0;
     r.instanceCapacity = r.particleCapacity = 0;
     r.width = r.height = r.sceneWidth = r.sceneHeight = 0;
+    r.targetBytes = 0;
     r.ready = false;
 }
 
@@ -1002,6 +1016,10 @@ int GlRenderer::width() const {
 
 int GlRenderer::height() const {
     return impl_->height;
+}
+
+std::int64_t GlRenderer::targetBytes() const {
+    return impl_->targetBytes;
 }
 
 int GlRenderer::sceneWidth() const {

@@ -90,6 +90,8 @@ public:
     int height() const;
     int sceneWidth() const;
     int sceneHeight() const;
+    // What the renderer's own targets take of the GPU's memory, from their sizes and formats.
+    std::int64_t targetBytes() const;
 
 private:
     struct Impl;
