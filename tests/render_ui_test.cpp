@@ -378,8 +378,9 @@ TEST_F(UiRenderBatching, SixtyShapesAndTwentyTextsTakeFewDraws) {
 
 using UiRenderState = UiFixture;
 
-// A steady frame asks the GL nothing and reads nothing back, whatever state it was given; it
-// hands back the state its header promises, and a screen of one run sets no vertex state.
+// A steady frame asks the GL nothing, reads nothing back and sets no vertex state, whatever
+// state it was given, with one run of commands or several; it hands back the state its header
+// promises.
 TEST_F(UiRenderState, AsksTheGlNothingAndHandsBackAKnownState) {
     ListBuilder clipped(kWidth, kHeight);
     for (int k = 0; k < 9; ++k) {
@@ -410,7 +411,7 @@ TEST_F(UiRenderState, AsksTheGlNothingAndHandsBackAKnownState) {
         EXPECT_EQ(counts.queries, 0);
         EXPECT_EQ(counts.readBacks, 0);
         EXPECT_EQ(counts.draws, runs);
-        if (runs == 1) EXPECT_EQ(counts.attributePointers, 0);
+        EXPECT_EQ(counts.attributePointers, 0);
 
         auto integer = [](GLenum name) {
             GLint v = 0;

@@ -358,10 +358,18 @@ struct UiRenderer::Impl {
 
     // ---- GL objects ----
     bool ready = false;
-    GLuint program = 0, vao = 0, vbo = 0, texture = 0;
+    GLuint program = 0, vbo = 0, texture = 0;
+    // Each run of commands (one draw) has its own place in the instance stream with a vertex
+    // array pointing there, kept from frame to frame, so a steady frame sets no vertex state.
+    struct Run {
+        GLuint vao = 0;
+        int base = 0, capacity = 0;
+    };
+    std::vector<Run> runs;
+    int streamLength = 0;            // instances, gaps between the runs' places included
+    std::vector<Instance> streamed;  // the instances at their runs' places
     GLint viewportUniform = -1, atlasTexelUniform = -1, atlasUniform = -1;
     GLsizeiptr vboCapacity = 0;
-    int pointedAt = -1;  // the instance the vertex array's attributes start at
     int textureSize = 0;
 
     // ---- Glyphs ----
@@ -819,11 +827,8 @@ struct UiRenderer::Impl {
         ++stats.atlasUploads;
     }
 
-    // The vertex array remembers where its attributes point: they are moved only for a run of
-    // commands that starts elsewhere in the stream.
-    void PointAttributes(int first) {
-        if (first == pointedAt) return;
-        pointedAt = first;
+    // The bound vertex array's attributes, from instance `first` of the bound buffer on.
+    static void PointAttributes(int first) {
         const auto stride = static_cast<GLsizei>(sizeof(Instance));
         const std::size_t base = static_cast<std::size_t>(first) * sizeof(Instance);
         auto at = [base](std::size_t offset) {
@@ -840,17 +845,69 @@ struct UiRenderer::Impl {
                               at(offsetof(Instance, glow)));
     }
 
+    // A place for each run; when one is new or too small, all are laid out afresh with room to
+    // grow and their vertex arrays pointed again.
+    void PlaceRuns() {
+        bool relayout = false;
+        for (size_t k = 0; k < batches.size(); ++k) {
+            if (k == runs.size()) {
+                Run run;
+                glGenVertexArrays(1, &run.vao);
+                glBindVertexArray(run.vao);
+                for (GLuint a = 0; a < 6; ++a) {
+                    glEnableVertexAttribArray(a);
+                    glVertexAttribDivisor(a, 1);
+                }
+                runs.push_back(run);
+                relayout = true;
+            }
+            Run& run = runs[k];
+            const int count = batches[k].count;
+            if (count > run.capacity) {
+                run.capacity = std::max({count + count / 2, run.capacity * 2, 64});
+                relayout = true;
+            }
+        }
+        if (!relayout) return;
+        int base = 0;
+        for (Run& run : runs) {
+            run.base = base;
+            base += run.capacity;
+        }
+        streamLength = base;
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        for (const Run& run : runs) {
+            glBindVertexArray(run.vao);
+            PointAttributes(run.base);
+        }
+    }
+
     void Render() {
         if (!ready || width <= 0 || height <= 0) return;
         glActiveTexture(GL_TEXTURE0);
         UploadAtlas();
         if (!instances.empty()) {
-            const auto bytes = static_cast<GLsizeiptr>(instances.size() * sizeof(Instance));
+            PlaceRuns();
+            // One run starts at the stream's start and needs no copy.
+            const Instance* data = instances.data();
+            std::size_t length = instances.size();
+            if (batches.size() > 1) {
+                streamed.resize(static_cast<std::size_t>(streamLength));
+                for (std::size_t k = 0; k < batches.size(); ++k) {
+                    const Batch& b = batches[k];
+                    std::copy_n(instances.begin() + b.first, b.count,
+                                streamed.begin() + runs[k].base);
+                }
+                const Run& last = runs[batches.size() - 1];
+                data = streamed.data();
+                length = static_cast<std::size_t>(last.base + batches.back().count);
+            }
+            const auto bytes = static_cast<GLsizeiptr>(length * sizeof(Instance));
             if (bytes > vboCapacity) vboCapacity = std::max(bytes, vboCapacity * 2);
             glBindBuffer(GL_ARRAY_BUFFER, vbo);
             // A fresh store every frame, so the driver never waits for last frame's draws.
             glBufferData(GL_ARRAY_BUFFER, vboCapacity, nullptr, GL_STREAM_DRAW);
-            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, instances.data());
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, data);
 
             glViewport(0, 0, width, height);
             glDisable(GL_DEPTH_TEST);
@@ -865,11 +922,11 @@ struct UiRenderer::Impl {
             glUniform2f(atlasTexelUniform, texel, texel);
             glUniform1i(atlasUniform, 0);
             glBindTexture(GL_TEXTURE_2D, texture);
-            glBindVertexArray(vao);
             // The scissor is switched only where a run of commands changes it; it starts off,
             // as every frame leaves it.
             bool scissorOn = false;
-            for (const Batch& b : batches) {
+            for (std::size_t k = 0; k < batches.size(); ++k) {
+                const Batch& b = batches[k];
                 if (b.scissor.on) {
                     if (!scissorOn) glEnable(GL_SCISSOR_TEST);
                     glScissor(b.scissor.x, b.scissor.y, b.scissor.w, b.scissor.h);
@@ -877,7 +934,7 @@ struct UiRenderer::Impl {
                     glDisable(GL_SCISSOR_TEST);
                 }
                 scissorOn = b.scissor.on;
-                PointAttributes(b.first);
+                glBindVertexArray(runs[k].vao);
                 glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, b.count);
             }
             if (scissorOn) glDisable(GL_SCISSOR_TEST);
@@ -900,17 +957,10 @@ struct UiRenderer::Impl {
         glActiveTexture(GL_TEXTURE0);
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &textureWas);
 
-        glGenVertexArrays(1, &vao);
-        glBindVertexArray(vao);
         glGenBuffers(1, &vbo);
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
         vboCapacity = static_cast<GLsizeiptr>(sizeof(Instance) * 256);
         glBufferData(GL_ARRAY_BUFFER, vboCapacity, nullptr, GL_STREAM_DRAW);
-        for (GLuint k = 0; k < 6; ++k) {
-            glEnableVertexAttribArray(k);
-            glVertexAttribDivisor(k, 1);
-        }
-        PointAttributes(0);
 
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
@@ -934,13 +984,14 @@ struct UiRenderer::Impl {
 
     void Shutdown() {
         if (program) glDeleteProgram(program);
-        if (vao) glDeleteVertexArrays(1, &vao);
+        for (const Run& run : runs) glDeleteVertexArrays(1, &run.vao);
+        runs.clear();
+        streamLength = 0;
         if (vbo) glDeleteBuffers(1, &vbo);
         if (texture) glDeleteTextures(1, &texture);
-        program = vao = vbo = texture = 0;
+        program = vbo = texture = 0;
         vboCapacity = 0;
         textureSize = 0;
-        pointedAt = -1;
         ready = false;
     }
 };
