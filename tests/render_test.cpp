@@ -162,7 +162,8 @@ TEST_F(RenderGolden, DeathExplosion) {
     ExpectMatchesGolden(image, "death");
 }
 
-// The web's GL: the same shaders behind the other version line give the same picture.
+// The web's GL: the same shaders behind the other version line give the same picture, on every
+// tier (the packed float format renders there too).
 TEST_F(RenderGolden, GlesDrawsLikeDesktopGl) {
     Open(GlFlavor::Es, GameMeshes());
     if (!renderer) return;
@@ -173,6 +174,11 @@ TEST_F(RenderGolden, GlesDrawsLikeDesktopGl) {
     run.Frames(240);
     ASSERT_TRUE(run.FramesUntilCoinAhead(60 * 20));
     ExpectMatchesGolden(Draw(run.engine()), "run");
+    for (QualityTier tier : {QualityTier::Medium, QualityTier::Low}) {
+        renderer->SetQuality(tier);
+        ExpectMatchesGolden(Draw(run.engine()), std::string("run_") + QualityTierName(tier));
+        EXPECT_TRUE(renderer->hdr());
+    }
 }
 
 // The lower tiers, each from its own golden image; going back to high gives high's look again.
