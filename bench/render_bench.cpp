@@ -107,6 +107,7 @@ void BM_RenderPrepare(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderPrepare)->Unit(benchmark::kMicrosecond);
 
+// The argument is the quality tier: 0 high, 1 medium, 2 low.
 void BM_RenderWholeFrame(benchmark::State& state) {
     log::SetLevel(log::Level::Error);
     std::string why;
@@ -115,6 +116,9 @@ void BM_RenderWholeFrame(benchmark::State& state) {
         state.SkipWithError(why.c_str());
         return;
     }
+    const auto tier = static_cast<QualityTier>(state.range(0));
+    rig->renderer().SetQuality(tier);
+    state.SetLabel(QualityTierName(tier));
     rig->renderer().Draw(rig->engine());
     for (auto _ : state) {
         rig->renderer().Draw(rig->engine());
@@ -122,7 +126,7 @@ void BM_RenderWholeFrame(benchmark::State& state) {
     }
     Report(state, rig->renderer().stats());
 }
-BENCHMARK(BM_RenderWholeFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderWholeFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace rw

@@ -21,6 +21,7 @@
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/store/MemoryStore.h"
 #include "run/Top.h"
+#include "tests/support/GlCalls.h"
 #include "tests/support/GlTest.h"
 #include "track/Towards.h"
 
@@ -161,7 +162,8 @@ TEST_F(RenderGolden, DeathExplosion) {
     ExpectMatchesGolden(image, "death");
 }
 
-// The web's GL: the same shaders behind the other version line give the same picture.
+// The web's GL: the same shaders behind the other version line give the same picture, on every
+// tier (the packed float format renders there too).
 TEST_F(RenderGolden, GlesDrawsLikeDesktopGl) {
     Open(GlFlavor::Es, GameMeshes());
     if (!renderer) return;
@@ -172,6 +174,75 @@ TEST_F(RenderGolden, GlesDrawsLikeDesktopGl) {
     run.Frames(240);
     ASSERT_TRUE(run.FramesUntilCoinAhead(60 * 20));
     ExpectMatchesGolden(Draw(run.engine()), "run");
+    for (QualityTier tier : {QualityTier::Medium, QualityTier::Low}) {
+        renderer->SetQuality(tier);
+        ExpectMatchesGolden(Draw(run.engine()), std::string("run_") + QualityTierName(tier));
+        EXPECT_TRUE(renderer->hdr());
+    }
+}
+
+// The lower tiers, each from its own golden image; going back to high gives high's look again.
+TEST_F(RenderGolden, EachTierHasItsLook) {
+    struct Case {
+        QualityTier tier;
+        const char* suffix;
+    };
+    const Case cases[] = {
+        {QualityTier::Medium, "_medium"}, {QualityTier::Low, "_low"}, {QualityTier::High, ""}};
+    GameRun menu, run;
+    menu.top().InMenuScene();
+    menu.Frames(30);
+    run.top().StartGame();
+    run.Frames(240);
+    ASSERT_TRUE(run.FramesUntilCoinAhead(60 * 20));
+    std::int64_t bytesAbove = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QualityTierName(c.tier));
+        renderer->SetQuality(c.tier);
+        if (c.tier != QualityTier::High) {
+            EXPECT_GT(renderer->targetBytes(), 0);
+            if (bytesAbove) EXPECT_LT(renderer->targetBytes(), bytesAbove);
+            bytesAbove = renderer->targetBytes();
+        } else {
+            EXPECT_GT(renderer->targetBytes(), 6 * bytesAbove) << "multisampled half floats";
+        }
+        ExpectMatchesGolden(Draw(menu.engine()), std::string("menu") + c.suffix);
+        ExpectMatchesGolden(Draw(run.engine()), std::string("run") + c.suffix);
+        EXPECT_EQ(renderer->width(), kWidth);
+        EXPECT_TRUE(renderer->hdr());
+    }
+    renderer->SetQuality(QualityTier::Low);
+    EXPECT_EQ(renderer->sceneWidth(), kWidth * 3 / 4 + 1) << "3/4 of 270, rounded";
+    EXPECT_EQ(renderer->samples(), 0);
+}
+
+// A steady frame of a run, on every tier: no questions to the GL, no read-back, no vertex state
+// set, and the depth (and multisampled) contents dropped rather than kept.
+TEST_F(RenderGolden, SteadyFramesNeverStall) {
+    GameRun run;
+    run.top().StartGame();
+    run.Frames(240);
+    for (QualityTier tier : {QualityTier::High, QualityTier::Medium, QualityTier::Low}) {
+        SCOPED_TRACE(QualityTierName(tier));
+        renderer->SetQuality(tier);
+        for (int k = 0; k < 30; ++k) {  // the meshes in sight go to the GPU
+            renderer->Draw(run.engine());
+            run.Frames(1);
+        }
+        gl_test::GlCallCounts counts;
+        {
+            gl_test::GlCallCounter counter;
+            renderer->Draw(run.engine());
+            counts = counter.counts();
+        }
+        EXPECT_EQ(renderer->stats().meshUploads, 0);
+        EXPECT_EQ(counts.queries, 0);
+        EXPECT_EQ(counts.readBacks, 0);
+        EXPECT_EQ(counts.attributePointers, 0);
+        EXPECT_EQ(counts.draws, renderer->stats().drawCalls);
+        EXPECT_GE(counts.invalidations, 2) << "the depth, and the bloom levels drawn afresh";
+        EXPECT_EQ(counts.invalidations, renderer->stats().invalidations);
+    }
 }
 
 // ---- The view ---------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // The interface renderer on a real GL (Mesa under SDL's offscreen driver): a golden image of a
 // screen of widgets over a painted background, the same picture from the ES flavour, bad input,
-// batching, the GL state it hands back, and a glyph atlas that runs full. Without a GL context the
-// tests are skipped with the reason.
+// batching, the GL state it hands back without asking for any, and a glyph atlas that runs full.
+// Without a GL context the tests are skipped with the reason.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,6 +14,7 @@
 #include "platform/render/gl/ImageFile.h"
 #include "platform/render/gl/UiRenderer.h"
 #include "platform/ui/DrawList.h"
+#include "tests/support/GlCalls.h"
 #include "tests/support/GlTest.h"
 
 namespace rw {
@@ -377,52 +378,60 @@ TEST_F(UiRenderBatching, SixtyShapesAndTwentyTextsTakeFewDraws) {
 
 using UiRenderState = UiFixture;
 
-// What the 3D renderer relies on is as it was after the interface has drawn.
-TEST_F(UiRenderState, HandsTheGlStateBack) {
-    GLuint vao = 0, texture = 0;
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
-    glGenTextures(1, &texture);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glActiveTexture(GL_TEXTURE1);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
-    glViewport(1, 2, 30, 40);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+// A steady frame asks the GL nothing, reads nothing back and sets no vertex state, whatever
+// state it was given, with one run of commands or several; it hands back the state its header
+// promises.
+TEST_F(UiRenderState, AsksTheGlNothingAndHandsBackAKnownState) {
+    ListBuilder clipped(kWidth, kHeight);
+    for (int k = 0; k < 9; ++k) {
+        if (k == 3) clipped.clip = {0, 300, 540, 300};
+        if (k == 6) clipped.clip = {};
+        Neon(clipped.Shape({static_cast<float>(k) * 60, static_cast<float>(k) * 100, 50, 50},
+                           kPanel, ImageShape::Rect),
+             kCyan, 2, 8);
+        clipped.Text({0, static_cast<float>(k) * 100, 540, 40}, "Row", 20, kWhite);
+    }
+    const DrawList plain = WidgetScreen();
+    for (const DrawList* list : {static_cast<const DrawList*>(&clipped.list), &plain}) {
+        target->PaintBackground();
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glViewport(1, 2, 30, 40);
+        glActiveTexture(GL_TEXTURE1);
+        ui->Draw(*list);  // the text's glyphs go into the atlas
+        gl_test::GlCallCounts counts;
+        {
+            gl_test::GlCallCounter counter;
+            ui->Draw(*list);
+            counts = counter.counts();
+        }
+        const int runs = ui->stats().drawCalls;
+        SCOPED_TRACE(std::to_string(runs) + " runs");
+        EXPECT_EQ(counts.queries, 0);
+        EXPECT_EQ(counts.readBacks, 0);
+        EXPECT_EQ(counts.draws, runs);
+        EXPECT_EQ(counts.attributePointers, 0);
 
-    target->PaintBackground();
-    glViewport(1, 2, 30, 40);
-    glDisable(GL_SCISSOR_TEST);
-    ui->Draw(WidgetScreen());
-
-    auto integer = [](GLenum name) {
-        GLint v = 0;
-        glGetIntegerv(name, &v);
-        return v;
-    };
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-    EXPECT_EQ(integer(GL_BLEND_SRC_RGB), GL_ONE);
-    EXPECT_EQ(integer(GL_BLEND_DST_RGB), GL_ONE);
-    EXPECT_EQ(integer(GL_CURRENT_PROGRAM), 0);
-    EXPECT_EQ(integer(GL_VERTEX_ARRAY_BINDING), static_cast<GLint>(vao));
-    EXPECT_EQ(integer(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
-    glActiveTexture(GL_TEXTURE0);
-    EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), static_cast<GLint>(texture));
-    EXPECT_EQ(integer(GL_UNPACK_ALIGNMENT), 4);
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[2], 30);
-    EXPECT_EQ(viewport[3], 40);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    glBindVertexArray(0);
-    glDeleteVertexArrays(1, &vao);
-    glDeleteTextures(1, &texture);
+        auto integer = [](GLenum name) {
+            GLint v = 0;
+            glGetIntegerv(name, &v);
+            return v;
+        };
+        EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+        EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+        EXPECT_FALSE(glIsEnabled(GL_BLEND));
+        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+        EXPECT_EQ(integer(GL_BLEND_EQUATION_RGB), GL_FUNC_ADD);
+        EXPECT_EQ(integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[0], 0);
+        EXPECT_EQ(viewport[1], 0);
+        EXPECT_EQ(viewport[2], kWidth);
+        EXPECT_EQ(viewport[3], kHeight);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
 }
 
 using UiRenderAtlas = UiFixture;

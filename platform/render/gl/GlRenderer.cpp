@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,7 +28,7 @@ namespace {
 
 static_assert(sizeof(Vertex) == 10 * sizeof(float), "vertices go to the GL as they are");
 
-constexpr int kBloomLevels = 5;
+constexpr int kMostBloomLevels = 5;
 constexpr int kInstanceFloats = 12;  // three rows of a world matrix
 constexpr int kParticleFloats = 12;  // position, size, colour, stretch, one spare
 
@@ -136,6 +137,14 @@ struct GlRenderer::Impl {
         int triangles = 0;
         Vec3 boundsCentre;
         float boundsRadius = 0;
+        std::unordered_map<std::string, int> slotOf;  // by material name
+    };
+    // A mesh-and-material pair's place in the instance buffer, kept from frame to frame with a
+    // vertex array pointing at it, so a steady frame sets no vertex state at all.
+    struct Slot {
+        GLuint vao = 0;
+        int mesh = 0;
+        int first = 0, capacity = 0;
     };
     struct Program {
         GLuint id = 0;
@@ -156,7 +165,8 @@ struct GlRenderer::Impl {
     RenderSettings settings;
     FrameStats stats;
 
-    Program meshProgram, particleProgram, brightProgram, downProgram, upProgram, compositeProgram;
+    Program meshProgram, particleProgram, brightProgram, downProgram, upProgram, compositeProgram,
+        smoothCompositeProgram;
     GLuint emptyVao = 0;
     GLuint instanceVbo = 0;
     GLuint particleVao = 0, particleCornerVbo = 0, particleVbo = 0;
@@ -166,13 +176,20 @@ struct GlRenderer::Impl {
     int pendingWidth = 0, pendingHeight = 0;  // asked for before Init
     int samples = 0;
     bool hdr = true;
+    QualityTier tier = QualityTierFromEnvironment();
+    TierSetup setup = SetupOf(tier);
+    int sceneWidth = 0, sceneHeight = 0;  // the drawable's size times the tier's scale
+    std::int64_t targetBytes = 0;
+    bool canInvalidate = false;
     GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
     Target scene;
     GLuint sceneDepth = 0;
-    std::array<Target, kBloomLevels> bloom;
+    std::array<Target, kMostBloomLevels> bloom;
     GLuint target = 0;
 
     std::vector<GpuMesh> gpuMeshes;
+    std::vector<Slot> slots;
+    int slotInstances = 0;  // the instance buffer's length in instances, gaps included
     std::unordered_map<std::string, int> meshIndex;
     std::unordered_set<std::string> reportedMeshes, reportedMaterials;
     std::unordered_map<std::string, int> materialIndex;
@@ -187,6 +204,7 @@ struct GlRenderer::Impl {
     struct Batch {
         int mesh;
         int material;
+        int slot = 0;
         int first = 0;
         int count = 0;
     };
@@ -249,7 +267,9 @@ struct GlRenderer::Impl {
         sceneDepth = msaaFbo = msaaColor = msaaDepth = 0;
     }
 
-    bool MakeTarget(Target& t, int w, int h, bool floating) {
+    enum class Format { Half, Packed, Bytes };
+
+    bool MakeTarget(Target& t, int w, int h, Format format) {
         t.width = std::max(1, w);
         t.height = std::max(1, h);
         glGenTextures(1, &t.texture);
@@ -258,51 +278,74 @@ struct GlRenderer::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        if (floating)
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, t.width, t.height, 0, GL_RGBA, GL_HALF_FLOAT,
-                         nullptr);
-        else
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA,
-                         GL_UNSIGNED_BYTE, nullptr);
+        switch (format) {
+            case Format::Half:
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, t.width, t.height, 0, GL_RGBA,
+                             GL_HALF_FLOAT, nullptr);
+                break;
+            case Format::Packed:
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_R11F_G11F_B10F, t.width, t.height, 0, GL_RGB,
+                             GL_HALF_FLOAT, nullptr);
+                break;
+            case Format::Bytes:
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA,
+                             GL_UNSIGNED_BYTE, nullptr);
+                break;
+        }
         glGenFramebuffers(1, &t.fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
         return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
 
-    bool MakeTargets(bool floating) {
+    static GLenum InternalFormat(Format format) {
+        switch (format) {
+            case Format::Half:
+                return GL_RGBA16F;
+            case Format::Packed:
+                return GL_R11F_G11F_B10F;
+            case Format::Bytes:
+                break;
+        }
+        return GL_RGBA8;
+    }
+
+    bool MakeTargets(Format format) {
         FreeTargets();
-        bool ok = MakeTarget(scene, width, height, floating);
+        bool ok = MakeTarget(scene, sceneWidth, sceneHeight, format);
         glGenRenderbuffers(1, &sceneDepth);
         glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, scene.width, scene.height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
         ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        int w = width, h = height;
-        for (Target& t : bloom) {
+        int w = std::max(1, sceneWidth / setup.bloomDivisor);
+        int h = std::max(1, sceneHeight / setup.bloomDivisor);
+        for (int k = 0; k < bloomLevels(); ++k) {
+            ok = ok && MakeTarget(bloom[static_cast<size_t>(k)], w, h, format);
             w = std::max(1, w / 2);
             h = std::max(1, h / 2);
-            ok = ok && MakeTarget(t, w, h, floating);
         }
         return ok;
     }
 
-    void MakeMultisample() {
+    int bloomLevels() const { return std::clamp(setup.bloomLevels, 1, kMostBloomLevels); }
+
+    void MakeMultisample(Format format) {
         GLint most = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &most);
-        samples = std::min(settings.msaaSamples, static_cast<int>(most));
+        samples = std::min({settings.msaaSamples, setup.msaaSamples, static_cast<int>(most)});
         if (samples < 2) {
             samples = 0;
             return;
         }
         glGenRenderbuffers(1, &msaaColor);
         glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, hdr ? GL_RGBA16F : GL_RGBA8,
-                                         width, height);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, InternalFormat(format),
+                                         sceneWidth, sceneHeight);
         glGenRenderbuffers(1, &msaaDepth);
         glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width,
-                                         height);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, sceneWidth,
+                                         sceneHeight);
         glGenFramebuffers(1, &msaaFbo);
         glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
@@ -317,22 +360,54 @@ struct GlRenderer::Impl {
         }
     }
 
-    void Resize(int w, int h) {
+    void Resize(int w, int h, bool remake = false) {
         if (!ready) {
             pendingWidth = w;
             pendingHeight = h;
             return;
         }
-        if (w <= 0 || h <= 0 || (w == width && h == height)) return;
+        if (w <= 0 || h <= 0 || (w == width && h == height && !remake)) return;
         width = w;
         height = h;
-        hdr = MakeTargets(true);
+        const float scale = std::clamp(setup.renderScale, 0.25f, 1.0f);
+        sceneWidth = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale)));
+        sceneHeight = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * scale)));
+        // The smallest float format that renders here; bytes when none does.
+        Format format = Format::Bytes;
+        for (Format f : {Format::Packed, Format::Half}) {
+            if (f == Format::Packed && !setup.packedFloat) continue;
+            if (MakeTargets(f)) {
+                format = f;
+                break;
+            }
+        }
+        hdr = format != Format::Bytes;
         if (!hdr) {
             log::Info("renderer: no float render target; glow is clipped at full brightness");
-            MakeTargets(false);
+            MakeTargets(Format::Bytes);
         }
-        MakeMultisample();
+        MakeMultisample(format);
         glBindFramebuffer(GL_FRAMEBUFFER, target);
+        CountTargetBytes(format);
+    }
+
+    void CountTargetBytes(Format format) {
+        const std::int64_t colour = format == Format::Half ? 8 : 4, depth = 4;
+        auto area = [](int w, int h) { return static_cast<std::int64_t>(w) * h; };
+        targetBytes = area(scene.width, scene.height) * (colour + depth);
+        if (samples) targetBytes += area(sceneWidth, sceneHeight) * samples * (colour + depth);
+        for (int k = 0; k < bloomLevels(); ++k) {
+            const Target& t = bloom[static_cast<size_t>(k)];
+            targetBytes += area(t.width, t.height) * colour;
+        }
+    }
+
+    // Lets a tiled GPU drop what the bound framebuffer holds instead of writing it back.
+    void Invalidate(GLenum which, std::initializer_list<GLenum> attachments) {
+        if (!canInvalidate) return;
+        glInvalidateFramebuffer(which, static_cast<GLsizei>(attachments.size()),
+                                attachments.begin());
+        ++stats.invalidations;
     }
 
     // ---- Look-ups ----
@@ -510,12 +585,8 @@ struct GlRenderer::Impl {
             if (rx != ry) return rx < ry;
             return a < b;
         });
-        int first = 0;
-        for (int k : order) {
-            batches[static_cast<size_t>(k)].first = first;
-            first += batches[static_cast<size_t>(k)].count;
-        }
-        instanceData.resize(items.size() * kInstanceFloats);
+        PlaceInSlots();
+        instanceData.resize(static_cast<size_t>(slotInstances) * kInstanceFloats);
         cursor.resize(batches.size());
         for (size_t k = 0; k < batches.size(); ++k) cursor[k] = batches[k].first;
         for (const Item& item : items) {
@@ -546,6 +617,73 @@ struct GlRenderer::Impl {
         Upload(particleVbo, particleCapacity, particleData);
     }
 
+    // Each batch in its pair's slot; when a slot is new or too small for this frame, every slot
+    // is laid out afresh with room to grow and its vertex array pointed again.
+    void PlaceInSlots() {
+        bool relayout = false;
+        for (Batch& b : batches) {
+            GpuMesh& g = gpuMeshes[static_cast<size_t>(b.mesh)];
+            const std::string& name = materialSlots[static_cast<size_t>(b.material)]->name();
+            auto [it, fresh] = g.slotOf.try_emplace(name, static_cast<int>(slots.size()));
+            if (fresh) {
+                Slot slot;
+                slot.mesh = b.mesh;
+                slots.push_back(slot);
+            }
+            b.slot = it->second;
+            Slot& slot = slots[static_cast<size_t>(b.slot)];
+            if (b.count > slot.capacity) {
+                slot.capacity = std::max({b.count + b.count / 2, slot.capacity * 2, 8});
+                relayout = true;
+            }
+        }
+        if (relayout) {
+            int first = 0;
+            for (Slot& slot : slots) {
+                slot.first = first;
+                first += slot.capacity;
+            }
+            slotInstances = first;
+            for (Slot& slot : slots) PointSlot(slot);
+        }
+        for (Batch& b : batches) b.first = slots[static_cast<size_t>(b.slot)].first;
+    }
+
+    void PointSlot(Slot& slot) {
+        const GpuMesh& g = gpuMeshes[static_cast<size_t>(slot.mesh)];
+        if (!slot.vao) {
+            glGenVertexArrays(1, &slot.vao);
+            glBindVertexArray(slot.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+            const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(offsetof(Vertex, position)));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(offsetof(Vertex, normal)));
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(offsetof(Vertex, color)));
+            for (GLuint k = 3; k < 6; ++k) {
+                glEnableVertexAttribArray(k);
+                glVertexAttribDivisor(k, 1);
+            }
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        } else {
+            glBindVertexArray(slot.vao);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        for (GLuint row = 0; row < 3; ++row) {
+            const auto offset =
+                static_cast<std::size_t>(slot.first * kInstanceFloats + static_cast<int>(row) * 4) *
+                sizeof(float);
+            glVertexAttribPointer(3 + row, 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
+                                  reinterpret_cast<const void*>(offset));
+        }
+        glBindVertexArray(0);
+    }
+
     static void Upload(GLuint buffer, GLsizeiptr& capacity, const std::vector<float>& data) {
         if (data.empty()) return;
         const auto bytes = static_cast<GLsizeiptr>(data.size() * sizeof(float));
@@ -572,7 +710,7 @@ struct GlRenderer::Impl {
             return;
         }
         glBindFramebuffer(GL_FRAMEBUFFER, samples ? msaaFbo : scene.fbo);
-        glViewport(0, 0, width, height);
+        glViewport(0, 0, sceneWidth, sceneHeight);
         glClearColor(clearColor.r, clearColor.g, clearColor.b, 1);
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -611,16 +749,7 @@ struct GlRenderer::Impl {
             glUniform3f(mp["uEmission"], glow.r, glow.g, glow.b);
             glUniform1f(mp["uUnlit"], m.GetFloat("_Unlit", 0));
             glUniform1f(mp["uFog"], m.GetFloat("_Fog", 1));
-            glBindVertexArray(g.vao);
-            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-            for (GLuint row = 0; row < 3; ++row) {
-                const auto offset = static_cast<std::size_t>(b.first * kInstanceFloats +
-                                                             static_cast<int>(row) * 4) *
-                                    sizeof(float);
-                glVertexAttribPointer(3 + row, 4, GL_FLOAT, GL_FALSE,
-                                      kInstanceFloats * sizeof(float),
-                                      reinterpret_cast<const void*>(offset));
-            }
+            glBindVertexArray(slots[static_cast<size_t>(b.slot)].vao);
             glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, b.count);
             ++stats.drawCalls;
             ++stats.batches;
@@ -650,8 +779,11 @@ struct GlRenderer::Impl {
         if (samples) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scene.fbo);
-            glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                              GL_NEAREST);
+            glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, sceneWidth, sceneHeight,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            Invalidate(GL_READ_FRAMEBUFFER, {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT});
+        } else {
+            Invalidate(GL_FRAMEBUFFER, {GL_DEPTH_ATTACHMENT});
         }
 
         glDisable(GL_DEPTH_TEST);
@@ -659,8 +791,10 @@ struct GlRenderer::Impl {
         glBindVertexArray(emptyVao);
         glActiveTexture(GL_TEXTURE0);
 
-        auto pass = [this](const Program& p, const Target& dst, const Target& src) {
+        // Passes that cover their whole target need nothing of what it held.
+        auto pass = [this](const Program& p, const Target& dst, const Target& src, bool covers) {
             glBindFramebuffer(GL_FRAMEBUFFER, dst.fbo);
+            if (covers) Invalidate(GL_FRAMEBUFFER, {GL_COLOR_ATTACHMENT0});
             glViewport(0, 0, dst.width, dst.height);
             glUseProgram(p.id);
             glBindTexture(GL_TEXTURE_2D, src.texture);
@@ -668,18 +802,21 @@ struct GlRenderer::Impl {
             glUniform2f(p["uTexel"], 1.0f / static_cast<float>(src.width),
                         1.0f / static_cast<float>(src.height));
         };
-        pass(brightProgram, bloom[0], scene);
+        const int levels = bloomLevels();
+        pass(brightProgram, bloom[0], scene, true);
         glUniform1f(brightProgram["uThreshold"], hdr ? settings.bloomThreshold : 0.7f);
         glUniform1f(brightProgram["uKnee"], settings.bloomKnee);
         Fullscreen();
-        for (int k = 1; k < kBloomLevels; ++k) {
-            pass(downProgram, bloom[static_cast<size_t>(k)], bloom[static_cast<size_t>(k - 1)]);
+        for (int k = 1; k < levels; ++k) {
+            pass(downProgram, bloom[static_cast<size_t>(k)], bloom[static_cast<size_t>(k - 1)],
+                 true);
             Fullscreen();
         }
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
-        for (int k = kBloomLevels - 2; k >= 0; --k) {
-            pass(upProgram, bloom[static_cast<size_t>(k)], bloom[static_cast<size_t>(k + 1)]);
+        for (int k = levels - 2; k >= 0; --k) {
+            pass(upProgram, bloom[static_cast<size_t>(k)], bloom[static_cast<size_t>(k + 1)],
+                 false);
             glUniform1f(upProgram["uScatter"], settings.bloomScatter);
             Fullscreen();
         }
@@ -687,7 +824,7 @@ struct GlRenderer::Impl {
 
         glBindFramebuffer(GL_FRAMEBUFFER, target);
         glViewport(0, 0, width, height);
-        const Program& cp = compositeProgram;
+        const Program& cp = setup.smoothEdges ? smoothCompositeProgram : compositeProgram;
         glUseProgram(cp.id);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, scene.texture);
@@ -698,6 +835,8 @@ struct GlRenderer::Impl {
         glUniform1f(cp["uBloomStrength"], settings.bloomStrength);
         glUniform1f(cp["uExposure"], settings.exposure);
         glUniform1f(cp["uVignette"], settings.vignette);
+        glUniform2f(cp["uSceneTexel"], 1.0f / static_cast<float>(scene.width),
+                    1.0f / static_cast<float>(scene.height));
         Fullscreen();
         glActiveTexture(GL_TEXTURE0);
         glBindVertexArray(0);
@@ -718,12 +857,23 @@ bool GlRenderer::Init(GlFlavor flavor, std::string& error) {
         r.Build(r.brightProgram, shaders::kFullscreenVertex, shaders::kBrightFragment, error) &&
         r.Build(r.downProgram, shaders::kFullscreenVertex, shaders::kDownFragment, error) &&
         r.Build(r.upProgram, shaders::kFullscreenVertex, shaders::kUpFragment, error) &&
-        r.Build(r.compositeProgram, shaders::kFullscreenVertex, shaders::kCompositeFragment, error);
+        r.Build(r.compositeProgram, shaders::kFullscreenVertex, shaders::kCompositeFragment,
+                error) &&
+        r.Build(r.smoothCompositeProgram, shaders::kFullscreenVertex,
+                (std::string("#define SMOOTH_EDGES\n") + shaders::kCompositeFragment).c_str(),
+                error);
     if (!built) {
         r.ready = true;  // so Shutdown frees what was made
         Shutdown();
         return false;
     }
+    // GLES 3.0 and WebGL2 have it; desktop GL from 4.3 or with the extension.
+#if defined(__EMSCRIPTEN__)
+    r.canInvalidate = true;
+#else
+    r.canInvalidate = !epoxy_is_desktop_gl() || epoxy_gl_version() >= 43 ||
+                      epoxy_has_gl_extension("GL_ARB_invalidate_subdata");
+#endif
     glGenVertexArrays(1, &r.emptyVao);
     glGenBuffers(1, &r.instanceVbo);
 
@@ -761,7 +911,7 @@ void GlRenderer::Shutdown() {
     if (!r.ready) return;
     r.FreeTargets();
     for (Impl::Program* p : {&r.meshProgram, &r.particleProgram, &r.brightProgram, &r.downProgram,
-                             &r.upProgram, &r.compositeProgram}) {
+                             &r.upProgram, &r.compositeProgram, &r.smoothCompositeProgram}) {
         if (p->id) glDeleteProgram(p->id);
         *p = {};
     }
@@ -771,6 +921,10 @@ void GlRenderer::Shutdown() {
         glDeleteBuffers(1, &g.ibo);
     }
     r.gpuMeshes.clear();
+    for (const Impl::Slot& slot : r.slots)
+        if (slot.vao) glDeleteVertexArrays(1, &slot.vao);
+    r.slots.clear();
+    r.slotInstances = 0;
     r.meshIndex.clear();
     for (GLuint* vao : {&r.emptyVao, &r.particleVao})
         if (*vao) glDeleteVertexArrays(1, vao);
@@ -778,7 +932,8 @@ void GlRenderer::Shutdown() {
         if (*buffer) glDeleteBuffers(1, buffer);
     r.emptyVao = r.particleVao = r.instanceVbo = r.particleVbo = r.particleCornerVbo = 0;
     r.instanceCapacity = r.particleCapacity = 0;
-    r.width = r.height = 0;
+    r.width = r.height = r.sceneWidth = r.sceneHeight = 0;
+    r.targetBytes = 0;
     r.ready = false;
 }
 
@@ -788,6 +943,18 @@ bool GlRenderer::ready() const {
 
 void GlRenderer::Resize(int width, int height) {
     impl_->Resize(width, height);
+}
+
+void GlRenderer::SetQuality(QualityTier tier) {
+    Impl& r = *impl_;
+    if (tier == r.tier) return;
+    r.tier = tier;
+    r.setup = SetupOf(tier);
+    if (r.ready && r.width > 0 && r.height > 0) r.Resize(r.width, r.height, true);
+}
+
+QualityTier GlRenderer::quality() const {
+    return impl_->tier;
 }
 
 void GlRenderer::SetTargetFramebuffer(unsigned framebuffer) {
@@ -849,6 +1016,18 @@ int GlRenderer::width() const {
 
 int GlRenderer::height() const {
     return impl_->height;
+}
+
+std::int64_t GlRenderer::targetBytes() const {
+    return impl_->targetBytes;
+}
+
+int GlRenderer::sceneWidth() const {
+    return impl_->sceneWidth;
+}
+
+int GlRenderer::sceneHeight() const {
+    return impl_->sceneHeight;
 }
 
 }  // namespace rw

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/render/gl/ImageFile.h"
+#include "platform/render/gl/QualityTier.h"
 
 namespace rw {
 
@@ -21,7 +22,7 @@ enum class GlFlavor {
 };
 
 struct RenderSettings {
-    int msaaSamples = 4;  // 0 or 1: none; clamped to what the GL offers
+    int msaaSamples = 4;  // the most any tier may use; 0 or 1: none; clamped to what the GL offers
     float exposure = 1.0f;
     // Light above the threshold blooms; the knee softens the start of it.
     float bloomThreshold = 1.0f;
@@ -38,7 +39,8 @@ struct FrameStats {
     int instances = 0;  // renderers drawn
     int culled = 0;     // renderers left out as outside the view
     int particles = 0;
-    int meshUploads = 0;  // meshes sent to the GPU this frame
+    int meshUploads = 0;    // meshes sent to the GPU this frame
+    int invalidations = 0;  // targets told their contents are no longer needed
     bool hasCamera = false;
 };
 
@@ -60,6 +62,10 @@ public:
 
     // The drawable size in pixels; call after Init and whenever the window changes size.
     void Resize(int width, int height);
+    // The tier to draw at (High until told otherwise, or ROLLWAY_QUALITY's); remakes the targets
+    // when it changes after Init.
+    void SetQuality(QualityTier tier);
+    QualityTier quality() const;
     // Where the finished frame goes: 0 (the default) is the window's back buffer.
     void SetTargetFramebuffer(unsigned framebuffer);
 
@@ -79,8 +85,13 @@ public:
     // Whether the float target was available (without it emission only glows below 1).
     bool hdr() const;
     int samples() const;
+    // The drawable's size, and the size the 3D frame is drawn at before it is scaled up to it.
     int width() const;
     int height() const;
+    int sceneWidth() const;
+    int sceneHeight() const;
+    // What the renderer's own targets take of the GPU's memory, from their sizes and formats.
+    std::int64_t targetBytes() const;
 
 private:
     struct Impl;

@@ -186,6 +186,10 @@ void main() {
 // Frame plus bloom, exposed and tone-mapped on its brightest channel so neon keeps its hue, with
 // very bright light running to white as a neon tube's core does; a vignette, then sRGB with a
 // touch of dither against banding in the dark sky.
+//
+// With SMOOTH_EDGES defined, edges in the frame are smoothed first instead of by multisampling:
+// where the four corners round a pixel differ in brightness, it is blended along the edge they
+// show (the well-known fast approximate anti-aliasing, in its small form).
 inline constexpr const char* kCompositeFragment = R"(
 in vec2 vUv;
 uniform sampler2D uScene;
@@ -193,12 +197,45 @@ uniform sampler2D uBloom;
 uniform float uBloomStrength;
 uniform float uExposure;
 uniform float uVignette;
+uniform vec2 uSceneTexel;
 layout(location = 0) out vec4 oColor;
 float ToneMap(float x) {
     return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
 }
+vec3 SceneAt(vec2 uv) {
+    return texture(uScene, uv).rgb;
+}
+#ifdef SMOOTH_EDGES
+// Brightness as the eye sees it, near enough, with glow above 4 counted as 4.
+float Luma(vec3 c) {
+    return sqrt(dot(min(c, vec3(4.0)), vec3(0.299, 0.587, 0.114)));
+}
+vec3 Smoothed(vec2 uv) {
+    vec2 t = uSceneTexel;
+    vec3 middle = SceneAt(uv);
+    float lM = Luma(middle);
+    float lNW = Luma(SceneAt(uv + t * vec2(-0.5, -0.5)));
+    float lNE = Luma(SceneAt(uv + t * vec2(0.5, -0.5)));
+    float lSW = Luma(SceneAt(uv + t * vec2(-0.5, 0.5)));
+    float lSE = Luma(SceneAt(uv + t * vec2(0.5, 0.5)));
+    float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
+    float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
+    if (lMax - lMin < max(0.04, lMax * 0.125)) return middle;
+    vec2 dir = vec2((lSW + lSE) - (lNW + lNE), (lNW + lSW) - (lNE + lSE));
+    float reduce = max((lNW + lNE + lSW + lSE) * (0.25 / 8.0), 1.0 / 128.0);
+    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-4.0), vec2(4.0)) * t;
+    vec3 near = 0.5 * (SceneAt(uv - dir * (1.0 / 6.0)) + SceneAt(uv + dir * (1.0 / 6.0)));
+    vec3 wide = near * 0.5 + 0.25 * (SceneAt(uv - dir * 0.5) + SceneAt(uv + dir * 0.5));
+    float lWide = Luma(wide);
+    return (lWide < lMin || lWide > lMax) ? near : wide;
+}
+#else
+vec3 Smoothed(vec2 uv) {
+    return SceneAt(uv);
+}
+#endif
 void main() {
-    vec3 c = texture(uScene, vUv).rgb + texture(uBloom, vUv).rgb * uBloomStrength;
+    vec3 c = Smoothed(vUv) + texture(uBloom, vUv).rgb * uBloomStrength;
     c = max(c * uExposure, vec3(0.0));
     float peak = max(c.r, max(c.g, c.b));
     vec3 hue = c / max(peak, 1e-5);

@@ -308,62 +308,6 @@ std::uint64_t Hash(std::string_view text, float px, float width, int style) {
     return h;
 }
 
-// The GL state the interface changes, as it was found.
-struct SavedState {
-    GLint viewport[4] = {};
-    GLint scissorBox[4] = {};
-    GLboolean scissor = GL_FALSE, blend = GL_FALSE, depth = GL_FALSE, cull = GL_FALSE;
-    GLint blendSrcRgb = 0, blendDstRgb = 0, blendSrcAlpha = 0, blendDstAlpha = 0;
-    GLint blendEqRgb = 0, blendEqAlpha = 0;
-    GLint program = 0, vao = 0, arrayBuffer = 0, activeTexture = 0, texture = 0, unpack = 4;
-
-    void Save() {
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
-        scissor = glIsEnabled(GL_SCISSOR_TEST);
-        blend = glIsEnabled(GL_BLEND);
-        depth = glIsEnabled(GL_DEPTH_TEST);
-        cull = glIsEnabled(GL_CULL_FACE);
-        glGetIntegerv(GL_BLEND_SRC_RGB, &blendSrcRgb);
-        glGetIntegerv(GL_BLEND_DST_RGB, &blendDstRgb);
-        glGetIntegerv(GL_BLEND_SRC_ALPHA, &blendSrcAlpha);
-        glGetIntegerv(GL_BLEND_DST_ALPHA, &blendDstAlpha);
-        glGetIntegerv(GL_BLEND_EQUATION_RGB, &blendEqRgb);
-        glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &blendEqAlpha);
-        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
-        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
-        glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
-        glActiveTexture(GL_TEXTURE0);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-        glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
-    }
-    static void Enable(GLenum cap, GLboolean on) {
-        if (on)
-            glEnable(cap);
-        else
-            glDisable(cap);
-    }
-    void Restore() const {
-        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
-        Enable(GL_SCISSOR_TEST, scissor);
-        Enable(GL_BLEND, blend);
-        Enable(GL_DEPTH_TEST, depth);
-        Enable(GL_CULL_FACE, cull);
-        glBlendFuncSeparate(static_cast<GLenum>(blendSrcRgb), static_cast<GLenum>(blendDstRgb),
-                            static_cast<GLenum>(blendSrcAlpha), static_cast<GLenum>(blendDstAlpha));
-        glBlendEquationSeparate(static_cast<GLenum>(blendEqRgb), static_cast<GLenum>(blendEqAlpha));
-        glUseProgram(static_cast<GLuint>(program));
-        glBindVertexArray(static_cast<GLuint>(vao));
-        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
-        glActiveTexture(static_cast<GLenum>(activeTexture));
-        glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
-    }
-};
-
 }  // namespace
 
 struct UiRenderer::Impl {
@@ -414,7 +358,16 @@ struct UiRenderer::Impl {
 
     // ---- GL objects ----
     bool ready = false;
-    GLuint program = 0, vao = 0, vbo = 0, texture = 0;
+    GLuint program = 0, vbo = 0, texture = 0;
+    // Each run of commands (one draw) has its own place in the instance stream with a vertex
+    // array pointing there, kept from frame to frame, so a steady frame sets no vertex state.
+    struct Run {
+        GLuint vao = 0;
+        int base = 0, capacity = 0;
+    };
+    std::vector<Run> runs;
+    int streamLength = 0;            // instances, gaps between the runs' places included
+    std::vector<Instance> streamed;  // the instances at their runs' places
     GLint viewportUniform = -1, atlasTexelUniform = -1, atlasUniform = -1;
     GLsizeiptr vboCapacity = 0;
     int textureSize = 0;
@@ -874,7 +827,8 @@ struct UiRenderer::Impl {
         ++stats.atlasUploads;
     }
 
-    void PointAttributes(int first) {
+    // The bound vertex array's attributes, from instance `first` of the bound buffer on.
+    static void PointAttributes(int first) {
         const auto stride = static_cast<GLsizei>(sizeof(Instance));
         const std::size_t base = static_cast<std::size_t>(first) * sizeof(Instance);
         auto at = [base](std::size_t offset) {
@@ -891,18 +845,69 @@ struct UiRenderer::Impl {
                               at(offsetof(Instance, glow)));
     }
 
+    // A place for each run; when one is new or too small, all are laid out afresh with room to
+    // grow and their vertex arrays pointed again.
+    void PlaceRuns() {
+        bool relayout = false;
+        for (size_t k = 0; k < batches.size(); ++k) {
+            if (k == runs.size()) {
+                Run run;
+                glGenVertexArrays(1, &run.vao);
+                glBindVertexArray(run.vao);
+                for (GLuint a = 0; a < 6; ++a) {
+                    glEnableVertexAttribArray(a);
+                    glVertexAttribDivisor(a, 1);
+                }
+                runs.push_back(run);
+                relayout = true;
+            }
+            Run& run = runs[k];
+            const int count = batches[k].count;
+            if (count > run.capacity) {
+                run.capacity = std::max({count + count / 2, run.capacity * 2, 64});
+                relayout = true;
+            }
+        }
+        if (!relayout) return;
+        int base = 0;
+        for (Run& run : runs) {
+            run.base = base;
+            base += run.capacity;
+        }
+        streamLength = base;
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        for (const Run& run : runs) {
+            glBindVertexArray(run.vao);
+            PointAttributes(run.base);
+        }
+    }
+
     void Render() {
         if (!ready || width <= 0 || height <= 0) return;
-        SavedState saved;
-        saved.Save();
+        glActiveTexture(GL_TEXTURE0);
         UploadAtlas();
         if (!instances.empty()) {
-            const auto bytes = static_cast<GLsizeiptr>(instances.size() * sizeof(Instance));
+            PlaceRuns();
+            // One run starts at the stream's start and needs no copy.
+            const Instance* data = instances.data();
+            std::size_t length = instances.size();
+            if (batches.size() > 1) {
+                streamed.resize(static_cast<std::size_t>(streamLength));
+                for (std::size_t k = 0; k < batches.size(); ++k) {
+                    const Batch& b = batches[k];
+                    std::copy_n(instances.begin() + b.first, b.count,
+                                streamed.begin() + runs[k].base);
+                }
+                const Run& last = runs[batches.size() - 1];
+                data = streamed.data();
+                length = static_cast<std::size_t>(last.base + batches.back().count);
+            }
+            const auto bytes = static_cast<GLsizeiptr>(length * sizeof(Instance));
             if (bytes > vboCapacity) vboCapacity = std::max(bytes, vboCapacity * 2);
             glBindBuffer(GL_ARRAY_BUFFER, vbo);
             // A fresh store every frame, so the driver never waits for last frame's draws.
             glBufferData(GL_ARRAY_BUFFER, vboCapacity, nullptr, GL_STREAM_DRAW);
-            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, instances.data());
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, data);
 
             glViewport(0, 0, width, height);
             glDisable(GL_DEPTH_TEST);
@@ -917,19 +922,24 @@ struct UiRenderer::Impl {
             glUniform2f(atlasTexelUniform, texel, texel);
             glUniform1i(atlasUniform, 0);
             glBindTexture(GL_TEXTURE_2D, texture);
-            glBindVertexArray(vao);
-            for (const Batch& b : batches) {
+            // The scissor is switched only where a run of commands changes it; it starts off,
+            // as every frame leaves it.
+            bool scissorOn = false;
+            for (std::size_t k = 0; k < batches.size(); ++k) {
+                const Batch& b = batches[k];
                 if (b.scissor.on) {
-                    glEnable(GL_SCISSOR_TEST);
+                    if (!scissorOn) glEnable(GL_SCISSOR_TEST);
                     glScissor(b.scissor.x, b.scissor.y, b.scissor.w, b.scissor.h);
-                } else {
+                } else if (scissorOn) {
                     glDisable(GL_SCISSOR_TEST);
                 }
-                PointAttributes(b.first);
+                scissorOn = b.scissor.on;
+                glBindVertexArray(runs[k].vao);
                 glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, b.count);
             }
+            if (scissorOn) glDisable(GL_SCISSOR_TEST);
+            glDisable(GL_BLEND);
         }
-        saved.Restore();
     }
 
     bool Init(GlFlavor flavor, std::string& error) {
@@ -947,17 +957,10 @@ struct UiRenderer::Impl {
         glActiveTexture(GL_TEXTURE0);
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &textureWas);
 
-        glGenVertexArrays(1, &vao);
-        glBindVertexArray(vao);
         glGenBuffers(1, &vbo);
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
         vboCapacity = static_cast<GLsizeiptr>(sizeof(Instance) * 256);
         glBufferData(GL_ARRAY_BUFFER, vboCapacity, nullptr, GL_STREAM_DRAW);
-        for (GLuint k = 0; k < 6; ++k) {
-            glEnableVertexAttribArray(k);
-            glVertexAttribDivisor(k, 1);
-        }
-        PointAttributes(0);
 
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
@@ -981,10 +984,12 @@ struct UiRenderer::Impl {
 
     void Shutdown() {
         if (program) glDeleteProgram(program);
-        if (vao) glDeleteVertexArrays(1, &vao);
+        for (const Run& run : runs) glDeleteVertexArrays(1, &run.vao);
+        runs.clear();
+        streamLength = 0;
         if (vbo) glDeleteBuffers(1, &vbo);
         if (texture) glDeleteTextures(1, &texture);
-        program = vao = vbo = texture = 0;
+        program = vbo = texture = 0;
         vboCapacity = 0;
         textureSize = 0;
         ready = false;

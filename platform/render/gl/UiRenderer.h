@@ -4,9 +4,13 @@
 // exact pixel size drawn. Shapes and glyphs share one instance stream, so a screen takes one draw
 // per run of commands with the same clip rectangle.
 //
-// GL state: the viewport, scissor, blending, depth test, face culling, program, vertex array,
-// array buffer, active texture unit, the texture on unit 0 and the unpack alignment are put back
-// as they were found. The depth and colour write masks are left alone (and assumed all on).
+// GL state: it asks the GL for nothing while drawing (in a browser each question is a round trip
+// that stalls the frame), so it sets what it draws with and hands back a known state rather than
+// the one it found: the viewport covering the interface, scissor test, blending, depth test and
+// face culling off, blend equation add, texture unit 0 active; its program, vertex array, array
+// buffer and atlas texture stay bound and the unpack alignment may be 1. It expects the scissor
+// test off, as it leaves it, and the depth and colour write masks all on. GlRenderer sets all it
+// needs of the rest itself.
 #pragma once
 
 #include <memory>

@@ -1,0 +1,38 @@
+// How much of the GPU the 3D frame may take. High is the full look; the lower tiers trade edge
+// smoothing, colour depth, bloom detail and resolution for frames a weak GPU or a software
+// rasteriser can keep up with. The interface is drawn at full resolution on every tier.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace rw {
+
+enum class QualityTier {
+    High,    // 4x MSAA on a half-float target, bloom from half size over five levels
+    Medium,  // edges smoothed after the frame, packed float target, bloom from quarter size
+             // over four levels
+    Low,     // hard edges, packed float target, bloom from quarter size over three levels, drawn
+             // at 3/4 of the size
+};
+
+// What a tier asks of the renderer.
+struct TierSetup {
+    int msaaSamples;   // 0: none
+    bool packedFloat;  // R11F_G11F_B10F rather than RGBA16F (either falls back to RGBA8)
+    int bloomDivisor;  // the first bloom level's size: the frame's over this
+    int bloomLevels;
+    float renderScale;  // of the drawable, for the 3D frame only
+    bool smoothEdges;   // a post-process pass in the tone map instead of multisampling
+};
+
+TierSetup SetupOf(QualityTier tier);
+
+// "high", "medium", "low"; nothing for anything else.
+std::optional<QualityTier> ParseQualityTier(std::string_view name);
+const char* QualityTierName(QualityTier tier);
+
+// ROLLWAY_QUALITY from the environment, else High (until the game picks one itself).
+QualityTier QualityTierFromEnvironment();
+
+}  // namespace rw
