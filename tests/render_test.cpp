@@ -201,7 +201,9 @@ TEST_F(RenderGolden, EachTierHasItsLook) {
         renderer->SetQuality(c.tier);
         if (c.tier != QualityTier::High) {
             EXPECT_GT(renderer->targetBytes(), 0);
-            if (bytesAbove) EXPECT_LT(renderer->targetBytes(), bytesAbove);
+            if (bytesAbove) {
+                EXPECT_LT(renderer->targetBytes(), bytesAbove);
+            }
             bytesAbove = renderer->targetBytes();
         } else {
             EXPECT_GT(renderer->targetBytes(), 6 * bytesAbove) << "multisampled half floats";
