@@ -659,7 +659,7 @@ struct GlRenderer::Impl {
         glBindVertexArray(emptyVao);
         glActiveTexture(GL_TEXTURE0);
 
-        auto pass = [this](const Program& p, const Target& dst, const Target& src) {
+        auto pass = [](const Program& p, const Target& dst, const Target& src) {
             glBindFramebuffer(GL_FRAMEBUFFER, dst.fbo);
             glViewport(0, 0, dst.width, dst.height);
             glUseProgram(p.id);
