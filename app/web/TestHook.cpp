@@ -151,25 +151,26 @@ EMSCRIPTEN_KEEPALIVE const char* rw_test_element(const char* name) {
 }  // extern "C"
 
 // window.rollwayTest, for the browser tests: the snapshot and where to tap an element.
+// clang-format off
 EM_JS(void, rw_test_expose, (), {
     window["rollwayTest"] = {
-        snapshot : function(){return JSON.parse(UTF8ToString(Module["_rw_test_snapshot"]())); },
+        snapshot: function() { return JSON.parse(UTF8ToString(Module["_rw_test_snapshot"]())); },
         element: function(name) {
-    var size = lengthBytesUTF8(name) + 1;
-    var p = _malloc(size);
-    stringToUTF8(name, p, size);
-    var r = JSON.parse(UTF8ToString(Module["_rw_test_element"](p)));
-    _free(p);
-    if (!r) return null;
-    // Drawable pixels to the page's CSS pixels.
-    var canvas = document.getElementById("canvas");
-    var k = canvas.clientWidth / canvas.width;
-    var box = canvas.getBoundingClientRect();
-    return {x : box.left + r.x * k, y : box.top + r.y * k};
+            var size = lengthBytesUTF8(name) + 1;
+            var p = _malloc(size);
+            stringToUTF8(name, p, size);
+            var r = JSON.parse(UTF8ToString(Module["_rw_test_element"](p)));
+            _free(p);
+            if (!r) return null;
+            // Drawable pixels to the page's CSS pixels.
+            var canvas = document.getElementById("canvas");
+            var k = canvas.clientWidth / canvas.width;
+            var box = canvas.getBoundingClientRect();
+            return {x: box.left + r.x * k, y: box.top + r.y * k};
         }
-}
-;
+    };
 });
+// clang-format on
 
 namespace rw {
 

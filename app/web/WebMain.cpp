@@ -23,28 +23,34 @@
 #include "platform/services/RewardedVideo.h"
 
 // The page's console: errors as errors (the browser tests fail on them), the rest as lines.
+// clang-format off
 EM_JS(void, rw_web_log, (int error, const char* text), {
     var line = UTF8ToString(text);
-    if (error)
-        console.error(line);
-    else
-        console.log(line);
+    if (error) console.error(line); else console.log(line);
 });
+// clang-format on
 
 // "?log=info" on the page's address shows the information lines too.
-EM_JS(int, rw_web_wants_info_log, (),
-      { return new URLSearchParams(location.search).get("log") == = "info" ? 1 : 0; });
+// clang-format off
+EM_JS(int, rw_web_wants_info_log, (), {
+    return new URLSearchParams(location.search).get("log") === "info" ? 1 : 0;
+});
+// clang-format on
 
 // Tells the page that the game drew its first frame, so it takes its loading bar away.
+// clang-format off
 EM_JS(void, rw_web_first_frame, (), {
-    if (typeof performance != = "undefined" && performance.mark)
+    if (typeof performance !== "undefined" && performance.mark)
         performance.mark("rollway-first-frame");
     if (Module["firstFrame"]) Module["firstFrame"]();
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, rw_web_fail, (const char* text), {
     if (Module["fail"]) Module["fail"](UTF8ToString(text));
 });
+// clang-format on
 
 namespace rw {
 

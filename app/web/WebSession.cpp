@@ -17,9 +17,11 @@
 #include "ui/PrefKeys.h"
 
 // A short line over the game, from the page (web/index.html).
+// clang-format off
 EM_JS(void, rw_web_notice, (const char* text), {
     if (Module["notice"]) Module["notice"](UTF8ToString(text));
 });
+// clang-format on
 
 namespace rw {
 

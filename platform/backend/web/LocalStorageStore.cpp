@@ -10,6 +10,7 @@
 
 // localStorage throws where the browser blocks storage (some private modes, disabled cookies),
 // so every use is guarded and reports failure instead.
+// clang-format off
 EM_JS(int, rw_ls_available, (), {
     try {
         var probe = "rollway.probe";
@@ -20,9 +21,11 @@ EM_JS(int, rw_ls_available, (), {
         return 0;
     }
 });
+// clang-format on
 
 // Every key that starts with the prefix, without it, each followed by a NUL and its value by
 // another; malloc'd, or 0 when there are none.
+// clang-format off
 EM_JS(char*, rw_ls_entries, (const char* prefix), {
     var p = UTF8ToString(prefix);
     var parts = [];
@@ -30,9 +33,9 @@ EM_JS(char*, rw_ls_entries, (const char* prefix), {
         var s = window.localStorage;
         for (var i = 0; i < s.length; ++i) {
             var k = s.key(i);
-            if (k == = null || k.lastIndexOf(p, 0) != = 0) continue;
+            if (k === null || k.lastIndexOf(p, 0) !== 0) continue;
             var v = s.getItem(k);
-            if (v == = null) continue;
+            if (v === null) continue;
             parts.push(k.substring(p.length), v);
         }
     } catch (e) {
@@ -46,7 +49,9 @@ EM_JS(char*, rw_ls_entries, (const char* prefix), {
     stringToUTF8(text, out, size);
     return out;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, rw_ls_set, (const char* key, const char* value), {
     try {
         window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
@@ -55,7 +60,9 @@ EM_JS(int, rw_ls_set, (const char* key, const char* value), {
         return 0;
     }
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, rw_ls_remove, (const char* key), {
     try {
         window.localStorage.removeItem(UTF8ToString(key));
@@ -64,6 +71,7 @@ EM_JS(int, rw_ls_remove, (const char* key), {
         return 0;
     }
 });
+// clang-format on
 
 namespace rw {
 

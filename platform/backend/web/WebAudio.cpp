@@ -21,6 +21,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const float* rw_web_audio_pull(int frames) {
 // cheap enough to run beside it; a worklet would need the samples posted across every block.
 // 2048 frames (43 ms) rides out a frame that takes long without the sound breaking up. When the
 // context cannot run at the mixer's rate, its frames are stretched linearly to the context's.
+// clang-format off
 EM_JS(int, rw_web_audio_start, (int rate), {
     var AudioContextClass = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextClass) return 0;
@@ -28,12 +29,12 @@ EM_JS(int, rw_web_audio_start, (int rate), {
     if (!a) {
         var context;
         try {
-            context = new AudioContextClass({sampleRate : rate, latencyHint : "interactive"});
+            context = new AudioContextClass({sampleRate: rate, latencyHint: "interactive"});
         } catch (e) {
             context = new AudioContextClass();
         }
         var node = context.createScriptProcessor(2048, 0, 2);
-        a = Module["rollwayAudio"] = {context : context, node : node};
+        a = Module["rollwayAudio"] = {context: context, node: node};
         node.onaudioprocess = function(event) {
             var out = event.outputBuffer;
             var left = out.getChannelData(0), right = out.getChannelData(1);
@@ -41,14 +42,10 @@ EM_JS(int, rw_web_audio_start, (int rate), {
             var step = rate / context.sampleRate;
             var need = Math.min(8192, Math.ceil(n * step) + 1);
             var p = Module["_rw_web_audio_pull"](need);
-            if (!p) {
-                left.fill(0);
-                right.fill(0);
-                return;
-            }
+            if (!p) { left.fill(0); right.fill(0); return; }
             var f = p >> 2;
             var heap = HEAPF32;
-            if (step == = 1) {
+            if (step === 1) {
                 for (var i = 0; i < n; ++i) {
                     left[i] = heap[f + 2 * i];
                     right[i] = heap[f + 2 * i + 1];
@@ -64,18 +61,18 @@ EM_JS(int, rw_web_audio_start, (int rate), {
         };
         node.connect(context.destination);
     }
-    if (a.context.state != = "running") a.context.resume();
+    if (a.context.state !== "running") a.context.resume();
     return 1;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, rw_web_audio_suspend, (int on), {
     var a = Module["rollwayAudio"];
     if (!a) return;
-    if (on)
-        a.context.suspend();
-    else
-        a.context.resume();
+    if (on) a.context.suspend(); else a.context.resume();
 });
+// clang-format on
 
 namespace rw {
 

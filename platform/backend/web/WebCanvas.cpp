@@ -137,24 +137,29 @@ EMSCRIPTEN_KEEPALIVE void rw_web_motion_permission(int granted) {
 
 // Where the browser wants the player's leave for the motion sensor, asks (from a gesture) and
 // answers through rw_web_motion_permission; 0 when there is nothing to ask.
+// clang-format off
 EM_JS(int, rw_web_motion_request, (), {
-    if (typeof DeviceMotionEvent == = "undefined" ||
-                                      typeof DeviceMotionEvent.requestPermission != = "function")
+    if (typeof DeviceMotionEvent === "undefined" ||
+        typeof DeviceMotionEvent.requestPermission !== "function")
         return 0;
     DeviceMotionEvent.requestPermission().then(
-        function(state) { Module["_rw_web_motion_permission"](state == = "granted" ? 1 : 0); },
+        function(state) { Module["_rw_web_motion_permission"](state === "granted" ? 1 : 0); },
         function() { Module["_rw_web_motion_permission"](0); });
     return 1;
 });
+// clang-format on
 
 // The screen's rotation from the device's natural orientation, in degrees counter-clockwise.
+// clang-format off
 EM_JS(double, rw_web_screen_angle, (), {
-    if (typeof screen != = "undefined" && screen.orientation&& typeof screen.orientation.angle ==
-        = "number")
+    if (typeof screen !== "undefined" && screen.orientation &&
+        typeof screen.orientation.angle === "number")
         return screen.orientation.angle;
-    return typeof window.orientation == = "number" ? window.orientation : 0;
+    return typeof window.orientation === "number" ? window.orientation : 0;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, rw_web_open_url, (const char* url), {
     try {
         var w = window.open(UTF8ToString(url), "_blank");
@@ -165,8 +170,11 @@ EM_JS(int, rw_web_open_url, (const char* url), {
         return 0;
     }
 });
+// clang-format on
 
+// clang-format off
 EM_JS(double, rw_web_now, (), { return performance.now() / 1000; });
+// clang-format on
 
 namespace rw {
 
