@@ -8,7 +8,6 @@ Usage: clickthrough.py BINARY [SCREENSHOT_DIR]   (run it under xvfb-run; see cli
 """
 import sys
 import tempfile
-import time
 
 from window_game import WindowGame, expect, run, shown
 
@@ -20,55 +19,55 @@ def play():
     with tempfile.TemporaryDirectory() as data:
         game = WindowGame(binary, data, ["--seed", "5"], shots)
         try:
-            # The splash fades for 2.5 s (the window's first 4 s), then the game scene opens on the
-            # intro of a new player.
-            snap = game.snapshot()
-            expect(snap["scene"] == 1, "the splash did not load the game scene")
+            # The splash fades for 2.5 s, then the game scene opens on the intro of a new player.
+            snap = game.wait_for(lambda s: s["scene"] == 1 and "NextButton" in s["buttons"],
+                                 "the splash did not open the intro", 60)
             expect(shown(snap) == {"Intro"}, "a new player should see the intro only, saw %s" % shown(snap))
             game.screenshot("intro")
 
-            game.click((540, 1400))            # NEXT
-            game.click((540 + 235, 900))       # ON-SCREEN steering
-            game.click((540, 1460), pause=1)   # LET'S ROLL
-            snap = game.snapshot()
+            game.press("NextButton", (540, 1400))
+            game.press("ButtonsCard", (540 + 235, 900))  # ON-SCREEN steering
+            game.wait_for(lambda s: s["prefs"].get("GyroEnabled") == 0,
+                          "the on-screen choice was not stored", 10)
+            game.press("IntroFinished", (540, 1460))  # LET'S ROLL
+            snap = game.wait_for(lambda s: "StartButton" in s["buttons"], "the intro did not end", 10)
             expect(shown(snap) == {"MainMenu", "MenuFreeRunPanel"}, "the intro did not end on the menu")
-            expect(snap["prefs"].get("GyroEnabled") == 0, "the on-screen choice was not stored")
             expect(snap["prefs"].get("IsGameNew") == 1, "the intro did not mark the game as played")
             game.screenshot("menu")
 
-            game.click((540, 1360), pause=3.5)  # PLAY
-            snap = game.snapshot()
+            game.press("StartButton", (540, 1360))  # PLAY
+            # The run is under way once its pause button can be pressed.
+            snap = game.wait_for(lambda s: "PauseButton" in s["buttons"], "PLAY did not start a run", 30)
             expect(snap["Top"]["isGamePlaying"], "PLAY did not start a run")
             expect("SteeringControls" in shown(snap), "the on-screen steering is not shown")
             game.screenshot("run")
 
             # Drag the steering slider to the right: the slider is centred at x 380 of the reference.
             game.drag(380, 560, 1750)
-            snap = game.snapshot()
-            expect(snap["Top"]["gyroInput"] > 0, "dragging the slider right did not steer right")
+            game.wait_for(lambda s: s["Top"]["gyroInput"] > 0,
+                          "dragging the slider right did not steer right", 5, every=0)
 
-            game.click((910, 1750), pause=0.2)  # the small jump button
-            snap = game.snapshot()
-            expect(snap["Top"]["altitude"] > 0, "the jump button did not jump")
+            game.click((910, 1750))  # the small jump button
+            game.wait_for(lambda s: s["Top"]["isJumping"] or s["Top"]["altitude"] > 0,
+                          "the jump button did not jump", 5, every=0)
 
-            game.click((980, 100))  # pause
-            snap = game.snapshot()
+            game.press("PauseButton", (980, 100))
+            snap = game.wait_for(lambda s: "BackButton" in s["buttons"],
+                                 "the pause button did not open the pause screen", 10)
             expect("Settings" in shown(snap), "the pause button did not open the pause screen")
             game.screenshot("pause")
-            game.click((540, 1580))  # BACK resumes
-            snap = game.snapshot()
-            expect("Settings" not in shown(snap) and not snap["Top"]["isDead"], "BACK did not resume")
+            game.press("BackButton", (540, 1580))  # BACK resumes
+            snap = game.wait_for(lambda s: "Settings" not in shown(s), "BACK did not resume", 10)
+            expect(not snap["Top"]["isDead"], "BACK did not resume")
 
             # Steering hard right, the ball meets something soon enough.
-            deadline = time.time() + 90
-            while "HighScore" not in shown(snap):
-                expect(time.time() < deadline, "the ball did not die within 90 s")
-                time.sleep(1)
-                snap = game.snapshot()
+            game.wait_for(lambda s: "RestartButton" in s["buttons"], "the ball did not die within 90 s",
+                          90, every=1)
             game.screenshot("death")
 
-            game.click((540, 1390), pause=2)  # PLAY AGAIN
-            snap = game.snapshot()
+            game.press("RestartButton", (540, 1390))  # PLAY AGAIN
+            snap = game.wait_for(lambda s: not s["Top"]["isDead"] and "HighScore" not in shown(s),
+                                 "the restart did not start the next run", 30)
             expect(snap["Top"]["isGamePlaying"], "the restart did not start the next run")
             expect("MainMenu" not in shown(snap), "the restart showed the menu")
         finally:

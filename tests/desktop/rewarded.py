@@ -29,15 +29,17 @@ def video_ready(snap):
 
 def watch_clip(game, name):
     """The house clip shows over everything; once the reward is earned it is closed."""
-    snap = game.wait_for(lambda s: s["HouseClip"]["showing"], "the clip did not start", 5)
+    snap = game.wait_for(lambda s: s["HouseClip"]["showing"], "the clip did not start", 30)
     expect("HouseClip" in shown(snap), "the clip's screen is not shown")
     expect(snap["HouseClip"]["skipButton"], "no skip button before the reward")
     expect(snap["HouseClip"]["countdown"].startswith("Reward in"), "no countdown in the clip")
     game.screenshot(name)
     snap = game.wait_for(lambda s: s["HouseClip"]["closeButton"], "the reward never came",
-                         REWARD_AFTER + 5)
+                         REWARD_AFTER + 30)
     game.screenshot(name + "-earned")
-    game.click(CLOSE, pause=0.3)
+    game.click(CLOSE)
+    game.wait_for(lambda s: not s["HouseClip"]["showing"], "the close button did not close the clip",
+                  30, every=0)
 
 
 def play():
@@ -55,36 +57,36 @@ def play():
         game = WindowGame(binary, data, ["--seed", "6", "--scene", "1", "--ads", "house",
                                          "--config", config], shots)
         try:
-            snap = game.wait_for(video_ready, "no video became ready on the menu", 10)
+            snap = game.wait_for(video_ready, "no video became ready on the menu", 30)
             expect(shown(snap) == {"MainMenu", "MenuFreeRunPanel"}, "not on the menu: %s" % shown(snap))
             expect(snap["DateTimer"]["text"] == "", "the rainbow mode shows as on")
             expect(snap["DateTimer"]["buttonInteractable"], "the free-run offer cannot be pressed")
             expect(snap["FreeTrackAdManager"]["overlayAlpha"] == 0, "the free-run offer is dimmed")
             game.screenshot("menu")
 
-            game.click(WATCH, pause=0.3)
+            game.click(WATCH)
             watch_clip(game, "free-run-clip")
             snap = game.wait_for(lambda s: s["DateTimer"]["text"] == "ACTIVE",
-                                 "the menu did not come back with the mode on", 5)
+                                 "the menu did not come back with the mode on", 30)
             expect(snap["prefs"].get("NeonRainbow") == 1, "the free run was not stored")
             expect(shown(snap) == {"MainMenu", "MenuFreeRunPanel"}, "not back on the menu: %s"
                    % shown(snap))
             expect(not snap["DateTimer"]["buttonInteractable"], "the offer can be taken twice")
             game.screenshot("menu-active")
 
-            game.click(PLAY, pause=1)
-            snap = game.snapshot()
-            expect(snap["Top"]["isGamePlaying"], "PLAY did not start a run")
+            game.press("StartButton", PLAY)
+            snap = game.wait_for(lambda s: s["Top"]["isGamePlaying"], "PLAY did not start a run", 30)
             # Unsteered, this seed's track ends the run about ten seconds in.
             snap = game.wait_for(lambda s: "HighScore" in shown(s) and video_ready(s),
-                                 "no death screen with a video within 60 s", 60)
+                                 "no death screen with a video within 90 s", 90)
             expect(snap["Top"]["isDead"], "the death screen shows over a living ball")
             expect(snap["ReviveCountDown"]["isCountdown"], "the revive offer does not count down")
             game.screenshot("death")
 
-            game.click(REVIVE, pause=0.3)
+            game.press("ReviveOffer", REVIVE)
             watch_clip(game, "revive-clip")
-            snap = game.snapshot()
+            snap = game.wait_for(lambda s: not s["Top"]["isDead"] and s["CounterText"]["active"],
+                                 "the watched video did not revive the ball", 10, every=0)
             expect(not snap["Top"]["isDead"], "the watched video did not revive the ball")
             expect(snap["Top"]["isRewarded"], "the revive is not marked as used")
             expect(snap["CounterText"]["active"] and snap["CounterText"]["text"] in ("3", "2", "1"),

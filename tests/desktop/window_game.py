@@ -29,6 +29,18 @@ def shown(snap):
     return {name for name, on in snap["screens"].items() if on}
 
 
+def catches(pid, signum):
+    """Whether process `pid` has a handler of its own for signal `signum`."""
+    try:
+        with open("/proc/%d/status" % pid) as status:
+            for line in status:
+                if line.startswith("SigCgt:"):
+                    return int(line.split()[1], 16) >> (signum - 1) & 1 == 1
+    except FileNotFoundError:
+        pass
+    return False
+
+
 class WindowGame:
     def __init__(self, binary, data, args, shots=None):
         self.shots = shots
@@ -43,8 +55,13 @@ class WindowGame:
             timeout=30).split()[0].decode()
         self.lines = 0
         # The window opens while the sound and the scene are still being made, and the snapshot
-        # signal is only answered after that (until then it would end the game).
-        time.sleep(4)
+        # signal is only answered after that (until then it would end the game): wait until the
+        # game catches it, however long a loaded machine takes.
+        deadline = time.time() + 120
+        while not catches(self.proc.pid, signal.SIGUSR1):
+            expect(self.proc.poll() is None, "the game quit while starting")
+            expect(time.time() < deadline, "the game did not get ready for snapshots within 120 s")
+            time.sleep(0.05)
 
     def snapshot(self):
         self.proc.send_signal(signal.SIGUSR1)
@@ -59,33 +76,48 @@ class WindowGame:
             time.sleep(0.05)
         raise Failure("no snapshot within 10 s")
 
-    # Snapshots until `cond` holds for one, or fails with `what` after `seconds`.
-    def wait_for(self, cond, what, seconds):
+    # Snapshots until `cond` holds for one, or fails with `what` after `seconds`. A snapshot is
+    # answered between frames, so every input sent before it has reached the game.
+    def wait_for(self, cond, what, seconds, every=0.25):
         deadline = time.time() + seconds
         while True:
             snap = self.snapshot()
             if cond(snap):
                 return snap
             expect(time.time() < deadline, what)
-            time.sleep(0.25)
+            time.sleep(every)
+
+    # Clicks the button `name` at `point` once a tap can reach it.
+    def press(self, name, point, seconds=30):
+        self.wait_for(lambda s: name in s["buttons"], "%s cannot be pressed" % name, seconds)
+        self.click(point)
 
     def mouse(self, *args):
         subprocess.check_call(["xdotool"] + list(args))
 
-    def click(self, point, pause=0.6):
-        self.mouse("mousemove", "--window", self.window, *at(*point))
-        time.sleep(0.1)
-        self.mouse("click", "1")
-        time.sleep(pause)
+    # Returns once a whole frame has begun after this call, so the input sent before it has been
+    # read: the game answers a snapshot at the end of the frame in which the signal came, and that
+    # frame may have read its input just before the signal.
+    def settle(self):
+        self.snapshot()
+        self.snapshot()
 
+    # The pointer reaches the point in a frame before the button goes down, as a hand's would; the
+    # caller waits for what the click does.
+    def click(self, point):
+        self.mouse("mousemove", "--window", self.window, *at(*point))
+        self.settle()
+        self.mouse("click", "1")
+
+    # Each step of the drag lands in a frame of its own, however slowly the frames come.
     def drag(self, x0, x1, y):
         self.mouse("mousemove", "--window", self.window, *at(x0, y))
         self.mouse("mousedown", "1")
+        self.settle()
         for k in range(1, 6):
             self.mouse("mousemove", "--window", self.window, *at(x0 + (x1 - x0) * k / 5, y))
-            time.sleep(0.05)
+            self.settle()
         self.mouse("mouseup", "1")
-        time.sleep(0.2)
 
     def screenshot(self, name):
         if self.shots:
