@@ -1,6 +1,6 @@
-// The leaderboard screen: a canvas over the main menu with the player's best and the top runs
-// (rank, player, score, date), ten to a page. The game-services client shows it when the menu's
-// leaderboard button asks; BACK and Escape return to the menu.
+// The leaderboard screen: a canvas over the main menu with the player's best, their name to edit
+// and the top runs (rank, player, score, date), ten to a page. The game-services client shows it
+// when the menu's leaderboard button asks; BACK and Escape return to the menu.
 #pragma once
 
 #include <cstdint>
