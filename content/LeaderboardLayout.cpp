@@ -29,8 +29,8 @@ constexpr Column kScoreColumn{130, 200, HAlign::Right};
 constexpr Column kDateColumn{355, 220, HAlign::Right};
 constexpr float kRowFont = 44;
 constexpr float kDateFont = 34;
-constexpr float kFirstRowY = 610;
-constexpr float kRowStep = 88;
+constexpr float kFirstRowY = 624;
+constexpr float kRowStep = 86;
 
 Text& Cell(Scene& scene, const char* name, GameObject& row, const Column& c, float height,
            const std::string& text, float fontSize, Color color) {
@@ -50,22 +50,36 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene) {
     // Nearly opaque: the list is read over the menu's brightest parts.
     Panel(panel, kMagenta, 48).color = WithAlpha(kPanelFill, 0.96f);
     Text& title =
-        Label(scene, "Title", panel, "LEADERBOARD", kTop, {0, 120}, {940, 130}, 96, kWhite);
+        Label(scene, "Title", panel, "LEADERBOARD", kTop, {0, 110}, {940, 130}, 96, kWhite);
     title.glow = 26;
     title.glowColor = WithAlpha(kMagenta, 0.9f);
-    Label(scene, "BestCaption", panel, "YOUR BEST", kTop, {0, 240}, {600, 60}, 40, kDimText);
-    Text& best = Label(scene, "BestText", panel, "—", kTop, {0, 320}, {800, 110}, 96, kYellow);
+    Label(scene, "BestCaption", panel, "YOUR BEST", kTop, {0, 215}, {600, 60}, 40, kDimText);
+    Text& best = Label(scene, "BestText", panel, "—", kTop, {0, 290}, {800, 110}, 96, kYellow);
     best.glow = 24;
     best.glowColor = WithAlpha(kYellow, 0.6f);
-    Text& status = Label(scene, "Status", panel, "", kTop, {0, 420}, {900, 60}, 36, kSoftWhite);
+    Text& status = Label(scene, "Status", panel, "", kTop, {0, 370}, {900, 60}, 36, kSoftWhite);
     status.style = FontStyle::Regular;
+    // A refused name's line takes the status line's place, in the colour of a warning.
+    Text& nameNote = Label(scene, "NameNote", panel, "", kTop, {0, 370}, {940, 60}, 36, kYellow);
+    nameNote.gameObject().SetActive(false);
 
-    GameObject& header = Box(scene, "Header", panel, kTop, {0, 510}, {940, 60});
+    Text& nameCaption =
+        Label(scene, "NameCaption", panel, "NAME", kTop, {-385, 445}, {150, 72}, 36, kDimText);
+    nameCaption.align = HAlign::Left;
+    GameObject& nameBox = Box(scene, "NameField", panel, kTop, {75, 445}, {770, 72});
+    Image& nameLook = Panel(nameBox, kCyan, 18);
+    nameLook.color = kButtonFill;
+    nameLook.glow = 6;
+    InputField& nameField = nameBox.AddComponent<InputField>();
+    nameField.placeholder = "your name";
+    nameField.fontSize = 40;
+
+    GameObject& header = Box(scene, "Header", panel, kTop, {0, 530}, {940, 60});
     Cell(scene, "Rank", header, kRankColumn, 60, "#", 34, kDimText);
     Cell(scene, "Player", header, kPlayerColumn, 60, "PLAYER", 34, kDimText);
     Cell(scene, "Score", header, kScoreColumn, 60, "SCORE", 34, kDimText);
     Cell(scene, "Date", header, kDateColumn, 60, "DATE", 34, kDimText);
-    GameObject& rule = Box(scene, "Rule", panel, kTop, {0, 550}, {940, 3});
+    GameObject& rule = Box(scene, "Rule", panel, kTop, {0, 568}, {940, 3});
     Image& line = rule.AddComponent<Image>();
     line.color = WithAlpha(kMagenta, 0.6f);
     line.raycastTarget = false;
@@ -74,6 +88,8 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene) {
     board.canvas = &screen;
     board.bestText = &best;
     board.statusText = &status;
+    board.nameField = &nameField;
+    board.nameNote = &nameNote;
     board.playerWidth = kPlayerColumn.width;
     board.podiumRank = kYellow;
     board.otherRank = kDimText;

@@ -11,13 +11,18 @@
 namespace rw {
 
 void GPGSLeaderboards::UpdateLeaderboardScore(int score) {
+    UpdateLeaderboardScore(score, {});
+}
+
+void GPGSLeaderboards::UpdateLeaderboardScore(int score, const std::string& runId) {
     GameServicesClient* client = engine().gameServices();
     if (!client) {
         log::Error("game services: this launch has no client; score ", score, " is not submitted");
         return;
     }
     client->ReportScore(static_cast<std::int64_t>(score),
-                        GPGSIds::leaderboard_high_score(engine().config()), ProcessScoreReport);
+                        GPGSIds::leaderboard_high_score(engine().config()), runId,
+                        ProcessScoreReport);
 }
 
 void GPGSLeaderboards::OpenLeaderboard() {
@@ -35,7 +40,8 @@ void GPGSLeaderboards::ProcessScoreReport(bool success) {
 
 void RegisterGPGSLeaderboards(Registry& r) {
     r.Class<GPGSLeaderboards>("GPGSLeaderboards")
-        .Operation("UpdateLeaderboardScore", &GPGSLeaderboards::UpdateLeaderboardScore)
+        .Operation("UpdateLeaderboardScore", static_cast<void (GPGSLeaderboards::*)(int)>(
+                                                 &GPGSLeaderboards::UpdateLeaderboardScore))
         .Operation("OpenLeaderboard", &GPGSLeaderboards::OpenLeaderboard);
 }
 

@@ -1,6 +1,8 @@
 // Submits scores to the best-score leaderboard and opens the leaderboard screen.
 #pragma once
 
+#include <string>
+
 #include "platform/Behaviour.h"
 
 namespace rw {
@@ -11,6 +13,8 @@ class GPGSLeaderboards : public Behaviour {
 public:
     // Reports the score (as a 64-bit score) to the leaderboard named by GPGSIds.
     void UpdateLeaderboardScore(int score);
+    // The same for a hand-over of the run `runId`: the run's later hand-overs raise its one row.
+    void UpdateLeaderboardScore(int score, const std::string& runId);
     // Asks the client to show its leaderboard screen; bound to the menu's leaderboard button.
     void OpenLeaderboard();
     // The client's answer to a submission. A failed one is not retried: the best score goes again

@@ -61,6 +61,47 @@ std::string FitName(const std::string& name, float fontSize, float width, FontSt
 
 void LeaderboardScreen::Start() {
     if (GameServicesClient* client = engine().gameServices()) client->SetLeaderboardPresenter(this);
+    if (nameField) {
+        ObjectRef self(&gameObject());
+        nameField->onEndEdit.push_back([self](const std::string& text) {
+            if (GameObject* object = self.get())
+                if (auto* screen = object->GetComponent<LeaderboardScreen>())
+                    screen->SubmitName(text);
+        });
+    }
+}
+
+void LeaderboardScreen::SubmitName(const std::string& text) {
+    if (!signedIn_) return;
+    const auto first = text.find_first_not_of(' ');
+    const std::string name = first == std::string::npos
+                                 ? std::string()
+                                 : text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (name == player_) {
+        ShowNameProblem({});
+        return;
+    }
+    if (std::string problem = PlayerNameProblem(name); !problem.empty()) {
+        ShowNameProblem(std::move(problem));
+        return;
+    }
+    GameServicesClient* client = engine().gameServices();
+    if (!client) return;
+    // The answer may come after this scene is gone.
+    ObjectRef self(&gameObject());
+    client->RenamePlayer(name, [self](bool success, const std::string& why) {
+        GameObject* object = self.get();
+        auto* screen = object ? object->GetComponent<LeaderboardScreen>() : nullptr;
+        if (!screen) return;
+        if (!success) return screen->ShowNameProblem(why);
+        // Shown again, so that every row of the player's shows the new name.
+        if (GameServicesClient* c = screen->engine().gameServices()) c->ShowLeaderboardUI();
+    });
+}
+
+void LeaderboardScreen::ShowNameProblem(std::string problem) {
+    nameProblem_ = std::move(problem);
+    Refresh();
 }
 
 void LeaderboardScreen::OnDestroy() {
@@ -96,6 +137,8 @@ void LeaderboardScreen::ShowLeaderboard(const LeaderboardView& view) {
         best_ = prefreads::HighScore(prefs());
     }
     page_ = 0;
+    nameProblem_.clear();
+    if (nameField) nameField->text = player_;
     if (!shown()) {
         canvas->SetActive(true);
         shownInFrame_ = time().frameCount;
@@ -139,7 +182,13 @@ void LeaderboardScreen::Refresh() {
         statusText->text = signedIn_ ? "signed in as " + FitName(player_, statusText->fontSize, 700,
                                                                  statusText->style)
                                      : "not signed in: your best is kept on this device";
+        statusText->gameObject().SetActive(nameProblem_.empty());
     }
+    if (nameNote) {
+        nameNote->text = nameProblem_;
+        nameNote->gameObject().SetActive(!nameProblem_.empty());
+    }
+    if (nameField) nameField->gameObject().SetActive(signedIn_);
     if (listNote) {
         listNote->text = !signedIn_      ? "The leaderboard is offline."
                          : runs_.empty() ? "No runs yet. Play one!"
@@ -183,6 +232,8 @@ void RegisterLeaderboardScreen(Registry& registry) {
             [](const LeaderboardScreen& s) { return s.best() ? *s.best() : std::int64_t{-1}; })
         .Computed("page", [](const LeaderboardScreen& s) { return s.page(); })
         .Computed("pages", [](const LeaderboardScreen& s) { return s.pageCount(); })
+        .Computed("player", [](const LeaderboardScreen& s) { return s.player(); })
+        .Computed("nameProblem", [](const LeaderboardScreen& s) { return s.nameProblem(); })
         .Snapshot([](const LeaderboardScreen& s, JsonWriter& json) {
             json.Key("rows").BeginArray();
             for (const LeaderboardScreen::Row& row : s.rows) {

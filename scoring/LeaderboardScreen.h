@@ -1,6 +1,6 @@
-// The leaderboard screen: a canvas over the main menu with the player's best and the top runs
-// (rank, player, score, date), ten to a page. The game-services client shows it when the menu's
-// leaderboard button asks; BACK and Escape return to the menu.
+// The leaderboard screen: a canvas over the main menu with the player's best, their name to edit
+// and the top runs (rank, player, score, date), ten to a page. The game-services client shows it
+// when the menu's leaderboard button asks; BACK and Escape return to the menu.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,10 @@ public:
     Text* bestText = nullptr;
     Text* statusText = nullptr;  // who is signed in
     Text* listNote = nullptr;    // why the list is empty
+    // The player's name, to edit while signed in, and the line that says why a name was refused
+    // (shown in the status line's place).
+    InputField* nameField = nullptr;
+    Text* nameNote = nullptr;
     GameObject* pager = nullptr;
     Text* pageText = nullptr;
     Button* previousButton = nullptr;
@@ -63,6 +67,10 @@ public:
     void Close();
     void NextPage();
     void PreviousPage();
+    // The name field's edit ended with `text`: a new valid name (spaces around it dropped) renames
+    // the player; an invalid one is refused with a line saying why and stays in the field to be
+    // mended, the player's name unchanged.
+    void SubmitName(const std::string& text);
 
     bool shown() const { return canvas && canvas->activeInHierarchy(); }
     bool signedIn() const { return signedIn_; }
@@ -73,8 +81,15 @@ public:
     std::optional<std::int64_t> best() const { return best_; }
     const std::vector<LeaderboardEntry>& runs() const { return runs_; }
 
+    const std::string& player() const { return player_; }
+    // Why the last name was refused; empty when none was.
+    const std::string& nameProblem() const { return nameProblem_; }
+
 private:
     void Refresh();
+    void ShowNameProblem(std::string problem);
+
+    std::string nameProblem_;
 
     bool signedIn_ = false;
     std::string player_;

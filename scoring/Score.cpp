@@ -1,6 +1,9 @@
 #include "scoring/Score.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
 #include <string>
 
 #include "platform/GameObject.h"
@@ -27,6 +30,29 @@ float ClampBetween(float value, float low, float high) {
 }
 
 }  // namespace
+
+std::string Score::NewRunId() {
+    std::uint32_t words[4];
+    try {
+        std::random_device random;
+        for (std::uint32_t& w : words) w = random();
+    } catch (const std::exception&) {
+        // No entropy source: the clock and a count still tell this launch's runs apart.
+        static std::uint32_t count = 0;
+        const auto now = std::chrono::system_clock::now().time_since_epoch().count();
+        words[0] = static_cast<std::uint32_t>(now);
+        words[1] = static_cast<std::uint32_t>(static_cast<std::uint64_t>(now) >> 32);
+        words[2] = ++count;
+        words[3] = 0;
+    }
+    std::string id;
+    for (std::uint32_t w : words) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(w));
+        id += part;
+    }
+    return id;
+}
 
 void Score::Start() {
     scoreText = gameObject().GetComponent<Text>();
@@ -86,7 +112,7 @@ void Score::Dead(bool _isDead) {
 
 void Score::SubmitToLeaderboard(std::int32_t score) {
     if (auto* leaderboards = scene().FindObjectOfType<GPGSLeaderboards>(true)) {
-        leaderboards->UpdateLeaderboardScore(score);
+        leaderboards->UpdateLeaderboardScore(score, runId);
     } else {
         log::Error("signed in, but the scene has no GPGSLeaderboards: score ", score,
                    " is not submitted");

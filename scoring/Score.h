@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/Behaviour.h"
 
@@ -36,6 +37,10 @@ public:
     float rotationLimit = 0;
     std::int32_t realScore = 0;
     bool isAuthenticated = false;
+    // Names this counter's run on the leaderboard: a counter lives for one scene load, which
+    // holds at most one run, so every hand-over of it (pauses, a death before a revive, the end)
+    // is the same run's.
+    const std::string runId = NewRunId();
 
     // Past these the ball and the streaks stop getting faster, however long the run lasts.
     static constexpr float kSpeedLevelCap = 4.5f;
@@ -50,6 +55,9 @@ public:
     void GetAuthectication(bool _isAuthenticated) { isAuthenticated = _isAuthenticated; }
     // Back to the first speed level; the score and the streaks stay as they are.
     void ResetSpeed();
+
+    // A name no other run has had: 128 random bits in hex.
+    static std::string NewRunId();
 
 private:
     void SpeedStep();

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -31,6 +32,7 @@
 #include "platform/store/OpenStore.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Widgets.h"
+#include "run/Top.h"
 #include "scoring/GPGSAuthentication.h"
 #include "scoring/GPGSIds.h"
 #include "scoring/GPGSLeaderboards.h"
@@ -113,10 +115,14 @@ public:
         ++signIns;
         inner_->Authenticate(std::move(done));
     }
-    void ReportScore(std::int64_t score, const std::string& id,
+    void ReportScore(std::int64_t score, const std::string& id, const std::string& runId,
                      std::function<void(bool)> done) override {
         reports.push_back(score);
-        inner_->ReportScore(score, id, std::move(done));
+        inner_->ReportScore(score, id, runId, std::move(done));
+    }
+    void RenamePlayer(const std::string& name,
+                      std::function<void(bool, const std::string&)> done) override {
+        inner_->RenamePlayer(name, std::move(done));
     }
     void ShowLeaderboardUI() override { inner_->ShowLeaderboardUI(); }
     void SetLeaderboardPresenter(LeaderboardPresenter* p) override {
@@ -182,7 +188,7 @@ TEST(GameServicesSignIn, WithNoStoredBestASuccessfulSignInSubmitsZeroThenEveryHa
     EXPECT_EQ(rig.Logged("score updated"), 1);
     EXPECT_EQ(board.Read(kBoard).bests, (std::vector<LeaderboardEntry>{{"ada", 0, kNoon}}));
 
-    // A pause, then the death: each stop submits the score reached so far.
+    // A pause, then the death: each stop submits the score reached so far, to the run's one row.
     rig.Stop(1500);
     rig.score->Dead(false);
     rig.Stop(2600);
@@ -190,8 +196,7 @@ TEST(GameServicesSignIn, WithNoStoredBestASuccessfulSignInSubmitsZeroThenEveryHa
     EXPECT_EQ(rig.Logged("score updated"), 3);
     const LeaderboardRows rows = board.Read(kBoard);
     EXPECT_EQ(rows.bests, (std::vector<LeaderboardEntry>{{"ada", 2600, kNoon}}));
-    EXPECT_EQ(rows.runs,
-              (std::vector<LeaderboardEntry>{{"ada", 2600, kNoon}, {"ada", 1500, kNoon}}));
+    EXPECT_EQ(rows.runs, (std::vector<LeaderboardEntry>{{"ada", 2600, kNoon}}));
     EXPECT_EQ(ErrorCount(rig.logs), 0) << Lines(rig.logs);
 }
 
@@ -330,9 +335,9 @@ TEST(GameServicesProviders, ResultsArriveOnlyFromUpdateInTheOrderAsked) {
         };
         client->Authenticate([&](bool ok) {
             got.push_back(ok ? "sign-in yes" : "sign-in no");
-            client->ReportScore(7, kBoard, note("report from the answer"));
+            client->ReportScore(7, kBoard, {}, note("report from the answer"));
         });
-        client->ReportScore(5, kBoard, note("report"));
+        client->ReportScore(5, kBoard, {}, note("report"));
         EXPECT_TRUE(got.empty());
         client->Update(engine, kFrame);
         EXPECT_EQ(got, c.firstUpdate);
@@ -444,6 +449,135 @@ TEST(LocalLeaderboardRows, KeepOnlyTheTop100Runs) {
     EXPECT_EQ(board->Read(kBoard).bests.size(), 3u);
 }
 
+TEST(LocalLeaderboardRows, KeepOneRowForEachRunRaisedToItsHighestScore) {
+    struct Reported {
+        const char* player;
+        std::int64_t score, at;
+        const char* run;
+    };
+    // Each line says what it shows about the rows below.
+    const Reported reports[] = {
+        {"ada", 0, 1, "r1"},     // the hand-over at the run's start: no row yet
+        {"ada", 300, 2, "r1"},   // a pause
+        {"ada", 800, 3, "r1"},   // the death before a revive: the same row, raised
+        {"ada", 500, 4, "r1"},   // a lower hand-over of the run (out of order) changes nothing
+        {"ada", 1200, 5, "r1"},  // the run's end: its final score and date
+        {"bob", 1200, 6, "r2"},  // another player's run
+        {"ada", 1200, 7, ""},    // the best sent again at a sign-in: no new row
+        {"ada", 1200, 8, "r3"},  // another run of ada's with the same score is a row of its own
+        {"ada", 400, 9, ""},     // a score of no one run keeps a row of its own, as before
+    };
+    auto board = LocalLeaderboard::Open({});
+    for (const Reported& r : reports) {
+        std::string why;
+        EXPECT_TRUE(board->Report(kBoard, r.player, r.score, r.at, r.run, why)) << why;
+    }
+    const LeaderboardRows rows = board->Read(kBoard);
+    EXPECT_EQ(rows.runs,
+              (std::vector<LeaderboardEntry>{
+                  {"ada", 1200, 5}, {"bob", 1200, 6}, {"ada", 1200, 8}, {"ada", 400, 9}}));
+    EXPECT_EQ(rows.bests, (std::vector<LeaderboardEntry>{{"ada", 1200, 5}, {"bob", 1200, 6}}));
+}
+
+// The profile is the file's: a login's name names a file that has none, and a rename takes every
+// row of the profile's along while leaving everyone else's alone.
+TEST(LocalLeaderboardRows, RenamingTheProfileRenamesEveryRowOfItsOwn) {
+    TempFolder dir;
+    {
+        auto client = Local(dir.path(), "ada");
+        EXPECT_EQ(client->leaderboard().ProfileName(), "ada");
+        Report(client->leaderboard(), "ada", 300, 1);
+        Report(client->leaderboard(), "ada", 200, 2);
+        Report(client->leaderboard(), "bob", 500, 3);
+        Report(client->leaderboard(), "lin", 900, 4);  // lin's best is higher than ada's
+        Report(client->leaderboard(), "ada", 50, 5, "other");
+        std::string why;
+        ASSERT_TRUE(client->leaderboard().SetProfileName("lin", why)) << why;
+    }
+    // Another login on the same folder is still the file's profile.
+    auto client = Local(dir.path(), "someone");
+    EXPECT_EQ(client->player(), "lin");
+    const LeaderboardRows rows = client->leaderboard().Read(kBoard);
+    EXPECT_EQ(rows.runs, (std::vector<LeaderboardEntry>{
+                             {"lin", 900, 4}, {"bob", 500, 3}, {"lin", 300, 1}, {"lin", 200, 2}}));
+    EXPECT_EQ(rows.bests, (std::vector<LeaderboardEntry>{{"lin", 900, 4}, {"bob", 500, 3}}));
+    EXPECT_EQ(client->leaderboard().Read("other").runs,
+              (std::vector<LeaderboardEntry>{{"lin", 50, 5}}));
+}
+
+TEST(PlayerNames, AreOneTo32PrintableCharacters) {
+    struct Case {
+        std::string name;
+        const char* problem;  // a part of the refusal; empty for a name that is taken
+    };
+    const Case cases[] = {
+        {"ada", ""},
+        {"x", ""},
+        {std::string(32, 'x'), ""},
+        {"çağrı 東京", ""},
+        {"'); DROP TABLE runs; --", ""},
+        {"", "at least 1 character"},
+        {"   ", "at least 1 character"},
+        {std::string(33, 'x'), "at most 32 characters"},
+        {std::string(31, 'x') + "çç", "at most 32 characters"},
+        {"a\nb", "printable"},
+        {"a\x01"
+         "b",
+         "printable"},
+        {"tab\there", "printable"},
+        {"del\x7f", "printable"},
+        {"c1\xc2\x85", "printable"},
+        {"bad\xff"
+         "byte",
+         "printable"},
+        {"rtl\xe2\x80\xae"
+         "evil",
+         "printable"},
+        {"zero\xe2\x80\x8bwidth", "printable"},
+    };
+    for (const Case& c : cases) {
+        const std::string problem = PlayerNameProblem(c.name);
+        if (*c.problem)
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
+        else
+            EXPECT_EQ(problem, "") << c.name;
+    }
+}
+
+TEST(LocalLeaderboardFile, AFileOfTheFormerSchemaIsBroughtUpWithEveryRow) {
+    // Made by the build before runs had their own row and the file its profile.
+    const fs::path old = fs::path(ROLLWAY_SOURCE_DIR) / "tests/data/leaderboard_schema1.db";
+    TempFolder dir;
+    const fs::path file = dir.path() / LocalLeaderboard::kFileName;
+    fs::copy_file(old, file);
+    log::Capture logs;
+    {
+        auto client = Local(dir.path(), "ada");
+        LocalLeaderboard& board = client->leaderboard();
+        EXPECT_EQ(board.file(), file) << "kept in its file, not moved aside";
+        const LeaderboardRows rows = board.Read("rollway_high_score");
+        EXPECT_EQ(rows.runs, (std::vector<LeaderboardEntry>{{"bob", 4100, 1773300000},
+                                                            {"ada", 2600, 1773400100},
+                                                            {"ada", 1500, 1773400000},
+                                                            {"ada", 900, 1773200000}}));
+        EXPECT_EQ(rows.bests, (std::vector<LeaderboardEntry>{{"bob", 4100, 1773300000},
+                                                             {"ada", 2600, 1773400100}}));
+        EXPECT_EQ(board.Read("other").runs,
+                  (std::vector<LeaderboardEntry>{{"ada", 70, 1773100000}}));
+        EXPECT_EQ(board.ProfileName(), "ada") << "the login's rows are the profile's";
+        std::string why;
+        for (std::int64_t score : {1000, 3000})
+            EXPECT_TRUE(board.Report("rollway_high_score", "ada", score, kNoon, "run", why)) << why;
+    }
+    EXPECT_EQ(ErrorCount(logs), 0) << Lines(logs);
+    EXPECT_EQ(Tables(file), (std::vector<std::string>{"bests", "profile", "runs"}));
+    auto again = LocalLeaderboard::Open(dir.path());
+    const LeaderboardRows rows = again->Read("rollway_high_score");
+    ASSERT_EQ(rows.runs.size(), 5u);
+    EXPECT_EQ(rows.runs[1], (LeaderboardEntry{"ada", 3000, kNoon})) << "the new run's one row";
+    EXPECT_EQ(ErrorCount(logs), 0) << Lines(logs);
+}
+
 TEST(LocalLeaderboardFile, SurvivesReopeningInAFileOfItsOwn) {
     TempFolder dir;
     log::Capture logs;
@@ -463,7 +597,8 @@ TEST(LocalLeaderboardFile, SurvivesReopeningInAFileOfItsOwn) {
     EXPECT_EQ(after.runs, before.runs);
     EXPECT_EQ(after.runs.size(), 2u);
     EXPECT_EQ(ErrorCount(logs), 0) << Lines(logs);
-    EXPECT_EQ(Tables(dir.path() / "leaderboard.db"), (std::vector<std::string>{"bests", "runs"}));
+    EXPECT_EQ(Tables(dir.path() / "leaderboard.db"),
+              (std::vector<std::string>{"bests", "profile", "runs"}));
     EXPECT_EQ(Tables(dir.path() / "prefs.db"), (std::vector<std::string>{"prefs"}));
 }
 
@@ -547,7 +682,7 @@ TEST(LocalLeaderboardFile, ANewerBuildsFileIsLeftAloneAndThisRunKeepsScoresInMem
     TempFolder dir;
     const fs::path file = dir.path() / "leaderboard.db";
     Report(*LocalLeaderboard::Open(dir.path()), "ada", 1);
-    RawSql(file, "PRAGMA user_version=2");
+    RawSql(file, "PRAGMA user_version=3");
     const std::string bytes = ReadBytes(file);
     log::Capture logs;
     auto board = LocalLeaderboard::Open(dir.path());
@@ -783,6 +918,112 @@ TEST_F(LeaderboardScreenTest, NamesAreCappedOnEveryWayIn) {
     EXPECT_EQ(screen->runs()[0].player, capped) << "the screen";
     EXPECT_EQ(screen->statusText->text.rfind("signed in as ", 0), 0u);
     EXPECT_EQ(screen->bestText->text, "7") << "the player is still known by the capped name";
+}
+
+// A whole run as the player has it, in the real game scene: a pause and a death before a revive
+// hand the score over along the way, and the run is still one row, with the score it ended on.
+TEST_F(LeaderboardScreenTest, ARunWithAPauseAndAReviveIsOneRowWithItsFinalScore) {
+    TempFolder dir;
+    std::vector<std::int32_t> finals;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Start(Local(dir.path(), "ada"));
+        Top* top = engine->scene().FindObjectOfType<Top>(true);
+        Score* score = engine->scene().FindObjectOfType<Score>(true);
+        ASSERT_NE(top, nullptr);
+        ASSERT_NE(score, nullptr);
+        ASSERT_TRUE(score->isAuthenticated);
+        // The ball cannot die on its own here: only the deaths below end a stretch of the run.
+        top->invulnerable = true;
+        top->StartGame();
+        Frames(60 * 4);
+        top->PauseGame();
+        const std::int32_t atPause = score->realScore;
+        EXPECT_GT(atPause, 0);
+        Frames(30);
+        top->ContinueGame();
+        Frames(60);
+        top->Dead();
+        Frames(90);
+        top->Resurrect();
+        Frames(60 * 4);
+        top->invulnerable = true;
+        Frames(60);
+        top->Dead();
+        Frames(3);
+        EXPECT_GT(score->realScore, atPause + 100);
+        finals.push_back(score->realScore);
+        const LeaderboardRows rows = LocalLeaderboard::Open(dir.path())->Read("rollway_high_score");
+        ASSERT_EQ(rows.runs.size(), finals.size()) << "one row per run";
+        std::vector<std::int64_t> scores;
+        for (const LeaderboardEntry& e : rows.runs) scores.push_back(e.score);
+        std::vector<std::int64_t> expected(finals.begin(), finals.end());
+        std::sort(expected.rbegin(), expected.rend());
+        EXPECT_EQ(scores, expected);
+        engine.reset();
+    }
+    EXPECT_EQ(ErrorCount(logs), 0) << Lines(logs);
+}
+
+TEST_F(LeaderboardScreenTest, TheNameIsEditedInItsFieldAndAnInvalidOneIsRefused) {
+    TempFolder dir;
+    {
+        auto client = Local(dir.path(), "ada");
+        Report(client->leaderboard(), "ada", 700, kNoon, "rollway_high_score");
+        Report(client->leaderboard(), "bob", 500, kNoon, "rollway_high_score");
+        Report(client->leaderboard(), "ada", 300, kNoon, "rollway_high_score");
+        Start(std::move(client));
+    }
+    Tap("LeaderboardButton");
+    ASSERT_TRUE(Shown("NameField"));
+    InputField& field = *screen->nameField;
+    EXPECT_EQ(field.text, "ada");
+    const std::string date = " " + LeaderboardDate(kNoon);
+
+    // Refused: the line says why, the text stays in the field to be mended, nothing else changes.
+    struct Refused {
+        std::string typed;
+        const char* says;
+    };
+    const Refused refused[] = {
+        {std::string(40, 'w'), "at most 32 characters"},
+        {"   ", "at least 1 character"},
+        {"a\x01"
+         "b",
+         "printable"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.says);
+        screen->SubmitName(r.typed);
+        field.text = r.typed;
+        Frames(3);
+        ASSERT_TRUE(Shown("NameNote"));
+        EXPECT_NE(screen->nameNote->text.find(r.says), std::string::npos) << screen->nameNote->text;
+        EXPECT_FALSE(Shown("Status"));
+        EXPECT_EQ(field.text, r.typed);
+        EXPECT_EQ(screen->player(), "ada");
+        EXPECT_EQ(Rows(), (std::vector<std::string>{"1 ada 700" + date, "2 bob 500" + date,
+                                                    "3 ada 300" + date}));
+    }
+    EXPECT_EQ(LocalLeaderboard::Open(dir.path())->ProfileName(), "ada");
+
+    // Typed into the field and ended with Enter: every row of the player's shows the new name.
+    field.text = "ada";
+    Tap("NameField");
+    for (const char* part : {" ", "love", "lace  "}) {
+        engine->input().QueueText(part);
+        Frames(1);
+    }
+    engine->input().QueueUiKey(UiKey::Submit);
+    Frames(4);
+    EXPECT_EQ(screen->player(), "ada lovelace");
+    EXPECT_FALSE(Shown("NameNote"));
+    EXPECT_EQ(screen->statusText->text, "signed in as ada lovelace");
+    EXPECT_EQ(field.text, "ada lovelace");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"1 ada lovelace 700" + date, "2 bob 500" + date,
+                                                "3 ada lovelace 300" + date}));
+    EXPECT_EQ(LocalLeaderboard::Open(dir.path())->ProfileName(), "ada lovelace");
+    EXPECT_EQ(ErrorCount(logs), 0) << Lines(logs);
 }
 
 // ---- From the command line --------------------------------------------------------------------

@@ -60,8 +60,16 @@ public:
     virtual void Activate() = 0;
     virtual bool activated() const = 0;
     virtual void Authenticate(std::function<void(bool success)> done) = 0;
+    // `runId` names the run the score was reached in, so that its later hand-overs (a pause, a
+    // death before a revive) raise one row rather than add rows; empty for a score of no one run
+    // (the best sent again at sign-in).
     virtual void ReportScore(std::int64_t score, const std::string& leaderboardId,
-                             std::function<void(bool success)> done) = 0;
+                             const std::string& runId, std::function<void(bool success)> done) = 0;
+    // Renames the signed-in player (and every row of theirs). The answer says why not, as a line
+    // for the player, when it failed; the name is then unchanged. The next leaderboard screen shows
+    // the name.
+    virtual void RenamePlayer(const std::string& name,
+                              std::function<void(bool success, const std::string& why)> done) = 0;
     // Asks the presenter to show the leaderboards, from Update.
     virtual void ShowLeaderboardUI() = 0;
     // The screen ShowLeaderboardUI shows; it must be removed before it goes away. Removing one that

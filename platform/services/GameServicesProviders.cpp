@@ -83,10 +83,17 @@ void OfflineGameServices::Authenticate(std::function<void(bool success)> done) {
 }
 
 void OfflineGameServices::ReportScore(std::int64_t score, const std::string& leaderboardId,
-                                      std::function<void(bool success)> done) {
+                                      const std::string&, std::function<void(bool success)> done) {
     Later([this, score, leaderboardId, done = std::move(done)] {
         Debug("offline: score ", score, " for \"", leaderboardId, "\" not reported");
         Answer(done, false);
+    });
+}
+
+void OfflineGameServices::RenamePlayer(
+    const std::string&, std::function<void(bool success, const std::string& why)> done) {
+    Later([done = std::move(done)] {
+        if (done) done(false, "The leaderboard is offline: there is no name to change.");
     });
 }
 

@@ -51,16 +51,19 @@ public:
     // Seconds since 1970, UTC: when a report is dated.
     using Clock = std::function<std::int64_t()>;
 
-    // Without a clock, reports are dated by the system clock. The player's name is capped
-    // (PlayerName.h).
+    // Without a clock, reports are dated by the system clock. The player is the file's profile;
+    // a file with none takes `player` (capped, PlayerName.h) as its profile.
     LocalGameServices(std::unique_ptr<LocalLeaderboard> leaderboard, std::string player,
                       Clock clock = {});
 
     // Always succeeds once the client is set up.
     void Authenticate(std::function<void(bool success)> done) override;
     // Fails while nobody is signed in, for an empty identifier, and when the file cannot take it.
-    void ReportScore(std::int64_t score, const std::string& leaderboardId,
+    void ReportScore(std::int64_t score, const std::string& leaderboardId, const std::string& runId,
                      std::function<void(bool success)> done) override;
+    // Refuses a name PlayerNameProblem refuses; keeps the new one as the file's profile.
+    void RenamePlayer(const std::string& name,
+                      std::function<void(bool success, const std::string& why)> done) override;
     void ShowLeaderboardUI() override;
 
     LocalLeaderboard& leaderboard() { return *leaderboard_; }
@@ -79,8 +82,10 @@ private:
 class OfflineGameServices final : public QueuedGameServices {
 public:
     void Authenticate(std::function<void(bool success)> done) override;
-    void ReportScore(std::int64_t score, const std::string& leaderboardId,
+    void ReportScore(std::int64_t score, const std::string& leaderboardId, const std::string& runId,
                      std::function<void(bool success)> done) override;
+    void RenamePlayer(const std::string& name,
+                      std::function<void(bool success, const std::string& why)> done) override;
     void ShowLeaderboardUI() override;
 };
 

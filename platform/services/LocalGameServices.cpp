@@ -30,8 +30,16 @@ void Answer(const std::function<void(bool)>& done, bool success) {
 LocalGameServices::LocalGameServices(std::unique_ptr<LocalLeaderboard> leaderboard,
                                      std::string player, Clock clock)
     : leaderboard_(std::move(leaderboard)),
-      player_(CapPlayerName(player)),
-      clock_(clock ? std::move(clock) : Clock(SystemSeconds)) {}
+      player_(leaderboard_->ProfileName()),
+      clock_(clock ? std::move(clock) : Clock(SystemSeconds)) {
+    if (!player_.empty()) return;
+    // A new file (or one from before profiles): the login's name becomes its profile, and the rows
+    // already kept under that name are the profile's.
+    player_ = CapPlayerName(player);
+    std::string why;
+    if (!leaderboard_->SetProfileName(player_, why))
+        log::Error("leaderboard: could not keep the profile's name: ", why);
+}
 
 void LocalGameServices::Authenticate(std::function<void(bool success)> done) {
     const bool ready = Ready("sign-in");
@@ -45,11 +53,12 @@ void LocalGameServices::Authenticate(std::function<void(bool success)> done) {
 }
 
 void LocalGameServices::ReportScore(std::int64_t score, const std::string& leaderboardId,
+                                    const std::string& runId,
                                     std::function<void(bool success)> done) {
     const bool ready = Ready("score report");
     // Sign-in is judged when the report's turn comes: a sign-in asked for before it is through
     // by then.
-    Later([this, ready, score, leaderboardId, done = std::move(done)] {
+    Later([this, ready, score, leaderboardId, runId, done = std::move(done)] {
         if (!ready) return Answer(done, false);
         if (!signedIn_) {
             log::Error("game services: score ", score, " for \"", leaderboardId,
@@ -61,13 +70,34 @@ void LocalGameServices::ReportScore(std::int64_t score, const std::string& leade
             return Answer(done, false);
         }
         std::string why;
-        if (!leaderboard_->Report(leaderboardId, player_, score, clock_(), why)) {
+        if (!leaderboard_->Report(leaderboardId, player_, score, clock_(), runId, why)) {
             log::Error("leaderboard: could not keep score ", score, " for \"", leaderboardId,
                        "\": ", why);
             return Answer(done, false);
         }
         Debug("reported ", score, " to \"", leaderboardId, "\"");
         Answer(done, true);
+    });
+}
+
+void LocalGameServices::RenamePlayer(
+    const std::string& name, std::function<void(bool success, const std::string& why)> done) {
+    const bool ready = Ready("rename");
+    Later([this, ready, name, done = std::move(done)] {
+        auto answer = [&](bool success, const std::string& why) {
+            if (done) done(success, why);
+        };
+        if (!ready || !signedIn_) return answer(false, "Sign in first to change the name.");
+        if (std::string problem = PlayerNameProblem(name); !problem.empty())
+            return answer(false, problem);
+        std::string why;
+        if (!leaderboard_->SetProfileName(name, why)) {
+            log::Error("leaderboard: could not rename ", player_, " to ", name, ": ", why);
+            return answer(false, "The name could not be saved; it stays " + player_ + ".");
+        }
+        Debug("renamed ", player_, " to ", name);
+        player_ = leaderboard_->ProfileName();
+        answer(true, {});
     });
 }
 

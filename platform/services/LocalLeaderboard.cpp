@@ -20,7 +20,8 @@ namespace {
 // Marks the file as ours ("RWLB"): the saved state's file ("RWAY") or anything else found under
 // this name is someone else's, and is moved aside rather than read.
 constexpr int kApplicationId = 0x52574C42;
-constexpr int kSchemaVersion = 1;
+// 2 added the run a score belongs to and the file's profile; a file of 1 is brought up to it.
+constexpr int kSchemaVersion = 2;
 constexpr int kBusyTimeoutMs = 2000;
 
 constexpr const char* kCreateSchema =
@@ -34,14 +35,49 @@ constexpr const char* kCreateSchema =
     "PRAGMA application_id=1381452866;"
     "PRAGMA user_version=1;"
     "COMMIT;";
-static_assert(kApplicationId == 1381452866 && kSchemaVersion == 1,
-              "kCreateSchema writes these numbers");
+static_assert(kApplicationId == 1381452866, "kCreateSchema writes this number");
 
-constexpr SqliteTable kTables[] = {
+// From 1 to 2, in one transaction: the rows a file of 1 holds stay as they are, with no run (they
+// were kept one per score, as they still are for a score that comes with none).
+constexpr const char* kMigrateTo2 =
+    "BEGIN;"
+    "ALTER TABLE runs ADD COLUMN run TEXT;"
+    "CREATE UNIQUE INDEX runs_by_run ON runs(leaderboard, run) WHERE run IS NOT NULL;"
+    "CREATE TABLE profile(id INTEGER PRIMARY KEY CHECK(id = 1), name TEXT NOT NULL);"
+    "PRAGMA user_version=2;"
+    "COMMIT;";
+static_assert(kSchemaVersion == 2, "a fresh file is made at 1 and brought up by kMigrateTo2");
+
+constexpr SqliteTable kTablesV1[] = {
     {"bests", "leaderboard(pk),player(pk),score,reported_at"},
     {"runs", "id(pk),leaderboard,player,score,reported_at"},
 };
+constexpr SqliteTable kTables[] = {
+    {"bests", "leaderboard(pk),player(pk),score,reported_at"},
+    {"runs", "id(pk),leaderboard,player,score,reported_at,run"},
+    {"profile", "id(pk),name"},
+};
+constexpr SqliteFileKind kFileKindV1{"leaderboard", kApplicationId, 1, kTablesV1};
 constexpr SqliteFileKind kFileKind{"leaderboard", kApplicationId, kSchemaVersion, kTables};
+
+// Whether the open file is a sound file of schema 1, which kMigrateTo2 brings up.
+bool IsVersion1(sqlite3* db) {
+    SqliteIdentity identity;
+    const char* step = "";
+    if (ReadSqliteIdentity(db, identity, step) != SQLITE_OK) return false;
+    return identity.applicationId == kApplicationId && identity.userVersion == 1 &&
+           CheckSqliteFile(db, kFileKindV1).verdict == SqliteVerdict::Ours;
+}
+
+// Brings a file of 1 up to this schema; empty on success, otherwise why not (nothing changed).
+std::string Migrate(sqlite3* db) {
+    if (const int rc = sqlite3_exec(db, kMigrateTo2, nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+        std::string why = "bringing schema 1 up to 2: " + SqliteDescribe(db, rc);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return why;
+    }
+    return {};
+}
 
 // The order of a leaderboard: the higher score first, then whoever reached it first.
 constexpr const char* kRunOrder = "score DESC, reported_at, id";
@@ -70,7 +106,8 @@ struct LocalLeaderboard::Opened {
 
 LocalLeaderboard::~LocalLeaderboard() {
     for (sqlite3_stmt* s :
-         {upsertBest_, insertRun_, trimRuns_, selectBests_, selectRuns_, selectIds_}) {
+         {upsertBest_, insertRun_, upsertRun_, trimRuns_, selectBests_, selectRuns_, selectIds_,
+          selectProfile_, upsertProfile_, renameRuns_, renameBests_, dropBests_}) {
         sqlite3_finalize(s);
     }
     // The last connection to close checkpoints the WAL into the main file and removes it.
@@ -129,7 +166,9 @@ std::string LocalLeaderboard::Setup(bool inMemory, bool& damaged) {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
     const SqliteCheck check = CheckSqliteFile(db_, kFileKind);
-    if (check.verdict == SqliteVerdict::Damaged || check.verdict == SqliteVerdict::Unavailable) {
+    const bool older = check.verdict == SqliteVerdict::Damaged && IsVersion1(db_);
+    if (!older &&
+        (check.verdict == SqliteVerdict::Damaged || check.verdict == SqliteVerdict::Unavailable)) {
         damaged = check.verdict == SqliteVerdict::Damaged;
         return check.reason;
     }
@@ -152,6 +191,12 @@ std::string LocalLeaderboard::Setup(bool inMemory, bool& damaged) {
             rc != SQLITE_OK) {
             std::string why = fail(rc, "creating the schema");
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return why;
+        }
+    }
+    if (fresh || older) {
+        if (std::string why = Migrate(db_); !why.empty()) {
+            damaged = false;
             return why;
         }
     }
@@ -178,6 +223,26 @@ std::string LocalLeaderboard::Prepare() {
          "INSERT INTO runs(leaderboard, player, score, reported_at) SELECT ?1, ?2, ?3, ?4"
          " WHERE ?3 > 0 AND NOT EXISTS (SELECT 1 FROM runs"
          " WHERE leaderboard = ?1 AND player = ?2 AND score = ?3)"},
+        // A run's later hand-overs (a pause, a death before a revive, its end) raise its one row.
+        {&upsertRun_,
+         "INSERT INTO runs(leaderboard, player, score, reported_at, run)"
+         " SELECT ?1, ?2, ?3, ?4, ?5 WHERE ?3 > 0"
+         " ON CONFLICT(leaderboard, run) WHERE run IS NOT NULL DO UPDATE"
+         " SET player = excluded.player, score = excluded.score,"
+         " reported_at = excluded.reported_at WHERE excluded.score > runs.score"},
+        {&selectProfile_, "SELECT name FROM profile WHERE id = 1"},
+        {&upsertProfile_,
+         "INSERT INTO profile(id, name) VALUES(1, ?1) ON CONFLICT(id) DO UPDATE SET name = ?1"},
+        // Renaming the profile: its rows go to the new name, and where that name has a best
+        // already the higher of the two stays.
+        {&renameRuns_, "UPDATE runs SET player = ?2 WHERE player = ?1"},
+        {&renameBests_,
+         "INSERT INTO bests(leaderboard, player, score, reported_at)"
+         " SELECT leaderboard, ?2, score, reported_at FROM bests WHERE player = ?1 AND ?1 <> ?2"
+         " ON CONFLICT(leaderboard, player) DO UPDATE"
+         " SET score = excluded.score, reported_at = excluded.reported_at"
+         " WHERE excluded.score > bests.score"},
+        {&dropBests_, "DELETE FROM bests WHERE player = ?1 AND ?1 <> ?2"},
         {&trimRuns_,
          "DELETE FROM runs WHERE leaderboard = ?1 AND id NOT IN (SELECT id FROM runs"
          " WHERE leaderboard = ?1 ORDER BY " +
@@ -205,13 +270,17 @@ std::unique_ptr<LocalLeaderboard> LocalLeaderboard::CopyToMemory(const fs::path&
     if (!memory.board) return nullptr;
     sqlite3* source = nullptr;
     bool copied = false;
+    bool older = false;
     if (OpenSqliteReadOnly(file, &source) == SQLITE_OK &&
-        CheckSqliteFile(source, kFileKind).verdict == SqliteVerdict::Ours) {
+        (CheckSqliteFile(source, kFileKind).verdict == SqliteVerdict::Ours ||
+         (older = IsVersion1(source)))) {
         sqlite3_backup* backup = sqlite3_backup_init(memory.board->db_, "main", source, "main");
         copied = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
         copied = sqlite3_backup_finish(backup) == SQLITE_OK && copied;
     }
     sqlite3_close_v2(source);
+    // The file stays at 1 for whoever can write it; the copy is brought up to be read and added to.
+    if (copied && older) copied = Migrate(memory.board->db_).empty();
     if (!copied) return nullptr;
     return std::move(memory.board);
 }
@@ -282,6 +351,12 @@ std::unique_ptr<LocalLeaderboard> LocalLeaderboard::Open(const fs::path& dataDir
 
 bool LocalLeaderboard::Report(const std::string& leaderboardId, const std::string& player,
                               std::int64_t score, std::int64_t reportedAt, std::string& error) {
+    return Report(leaderboardId, player, score, reportedAt, {}, error);
+}
+
+bool LocalLeaderboard::Report(const std::string& leaderboardId, const std::string& player,
+                              std::int64_t score, std::int64_t reportedAt, const std::string& run,
+                              std::string& error) {
     if (!db_) {
         error = "the leaderboard has no database";
         return false;
@@ -299,6 +374,7 @@ bool LocalLeaderboard::Report(const std::string& leaderboardId, const std::strin
             BindText(stmt, 2, name);
             sqlite3_bind_int64(stmt, 3, score);
             sqlite3_bind_int64(stmt, 4, reportedAt);
+            if (stmt == upsertRun_) BindText(stmt, 5, run);
         } else {
             sqlite3_bind_int(stmt, 2, kTopRuns);
         }
@@ -308,7 +384,7 @@ bool LocalLeaderboard::Report(const std::string& leaderboardId, const std::strin
     rc = step(upsertBest_, true);
     if (rc == SQLITE_DONE) {
         doing = "keeping the run";
-        rc = step(insertRun_, true);
+        rc = step(run.empty() ? insertRun_ : upsertRun_, true);
     }
     if (rc == SQLITE_DONE) {
         doing = "dropping runs past the top";
@@ -357,6 +433,60 @@ std::vector<std::string> LocalLeaderboard::LeaderboardIds() const {
     while ((rc = sqlite3_step(selectIds_)) == SQLITE_ROW) ids.push_back(ColumnText(selectIds_, 0));
     if (rc != SQLITE_DONE) log::Error("leaderboard: listing leaderboards: ", Describe(db_, rc));
     return ids;
+}
+
+std::string LocalLeaderboard::ProfileName() const {
+    if (!db_) return {};
+    Use use(selectProfile_);
+    const int rc = sqlite3_step(selectProfile_);
+    if (rc == SQLITE_ROW) return CapPlayerName(SqliteColumnText(selectProfile_, 0));
+    if (rc != SQLITE_DONE) log::Error("leaderboard: reading the profile: ", Describe(db_, rc));
+    return {};
+}
+
+bool LocalLeaderboard::SetProfileName(const std::string& name, std::string& error) {
+    if (!db_) {
+        error = "the leaderboard has no database";
+        return false;
+    }
+    const std::string before = ProfileName();
+    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        error = "starting the rename: " + Describe(db_, rc);
+        return false;
+    }
+    const std::string after = CapPlayerName(name);
+    const char* doing = "keeping the name";
+    {
+        Use use(upsertProfile_);
+        BindText(upsertProfile_, 1, after);
+        rc = sqlite3_step(upsertProfile_);
+    }
+    // A profile named for the first time has no rows of its own yet.
+    if (!before.empty()) {
+        struct {
+            sqlite3_stmt* stmt;
+            const char* doing;
+        } const steps[] = {{renameRuns_, "renaming the runs"},
+                           {renameBests_, "renaming the bests"},
+                           {dropBests_, "dropping the old name's bests"}};
+        for (const auto& s : steps) {
+            if (rc != SQLITE_DONE) break;
+            doing = s.doing;
+            Use use(s.stmt);
+            BindText(s.stmt, 1, before);
+            BindText(s.stmt, 2, after);
+            rc = sqlite3_step(s.stmt);
+        }
+    }
+    if (rc == SQLITE_DONE) {
+        doing = "committing the rename";
+        rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) return true;
+    }
+    error = std::string(doing) + ": " + Describe(db_, rc);
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
 }
 
 }  // namespace rw

@@ -48,6 +48,17 @@ public:
     // it could not be saved; nothing changes then.
     bool Report(const std::string& leaderboardId, const std::string& player, std::int64_t score,
                 std::int64_t reportedAt, std::string& error);
+    // The same for a hand-over of the run `run`: that run keeps one row, raised to its highest
+    // score (and dated by it), however many times it is handed over. An empty run is as above.
+    bool Report(const std::string& leaderboardId, const std::string& player, std::int64_t score,
+                std::int64_t reportedAt, const std::string& run, std::string& error);
+
+    // The name of the player this file belongs to (capped); empty until one is set.
+    std::string ProfileName() const;
+    // Names the profile; every row under its former name takes the new one (where the new name
+    // has a best already, the higher stays). False, with why, when it could not be saved; nothing
+    // changes then.
+    bool SetProfileName(const std::string& name, std::string& error);
 
     // One leaderboard's rows; empty for an identifier nobody reported to. Names are capped as they
     // are read (PlayerName.h), and as a report keeps them: the file may hold longer ones.
@@ -73,6 +84,12 @@ private:
     sqlite3_stmt* selectBests_ = nullptr;
     sqlite3_stmt* selectRuns_ = nullptr;
     sqlite3_stmt* selectIds_ = nullptr;
+    sqlite3_stmt* upsertRun_ = nullptr;
+    sqlite3_stmt* selectProfile_ = nullptr;
+    sqlite3_stmt* upsertProfile_ = nullptr;
+    sqlite3_stmt* renameRuns_ = nullptr;
+    sqlite3_stmt* renameBests_ = nullptr;
+    sqlite3_stmt* dropBests_ = nullptr;
 };
 
 }  // namespace rw

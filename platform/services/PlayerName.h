@@ -15,4 +15,9 @@ inline constexpr int kMaxPlayerNameLength = 32;
 // The name's first kMaxPlayerNameLength characters; a character is never cut in half.
 std::string CapPlayerName(std::string_view name);
 
+// Why `name` cannot be a player's name, as one line for the player; empty when it can: 1 to
+// kMaxPlayerNameLength characters of well-formed UTF-8, none of them a control or invisible
+// formatting character, and not only spaces.
+std::string PlayerNameProblem(std::string_view name);
+
 }  // namespace rw
