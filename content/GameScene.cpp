@@ -225,7 +225,9 @@ void BuildCameraAndSky(Scene& scene) {
     GameObject& camera = scene.CreateObject("MainCamera", &pivot.transform());
     camera.transform().SetLocalPosition(sv::kCameraOffset);
     camera.transform().SetLocalEulerAngles({sv::kCameraPitch, 0, 0});
-    camera.AddComponent<Camera>();
+    pose.lens = &camera.AddComponent<Camera>();
+    pose.verticalFov = sv::kCameraVerticalFov;
+    pose.minHorizontalFov = sv::kCameraMinHorizontalFov;
     // The warp streaks fly in their own frame, so they ride ahead of the camera.
     if (GameObject* warp = scene.Find("WarpParticles")) {
         warp->transform().SetParent(&camera.transform(), false);
