@@ -7,6 +7,7 @@
 #include "content/Screens.h"
 #include "content/Synth.h"
 #include "content/TrackTemplates.h"
+#include "effects/BallShadow.h"
 #include "effects/CameraRig.h"
 #include "effects/FollowMyBall.h"
 #include "effects/MaterialChangeScript.h"
@@ -198,6 +199,20 @@ void BuildBall(Scene& scene, const ScreenObjects& screens) {
     top.controlSlider = screens.steeringSlider;
     top.coinMagnet = &magnet;
     top.explosionParticles = &particles;
+
+    GameObject& shadow = scene.CreateObject("BallShadow");
+    auto& shadowLook = shadow.AddComponent<MeshRenderer>();
+    shadowLook.mesh = meshes::kShadow;
+    shadowLook.material = materials::kShadow;
+    BallShadow& shade = shadow.AddComponent<BallShadow>();
+    shade.ball = &ball;
+    shade.middle = &middle;
+    shade.edge = &right;
+    shade.material = materials::kShadow;
+    shade.radius = sv::kShadowRadius;
+    shade.strength = sv::kShadowStrength;
+    shade.fadeHeight = sv::kShadowFadeHeight;
+    shade.spread = sv::kShadowSpread;
 
     for (GameObject* b : {screens.jumpButtonBig, screens.jumpButtonSmall})
         b->GetComponent<JumpButtonScript>()->_player = &top;

@@ -97,6 +97,13 @@ inline constexpr float kCameraPitch = 12.0f;
 // across, enough for both rails beside the ball (4 units out) with room for the lean into turns.
 inline constexpr float kCameraVerticalFov = 62.0f;
 inline constexpr float kCameraMinHorizontalFov = 56.0f;
+// The ball's shadow: wide enough to show round the ball that hides its middle from the camera, dark
+// enough to read on the dim trough, and at a jump's apex (5.5 over the surface) still about half
+// as dark and a quarter wider, so the height shows.
+inline constexpr float kShadowRadius = 0.9f;
+inline constexpr float kShadowStrength = 0.95f;
+inline constexpr float kShadowFadeHeight = 12.0f;
+inline constexpr float kShadowSpread = 0.6f;
 // The star sky turns slowly, a degree every second and a half.
 inline constexpr float kSkyRotationSpeed = 0.7f;
 // The warp streaks start this far ahead of the camera and fly past it.
