@@ -7,6 +7,7 @@
 #include "content/Screens.h"
 #include "content/Synth.h"
 #include "content/TrackTemplates.h"
+#include "effects/BallShadow.h"
 #include "effects/CameraRig.h"
 #include "effects/FollowMyBall.h"
 #include "effects/MaterialChangeScript.h"
@@ -199,6 +200,20 @@ void BuildBall(Scene& scene, const ScreenObjects& screens) {
     top.coinMagnet = &magnet;
     top.explosionParticles = &particles;
 
+    GameObject& shadow = scene.CreateObject("BallShadow");
+    auto& shadowLook = shadow.AddComponent<MeshRenderer>();
+    shadowLook.mesh = meshes::kShadow;
+    shadowLook.material = materials::kShadow;
+    BallShadow& shade = shadow.AddComponent<BallShadow>();
+    shade.ball = &ball;
+    shade.middle = &middle;
+    shade.edge = &right;
+    shade.material = materials::kShadow;
+    shade.radius = sv::kShadowRadius;
+    shade.strength = sv::kShadowStrength;
+    shade.fadeHeight = sv::kShadowFadeHeight;
+    shade.spread = sv::kShadowSpread;
+
     for (GameObject* b : {screens.jumpButtonBig, screens.jumpButtonSmall})
         b->GetComponent<JumpButtonScript>()->_player = &top;
     scene.FindObjectOfType<HighScoreShowCurrentCoins>()->coinsScript =
@@ -225,7 +240,9 @@ void BuildCameraAndSky(Scene& scene) {
     GameObject& camera = scene.CreateObject("MainCamera", &pivot.transform());
     camera.transform().SetLocalPosition(sv::kCameraOffset);
     camera.transform().SetLocalEulerAngles({sv::kCameraPitch, 0, 0});
-    camera.AddComponent<Camera>();
+    pose.lens = &camera.AddComponent<Camera>();
+    pose.verticalFov = sv::kCameraVerticalFov;
+    pose.minHorizontalFov = sv::kCameraMinHorizontalFov;
     // The warp streaks fly in their own frame, so they ride ahead of the camera.
     if (GameObject* warp = scene.Find("WarpParticles")) {
         warp->transform().SetParent(&camera.transform(), false);

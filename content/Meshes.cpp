@@ -597,6 +597,38 @@ std::string Ball(int index) {
 }
 }  // namespace meshes
 
+// A disc darkest in the middle and fading smoothly to nothing at its rim, so it has no edge.
+void BuildShadow(MeshLibrary& lib) {
+    Mesh& m = lib.Add(meshes::kShadow);
+    constexpr int kRings = 6, kSegments = 24;
+    const Vec3 up{0, 1, 0};
+    const std::uint32_t centre = m.AddVertex({0, 0, 0}, up, {1, 1, 1, 0});
+    std::uint32_t previous = centre;
+    for (int ring = 1; ring <= kRings; ++ring) {
+        const float r = static_cast<float>(ring) / kRings;
+        const float fall = 1 - r * r;
+        const float dark = fall * fall;
+        const std::uint32_t first = static_cast<std::uint32_t>(m.vertices.size());
+        for (int k = 0; k < kSegments; ++k) {
+            const float a = 2 * kPi * static_cast<float>(k) / kSegments;
+            m.AddVertex({r * std::cos(a), 0, r * std::sin(a)}, up, {dark, dark, dark, 0});
+        }
+        for (int k = 0; k < kSegments; ++k) {
+            const std::uint32_t a = first + static_cast<std::uint32_t>(k);
+            const std::uint32_t b = first + static_cast<std::uint32_t>((k + 1) % kSegments);
+            if (ring == 1) {
+                m.AddTriangle(centre, a, b);
+            } else {
+                const std::uint32_t pa = previous + static_cast<std::uint32_t>(k);
+                const std::uint32_t pb = previous + static_cast<std::uint32_t>((k + 1) % kSegments);
+                m.AddQuad(pa, a, b, pb);
+            }
+        }
+        previous = first;
+    }
+    m.ComputeBounds();
+}
+
 void BuildMeshes(MeshLibrary& lib) {
     for (float factor : {1.0f, sv::kMidFactor, sv::kLongFactor}) {
         float length = factor * sv::kStraightLength;
@@ -624,6 +656,7 @@ void BuildMeshes(MeshLibrary& lib) {
     BuildPowerUps(lib);
     BuildBalls(lib);
     BuildSkyMesh(lib);
+    BuildShadow(lib);
 }
 
 void BuildMaterials(MaterialLibrary& lib) {
@@ -642,6 +675,13 @@ void BuildMaterials(MaterialLibrary& lib) {
     Material& sky = lib.Get(materials::kSky);
     sky.SetFloat("_Unlit", 1);
     sky.SetFloat("_Fog", 0);
+    // The shadow is a shading decal: unlit, unfogged (its colour is how much it darkens), and
+    // black, so it shows nothing until the scene gives it a strength.
+    Material& shadow = lib.Get(materials::kShadow);
+    shadow.SetColor("_BaseColor", {0, 0, 0, 1});
+    shadow.SetFloat("_Unlit", 1);
+    shadow.SetFloat("_Fog", 0);
+    shadow.SetFloat("_Shade", 1);
 }
 
 Environment& AddSkyLook(GameObject& sky) {

@@ -27,6 +27,8 @@ inline constexpr const char* kCoin = "coin";
 inline constexpr const char* kSlowDown = "powerup_slowdown";
 inline constexpr const char* kMagnet = "powerup_magnet";
 inline constexpr const char* kSky = "sky";
+// A soft round shadow of radius 1, flat on y = 0 and facing up.
+inline constexpr const char* kShadow = "shadow";
 inline constexpr int kBallCount = 8;  // "ball0" .. "ball7"
 
 // The surface of a straight-type piece `length` long ("track_straight20", ...).
@@ -48,6 +50,8 @@ inline constexpr const char* kGold = "Gold";
 inline constexpr const char* kSlowDown = "SlowDown";
 inline constexpr const char* kMagnet = "Magnet";
 inline constexpr const char* kSky = "Sky";
+// Darkens what lies under it by its colour (a shading decal): black leaves it as it is.
+inline constexpr const char* kShadow = "Shadow";
 }  // namespace materials
 
 // Every mesh above.

@@ -87,11 +87,23 @@ inline constexpr const char* explosionSFX = "Explosion";
 
 // ---- Camera and sky ------------------------------------------------------------------------
 
-// Behind and above the ball: far enough back to see two rows of hazards coming, low enough that
-// the track fills the portrait screen.
-inline constexpr Vec3 kCameraOffset{0, 3.4f, -7.5f};
-// Tipped down a little more than the track's own slope, so the ball sits in the lower third.
-inline constexpr float kCameraPitch = 14.0f;
+// Behind and above the ball: far enough back to see two rows of hazards coming, high enough that
+// the rolling ball sits in the lower half of the screen and a jump's apex (about 5 units) stays
+// below the score.
+inline constexpr Vec3 kCameraOffset{0, 5.5f, -10.0f};
+// Tipped down a little more than the track's own slope.
+inline constexpr float kCameraPitch = 12.0f;
+// The lens: this much vertically in wide windows; in narrow ones it widens to keep this much
+// across, enough for both rails beside the ball (4 units out) with room for the lean into turns.
+inline constexpr float kCameraVerticalFov = 62.0f;
+inline constexpr float kCameraMinHorizontalFov = 56.0f;
+// The ball's shadow: wide enough to show round the ball that hides its middle from the camera, dark
+// enough to read on the dim trough, and at a jump's apex (5.5 over the surface) still about half
+// as dark and a quarter wider, so the height shows.
+inline constexpr float kShadowRadius = 0.9f;
+inline constexpr float kShadowStrength = 0.95f;
+inline constexpr float kShadowFadeHeight = 12.0f;
+inline constexpr float kShadowSpread = 0.6f;
 // The star sky turns slowly, a degree every second and a half.
 inline constexpr float kSkyRotationSpeed = 0.7f;
 // The warp streaks start this far ahead of the camera and fly past it.

@@ -1,8 +1,10 @@
 #include "effects/CameraRig.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/GameObject.h"
+#include "platform/Input.h"
 #include "platform/Time.h"
 #include "platform/render/Components.h"
 
@@ -21,11 +23,28 @@ float WrapAngle(float deg) {
 }
 }  // namespace
 
+float FittedFieldOfView(float verticalFov, float minHorizontalFov, float aspect) {
+    if (!(aspect > 0)) return verticalFov;
+    const float halfV = std::tan(verticalFov * kDegToRad * 0.5f);
+    const float halfH = std::tan(minHorizontalFov * kDegToRad * 0.5f);
+    return 2.0f * std::atan(std::max(halfV, halfH / aspect)) * kRadToDeg;
+}
+
+void CameraRig::FitLens() {
+    if (!lens) return;
+    const int w = input().displayWidth(), h = input().displayHeight();
+    // Before the window reports its size the lens keeps its plain vertical view.
+    const float aspect = w > 0 && h > 0 ? static_cast<float>(w) / static_cast<float>(h) : 0.0f;
+    lens->fieldOfView = FittedFieldOfView(verticalFov, minHorizontalFov, aspect);
+}
+
 void CameraRig::Start() {
+    FitLens();
     if (track) yaw_ = track->transform().eulerAngles().y;
 }
 
 void CameraRig::LateUpdate() {
+    FitLens();
     const float dt = time().deltaTime;
     if (track) {
         float target = track->transform().eulerAngles().y;

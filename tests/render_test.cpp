@@ -331,6 +331,36 @@ TEST_F(RenderView, ThingsToTheCameraRightAppearOnTheRight) {
     }
 }
 
+// A shading decal darkens what is drawn behind it by its colour, and what stands in front of it
+// keeps its look.
+TEST_F(RenderView, ShadingDecalDarkensWhatLiesBehindIt) {
+    Open(GlFlavor::Desktop, PlainMeshes());
+    if (!renderer) return;
+    auto draw = [this](float decalAt) {
+        PlainScene scene;
+        Material& shade = scene.engine().materials().Get("Shade");
+        shade.SetColor("_BaseColor", {0.5f, 0.5f, 0.5f, 1});
+        shade.SetColor("_EmissionColor", {0, 0, 0, 1});
+        shade.SetFloat("_Unlit", 1);
+        shade.SetFloat("_Fog", 0);
+        shade.SetFloat("_Shade", 1);
+        // Dim enough that neither the lamp nor its bloom saturates.
+        Material& dim = scene.engine().materials().Get("Dim");
+        dim.SetColor("_BaseColor", {0.1f, 0.1f, 0.1f, 1});
+        dim.SetColor("_EmissionColor", {0.1f, 0.1f, 0.1f, 1});
+        dim.SetFloat("_Unlit", 1);
+        scene.Add("quad", {0, 0, 6}, "Dim");
+        if (decalAt > 0) scene.Add("quad", {0, 0, decalAt}, "Shade");
+        return Brightness(Draw(scene.engine()), 0, kWidth);
+    };
+    const double plain = draw(0);
+    ASSERT_GT(plain, 1e5);
+    // Half darker in light; the picture's tone curve makes that about three quarters as bright.
+    EXPECT_LT(draw(5), 0.85 * plain) << "in front of the lamp, it did not darken it";
+    EXPECT_GT(draw(5), 0.4 * plain) << "it darkened more than its colour says";
+    EXPECT_NEAR(draw(7), plain, 0.02 * plain) << "behind the lamp, it showed through";
+}
+
 // Front faces are drawn and back faces culled: the quad shows while it faces the camera and
 // vanishes when turned round.
 TEST_F(RenderView, OnlyFrontFacesAreDrawn) {

@@ -738,23 +738,38 @@ struct GlRenderer::Impl {
         glUniform3f(mp["uFogColor"], fc.r, fc.g, fc.b);
         glUniform2f(mp["uFogRange"], environment.fogStart, environment.fogEnd);
 
-        for (int k : order) {
-            const Batch& b = batches[static_cast<size_t>(k)];
-            const GpuMesh& g = gpuMeshes[static_cast<size_t>(b.mesh)];
-            const Material& m = *materialSlots[static_cast<size_t>(b.material)];
-            const Color base = m.HasColor("_BaseColor") ? m.GetColor("_BaseColor") : Color{};
-            const Color glow =
-                m.HasColor("_EmissionColor") ? m.GetColor("_EmissionColor") : Color{0, 0, 0, 1};
-            glUniform4f(mp["uBase"], base.r, base.g, base.b, base.a);
-            glUniform3f(mp["uEmission"], glow.r, glow.g, glow.b);
-            glUniform1f(mp["uUnlit"], m.GetFloat("_Unlit", 0));
-            glUniform1f(mp["uFog"], m.GetFloat("_Fog", 1));
-            glBindVertexArray(slots[static_cast<size_t>(b.slot)].vao);
-            glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, b.count);
-            ++stats.drawCalls;
-            ++stats.batches;
-            stats.triangles += static_cast<std::int64_t>(g.triangles) * b.count;
+        // Shading decals ("_Shade" 1) darken what is already drawn by their colour, so they go
+        // after everything solid, over it, without hiding anything behind them.
+        for (bool shades : {false, true}) {
+            if (shades) {
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
+                glDepthMask(GL_FALSE);
+                glDepthFunc(GL_LEQUAL);
+            }
+            for (int k : order) {
+                const Batch& b = batches[static_cast<size_t>(k)];
+                const Material& m = *materialSlots[static_cast<size_t>(b.material)];
+                if ((m.GetFloat("_Shade", 0) > 0.5f) != shades) continue;
+                const GpuMesh& g = gpuMeshes[static_cast<size_t>(b.mesh)];
+                const Color base = m.HasColor("_BaseColor") ? m.GetColor("_BaseColor") : Color{};
+                const Color glow =
+                    m.HasColor("_EmissionColor") ? m.GetColor("_EmissionColor") : Color{0, 0, 0, 1};
+                glUniform4f(mp["uBase"], base.r, base.g, base.b, base.a);
+                glUniform3f(mp["uEmission"], glow.r, glow.g, glow.b);
+                glUniform1f(mp["uUnlit"], m.GetFloat("_Unlit", 0));
+                glUniform1f(mp["uFog"], m.GetFloat("_Fog", 1));
+                glBindVertexArray(slots[static_cast<size_t>(b.slot)].vao);
+                glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr,
+                                        b.count);
+                ++stats.drawCalls;
+                ++stats.batches;
+                stats.triangles += static_cast<std::int64_t>(g.triangles) * b.count;
+            }
         }
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LESS);
 
         if (stats.particles > 0) {
             glEnable(GL_BLEND);
