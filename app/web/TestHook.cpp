@@ -13,6 +13,7 @@
 #include "platform/GameObject.h"
 #include "platform/Host.h"
 #include "platform/Json.h"
+#include "platform/Registry.h"
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/ui/UiSystem.h"
 
@@ -113,6 +114,7 @@ EMSCRIPTEN_KEEPALIVE const char* rw_test_snapshot() {
     web.Field("hidden", g_app->host.hidden());
     web.Field("motion", MotionName(g_app->host.tiltSensor()));
     web.Field("fellBack", g_app->session.fellBack());
+    web.Field("screenOn", g_app->session.screenKeptOn());
     web.Field("audio", g_app->host.audioStarted());
     web.Field("framesRendered", static_cast<std::int64_t>(g_app->engine.audio().framesRendered()));
     web.Field("frames", static_cast<std::int64_t>(g_frames));
@@ -149,9 +151,18 @@ EMSCRIPTEN_KEEPALIVE const char* rw_test_element(const char* name) {
     return "null";
 }
 
+// Runs one of the game's operations ("Top.Dead") as its own controls would; the error, or "".
+EMSCRIPTEN_KEEPALIVE const char* rw_test_call(const char* operation) {
+    using namespace rw;
+    if (!g_app) return "no game";
+    HookAllocations mine;
+    g_reply = g_app->registry.Call(g_app->engine.scene(), operation, "");
+    return g_reply.c_str();
+}
+
 }  // extern "C"
 
-// window.rollwayTest, for the browser tests: the snapshot and where to tap an element.
+// window.rollwayTest, for the browser tests: the snapshot, where to tap an element, an operation.
 // clang-format off
 EM_JS(void, rw_test_expose, (), {
     window["rollwayTest"] = {
@@ -168,6 +179,14 @@ EM_JS(void, rw_test_expose, (), {
             var k = canvas.clientWidth / canvas.width;
             var box = canvas.getBoundingClientRect();
             return {x: box.left + r.x * k, y: box.top + r.y * k};
+        },
+        call: function(operation) {
+            var size = lengthBytesUTF8(operation) + 1;
+            var p = _malloc(size);
+            stringToUTF8(operation, p, size);
+            var error = UTF8ToString(Module["_rw_test_call"](p));
+            _free(p);
+            return error;
         }
     };
 });

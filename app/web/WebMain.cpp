@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/Host.h"
 #include "app/web/TestHook.h"
@@ -14,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/Registry.h"
 #include "platform/backend/web/WebHost.h"
+#include "platform/backend/web/WebPage.h"
 #include "platform/store/KeyValueStore.h"
 
 // The page's console: errors as errors (the browser tests fail on them), the rest as lines.
@@ -83,7 +85,13 @@ bool WebGame::Start(std::string& error) {
     if (!loop.Start(options, error)) return false;
     log::Info("web: sounds and materials made in ", static_cast<int>((host.Now() - start) * 1000),
               " ms, with the renderers and the splash scene");
-    session = std::make_unique<WebSession>(engine, registry, host);
+    WebPageCalls page;
+    page.gestureAt = [this](Vec2& at) { return host.gestureAt(at); };
+    page.notice = webpage::Notice;
+    page.keepScreenOn = webpage::KeepScreenOn;
+    page.vibrate = webpage::Vibrate;
+    page.sideways = webpage::Sideways;
+    session = std::make_unique<WebSession>(engine, registry, host, std::move(page));
     loop.SetClient(this);
     app = std::make_unique<WebApp>(WebApp{engine, registry, host, *session, *loop.renderer()});
     InstallTestHook(*app);

@@ -1,9 +1,8 @@
 #include "app/web/WebSession.h"
 
-#include <emscripten/emscripten.h>
-
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -11,17 +10,11 @@
 #include "platform/Log.h"
 #include "platform/Registry.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/UiSystem.h"
 #include "run/Top.h"
 #include "ui/CoreButtonHandler.h"
 #include "ui/PrefKeys.h"
 #include "ui/PrefReads.h"
-
-// A short line over the game, from the page (web/index.html).
-// clang-format off
-EM_JS(void, rw_web_notice, (const char* text), {
-    if (Module["notice"]) Module["notice"](UTF8ToString(text));
-});
-// clang-format on
 
 namespace rw {
 
@@ -31,19 +24,34 @@ bool Shows(const GameObject* object) {
 }
 }  // namespace
 
-WebSession::WebSession(Engine& engine, const Registry& registry, Host& host)
-    : engine_(engine), registry_(registry), host_(host) {}
+WebSession::WebSession(Engine& engine, const Registry& registry, Host& host, WebPageCalls page)
+    : engine_(engine), registry_(registry), host_(host), page_(std::move(page)) {}
 
 bool WebSession::TiltChosen() const {
     // A player who never chose steers by tilt: the ball takes a missing key as on.
     return prefreads::GyroChosen(engine_.prefs());
 }
 
-bool WebSession::IntroOrMenuShows() const {
+bool WebSession::MenuShows() const {
     const Top* top = engine_.scene().FindObjectOfType<Top>(true);
-    if (!top) return false;
-    if (Shows(top->introCanvas)) return true;
-    return std::any_of(top->canvasMenu.begin(), top->canvasMenu.end(), Shows);
+    return top && std::any_of(top->canvasMenu.begin(), top->canvasMenu.end(), Shows);
+}
+
+bool WebSession::TapChoosesTilt() const {
+    Vec2 at;
+    if (!page_.gestureAt(at)) return false;
+    const bool tilt = TiltChosen();
+    // The game takes the tap in its next frame: what it picks is read from where it lands.
+    for (const LaidOutElement& e : engine_.ui().Layout(engine_.scene())) {
+        if (!e.screen.Contains(at)) continue;
+        const std::string& name = e.object->name();
+        if (name == "TiltCard") return true;
+        // The intro's last button keeps the choice shown, tilt unless the player picked otherwise.
+        if (name == "IntroFinished" && tilt) return true;
+        // The settings' switch turns tilt on when it is off.
+        if (name == "GyroSwitch" && !tilt) return true;
+    }
+    return false;
 }
 
 bool WebSession::RunPlaying() const {
@@ -51,10 +59,14 @@ bool WebSession::RunPlaying() const {
     return top && top->isGamePlaying && !top->isDead;
 }
 
+bool WebSession::RunPaused() const {
+    const auto* handler = engine_.scene().FindObjectOfType<CoreButtonHandler>(true);
+    return handler && handler->isGamePaused;
+}
+
 bool WebSession::RunPausable() const {
     const Top* top = engine_.scene().FindObjectOfType<Top>(true);
-    const auto* handler = engine_.scene().FindObjectOfType<CoreButtonHandler>(true);
-    return RunPlaying() && handler && !handler->isGamePaused && Shows(top->canvasInGamePause);
+    return RunPlaying() && !RunPaused() && Shows(top->canvasInGamePause);
 }
 
 void WebSession::Call(const char* operation) {
@@ -63,17 +75,63 @@ void WebSession::Call(const char* operation) {
 }
 
 void WebSession::OnGesture() {
-    if (asked_ || !TiltChosen() || !IntroOrMenuShows()) return;
+    if (asked_ || RunPausable()) return;
+    // A returning player chose tilt before; a new one is asked when choosing it, not earlier.
+    if (!(MenuShows() && TiltChosen()) && !TapChoosesTilt()) return;
     asked_ = true;
     askedAt_ = host_.Now();
+    framesSinceAsked_ = 0;
     host_.RequestTiltSensor();
 }
 
 void WebSession::OnVisibility(bool hidden) {
-    if (hidden && RunPausable()) Call("CoreButtonHandler.InGamePause");
+    if (!hidden) return;
+    // A hidden page dims its screen anyway, and the browser drops the lock by itself.
+    KeepScreenOn(false);
+    PauseUnseenRun();
+}
+
+void WebSession::PauseUnseenRun() {
+    if (RunPausable())
+        Call("CoreButtonHandler.InGamePause");
+    else if (RunPlaying() && !RunPaused())
+        pauseWhenPausable_ = true;
+}
+
+void WebSession::KeepScreenOn(bool on) {
+    if (on == screenOn_) return;
+    screenOn_ = on;
+    page_.keepScreenOn(on);
+}
+
+void WebSession::BuzzAtChanges() {
+    const Top* top = engine_.scene().FindObjectOfType<Top>(true);
+    const bool dead = top && top->isDead;
+    const bool powerUp = top && (top->isMagnetOn || top->isSlowdownOn);
+    if (dead && !wasDead_)
+        page_.vibrate(kDeathBuzz);
+    else if (powerUp && !hadPowerUp_ && !dead)
+        page_.vibrate(kPowerUpBuzz);
+    wasDead_ = dead;
+    hadPowerUp_ = powerUp;
 }
 
 void WebSession::BeforeFrame() {
+    // A phone turned sideways covers the game with the page's notice.
+    const bool sideways = page_.sideways();
+    if (sideways && !wasSideways_) PauseUnseenRun();
+    wasSideways_ = sideways;
+    if (pauseWhenPausable_) {
+        if (!RunPlaying() || RunPaused()) {
+            pauseWhenPausable_ = false;
+        } else if (RunPausable()) {
+            pauseWhenPausable_ = false;
+            Call("CoreButtonHandler.InGamePause");
+        }
+    }
+    KeepScreenOn(RunPlaying() && !RunPaused() && !host_.hidden());
+    BuzzAtChanges();
+
     if (asked_ && !fellBack_ && !pendingReason_) {
         switch (host_.tiltSensor()) {
             case TiltSensorState::Refused:
@@ -88,7 +146,10 @@ void WebSession::BeforeFrame() {
                 break;
         }
     }
-    if (pendingReason_) FallBack();
+    // A refusal can come before the game has applied the tap that chose tilt; switching then
+    // would be undone by that tap.
+    if (framesSinceAsked_ < 2) ++framesSinceAsked_;
+    if (pendingReason_ && framesSinceAsked_ >= 2) FallBack();
 }
 
 void WebSession::FallBack() {
@@ -106,7 +167,7 @@ void WebSession::FallBack() {
     if (running) Call("CoreButtonHandler.InGamePause");
     std::string text = std::string(pendingReason_) + ": steer with the on-screen slider.";
     log::Info("web: ", text);
-    rw_web_notice(text.c_str());
+    page_.notice(text.c_str());
     pendingReason_ = nullptr;
     fellBack_ = true;
 }

@@ -29,6 +29,8 @@ test("no sensor answers: on-screen steering, through the game's own choice, with
   await waitForGame(page);
   await until(page, "the intro", (s) => shows(s, "Intro"));
   await tap(page, "NextButton");
+  await until(page, "the steering choice", (s) => s.game.buttons.includes("TiltCard"));
+  await tap(page, "TiltCard");
   const s = await until(page, "on-screen steering", (s) => s.game.prefs.GyroEnabled === 0, 15000);
   assert.equal(s.web.motion, "silent");
   assert.ok(s.web.fellBack);
@@ -73,11 +75,50 @@ test("a refused motion permission (iOS asks): on-screen steering at once", async
   await waitForGame(page);
   await until(page, "the intro", (s) => shows(s, "Intro"));
   await tap(page, "NextButton");
+  await until(page, "the steering choice", (s) => s.game.buttons.includes("TiltCard"));
+  await tap(page, "TiltCard");
   const s = await until(page, "on-screen steering", (s) => s.game.prefs.GyroEnabled === 0, 5000);
   assert.equal(s.web.motion, "refused");
   assert.equal(await page.evaluate(() => window.__asked), 1, "asked once, from the tap");
   assert.match(await noticeText(page), /Tilt steering needs the motion sensor/);
   assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("no sound context and blocked storage: a silent, unsaved game that plays, with a word of each", async () => {
+  const context = await phone(browser);
+  const { page, errors } = await open(context, server.url, {
+    initScript: `
+      window.AudioContext = window.webkitAudioContext = function () {
+        throw new DOMException("too many contexts", "NotSupportedError");
+      };
+      Object.defineProperty(window, "localStorage", {
+        get() { throw new DOMException("blocked", "SecurityError"); } });
+      window.__notices = [];
+      document.addEventListener("DOMContentLoaded", () => {
+        const n = document.getElementById("notice");
+        new MutationObserver(() => __notices.push(n.textContent)).observe(n, { childList: true });
+      });
+    `,
+  });
+  await waitForGame(page);
+  await until(page, "the intro", (s) => shows(s, "Intro"));
+  await tap(page, "NextButton");
+  await until(page, "the steering choice", (s) => s.game.buttons.includes("TiltCard"));
+  await tap(page, "TiltCard");
+  // The taps still reach the game: the sensor's silence turns it to on-screen steering.
+  await until(page, "on-screen steering", (s) => s.game.prefs.GyroEnabled === 0, 15000);
+  await tap(page, "IntroFinished");
+  await until(page, "the menu", (s) => shows(s, "MainMenu"));
+  await tap(page, "StartButton");
+  const s = await until(page, "a run", (s) => s.game.Top.isGamePlaying);
+  assert.equal(s.web.audio, false);
+  const notices = (await page.evaluate(() => window.__notices)).join("\n");
+  for (const line of [/not saving the game/, /plays no sound/, /No motion sensor answered/])
+    assert.equal(notices.split("\n").filter((l) => line.test(l)).length > 0, true, `${line} in ${notices}`);
+  assert.equal(errors.length, 2, `the storage and the sound, once each: ${errors}`);
+  assert.ok(errors.some((e) => /storage is blocked/.test(e)));
+  assert.ok(errors.some((e) => /no Web Audio/.test(e)));
   await context.close();
 });
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/backend/web/WebPage.h"
 #include "platform/store/StoredValueText.h"
 
 // localStorage throws where the browser blocks storage (some private modes, disabled cookies),
@@ -104,6 +105,7 @@ LocalStorageStore::LocalStorageStore(std::string prefix) : prefix_(std::move(pre
         log::Error(
             "the browser keeps no saved state for this page (storage is blocked); "
             "coins and settings last only until it is closed");
+        TellPlayer();
         return;
     }
     Load();
@@ -152,6 +154,12 @@ void LocalStorageStore::Report(bool ok, std::string_view what, std::string_view 
     log::Error("saved state: could not ", what, " \"", key,
                "\" (the browser's storage is full or blocked); it holds only until the page is "
                "closed");
+    TellPlayer();
+}
+
+void LocalStorageStore::TellPlayer() {
+    webpage::Notice(
+        "This browser is not saving the game: coins and settings last until the page is closed.");
 }
 
 std::optional<StoredValue> LocalStorageStore::Read(std::string_view key) const {

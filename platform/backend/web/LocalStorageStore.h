@@ -13,7 +13,7 @@ namespace rw {
 // closed tab loses nothing that was written. An entry that does not read back (edited by hand,
 // damaged) is reported once and left out, and stays in localStorage untouched until the game
 // writes that key again. Where localStorage is unavailable (storage blocked) or full, one error
-// says so and the values still hold for this visit.
+// says so (and a notice tells the player) and the values still hold for this visit.
 class LocalStorageStore final : public KeyValueStore {
 public:
     explicit LocalStorageStore(std::string prefix = "rollway.");
@@ -29,6 +29,8 @@ public:
 private:
     void Load();
     void Report(bool ok, std::string_view what, std::string_view key);
+    // The one line the player sees of it: the console's error is for whoever debugs the page.
+    static void TellPlayer();
 
     std::string prefix_;
     bool available_ = false;

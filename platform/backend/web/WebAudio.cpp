@@ -6,6 +6,7 @@
 
 #include "platform/Log.h"
 #include "platform/audio/Mixer.h"
+#include "platform/backend/web/WebPage.h"
 
 namespace rw {
 namespace {
@@ -21,19 +22,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE const float* rw_web_audio_pull(int frames) {
 // cheap enough to run beside it; a worklet would need the samples posted across every block.
 // 2048 frames (43 ms) rides out a frame that takes long without the sound breaking up. When the
 // context cannot run at the mixer's rate, its frames are stretched linearly to the context's.
+// 1 when the sound runs; 0 when the browser has no Web Audio or will not give the page a context
+// (some privacy modes, too many pages playing), which a later gesture would not change.
 // clang-format off
 EM_JS(int, rw_web_audio_start, (int rate), {
     var AudioContextClass = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextClass) return 0;
     var a = Module["rollwayAudio"];
     if (!a) {
-        var context;
+        var context, node;
         try {
-            context = new AudioContextClass({sampleRate: rate, latencyHint: "interactive"});
+            try {
+                context = new AudioContextClass({sampleRate: rate, latencyHint: "interactive"});
+            } catch (e) {
+                context = new AudioContextClass();
+            }
+            node = context.createScriptProcessor(2048, 0, 2);
         } catch (e) {
-            context = new AudioContextClass();
+            if (context && context.close) context.close().catch(function() {});
+            return 0;
         }
-        var node = context.createScriptProcessor(2048, 0, 2);
         a = Module["rollwayAudio"] = {context: context, node: node};
         node.onaudioprocess = function(event) {
             var out = event.outputBuffer;
@@ -61,7 +69,7 @@ EM_JS(int, rw_web_audio_start, (int rate), {
         };
         node.connect(context.destination);
     }
-    if (a.context.state !== "running") a.context.resume();
+    if (a.context.state !== "running") a.context.resume().catch(function() {});
     return 1;
 });
 // clang-format on
@@ -85,8 +93,11 @@ WebAudio::~WebAudio() {
 }
 
 bool WebAudio::Start() {
+    if (refused_) return false;
     if (!rw_web_audio_start(Mixer::kSampleRate)) {
-        if (!started_) log::Error("this browser has no Web Audio; the game plays silent");
+        refused_ = true;
+        log::Error("the browser gives the page no Web Audio; the game plays silent");
+        webpage::Notice("This browser plays no sound here: the game goes on silent.");
         return false;
     }
     if (!started_) {

@@ -28,6 +28,8 @@ public:
 private:
     Mixer* mixer_;
     bool started_ = false;
+    // The browser would not give a context: asking again at every tap would only fail again.
+    bool refused_ = false;
     static constexpr int kMostFrames = 8192;
     float buffer_[kMostFrames * 2] = {};
 };

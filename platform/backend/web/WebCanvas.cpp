@@ -283,7 +283,10 @@ void WebCanvas::OnKey(int type, const char* key, const char*, bool shift, bool c
     if (type != EMSCRIPTEN_EVENT_KEYDOWN) return;
     // The browser's own shortcuts (reload, copy, the developer tools) stay the browser's.
     if (ctrl) return;
-    if (!repeat) Gesture();
+    if (!repeat) {
+        gestureHasPlace_ = false;
+        Gesture();
+    }
     if (auto k = InterfaceKey(key, shift)) {
         // Enter and Escape do not repeat; the navigation and editing keys do while held.
         bool once = *k == UiKey::Submit || *k == UiKey::Escape;
@@ -319,6 +322,8 @@ void WebCanvas::OnTouch(int type, int count, const int* ids, const double* xs, c
                 break;
             default:  // end and cancel both lift the finger
                 if (int id = TouchPointer(ids[k], false)) {
+                    gestureAt_ = at;
+                    gestureHasPlace_ = true;
                     input_->QueuePointer(id, PointerPhase::Up, at);
                     touchUsed_[id - 1] = false;
                     touchIds_[id - 1] = -1;
@@ -346,6 +351,8 @@ void WebCanvas::OnMouse(int type, int button, double x, double y) {
             if (button != 0 || !mouseDown_) return;
             mouseDown_ = false;
             input_->QueuePointer(0, PointerPhase::Up, at);
+            gestureAt_ = at;
+            gestureHasPlace_ = true;
             Gesture();
             break;
         case EMSCRIPTEN_EVENT_MOUSELEAVE:

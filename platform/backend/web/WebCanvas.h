@@ -40,6 +40,12 @@ public:
     // Called inside the handler of a tap, click or key press, where browsers allow what needs a
     // player's gesture: starting sound, asking for the motion sensor, opening a tab.
     std::function<void()> onGesture;
+    // Where the finger or the mouse let go in the gesture onGesture runs for, in drawable pixels;
+    // false for a key press, which has no place.
+    bool gestureAt(Vec2& at) const {
+        at = gestureAt_;
+        return gestureHasPlace_;
+    }
     // Called when the page is hidden or shown again.
     std::function<void(bool hidden)> onVisibility;
 
@@ -82,6 +88,8 @@ private:
     bool textInput_ = false;
     TiltSensorState motion_ = TiltSensorState::Silent;
     double motionSince_ = 0;
+    Vec2 gestureAt_{};
+    bool gestureHasPlace_ = false;
     // Whether the browser reports gravity itself rather than the reaction to it (iOS does);
     // decided by the first reading held the way a player holds a phone.
     int gravitySign_ = 0;

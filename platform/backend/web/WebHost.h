@@ -43,6 +43,7 @@ public:
     TiltSensorState tiltSensor() const override { return canvas_.motion(); }
     double tiltSensorSince() const override { return canvas_.motionSince(); }
     void RequestTiltSensor() override { canvas_.RequestMotionPermission(); }
+    bool gestureAt(Vec2& at) const { return canvas_.gestureAt(at); }
     std::unique_ptr<KeyValueStore> OpenStore(const std::string& folder,
                                              std::string& refusal) override;
     bool OpenUrl(const std::string& url) override { return WebCanvas::OpenUrl(url); }
