@@ -347,20 +347,8 @@ void SdlWindow::ToggleFullscreen() {
 }
 
 double SdlWindow::Pace(int fps) {
+    pacer_.Wait(fps);
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    auto now = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
-    if (fps > 0) {
-        const double period = 1.0 / fps;
-        if (nextFrame_ == 0) nextFrame_ = now();
-        nextFrame_ += period;
-        // Sleep most of the wait, then spin the last millisecond or so for an accurate start.
-        for (double t = now(); t < nextFrame_; t = now()) {
-            double left = nextFrame_ - t;
-            if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.0015) * 1000.0));
-        }
-        // Fell far behind (a stall, a breakpoint): start counting afresh rather than racing.
-        if (now() - nextFrame_ > 0.25) nextFrame_ = now();
-    }
     std::uint64_t tick = SDL_GetPerformanceCounter();
     double dt = static_cast<double>(tick - lastTick_) / freq;
     lastTick_ = tick;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Math.h"
+#include "platform/backend/sdl/FramePacer.h"
 
 struct SDL_Window;
 struct _SDL_GameController;
@@ -46,6 +47,8 @@ public:
     void ToggleFullscreen();
     // Waits so that frames start every 1/fps seconds; returns the seconds since the last call.
     double Pace(int fps);
+    // Seconds the last Pace spun for the frame's exact start.
+    double lastSpin() const { return pacer_.lastSpin(); }
 
 private:
     void OpenController(int index);
@@ -68,7 +71,7 @@ private:
     bool textInput_ = false;
     std::vector<std::pair<std::int64_t, int>> fingers_;
     std::uint64_t lastTick_ = 0;
-    double nextFrame_ = 0;
+    FramePacer pacer_;
 };
 
 }  // namespace rw
