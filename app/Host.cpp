@@ -185,6 +185,7 @@ void HostLoop::Present() {
 }
 
 void HostLoop::OnVisibility(bool hidden) {
+    if (driver_) driver_->OnVisibility(hidden);
     if (client_) client_->OnVisibility(hidden);
 }
 

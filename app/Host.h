@@ -80,6 +80,8 @@ public:
     virtual bool AfterEngineFrame() = 0;
     // Once, when the loop ends after frames frames.
     virtual void Finish(std::int64_t frames) = 0;
+    // The player turned away from the game (hidden, minimised, another window in front) or back.
+    virtual void OnVisibility(bool hidden) {}
     // The frames the driver's commands let play (0: they say nothing of it).
     virtual std::int64_t scriptedFrames() const = 0;
     virtual int exitCode() const = 0;

@@ -341,6 +341,14 @@ bool SdlWindow::minimized() const {
     return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED);
 }
 
+bool SdlWindow::shown() const {
+    return window_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN);
+}
+
+bool SdlWindow::focused() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS);
+}
+
 void SdlWindow::ToggleFullscreen() {
     bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);

@@ -44,6 +44,9 @@ public:
     float PixelRatio() const;
     // The window is minimised: the player cannot see it.
     bool minimized() const;
+    // Shown on the screen (not unmapped), and holding the keyboard's focus.
+    bool shown() const;
+    bool focused() const;
     void ToggleFullscreen();
     // Waits so that frames start every 1/fps seconds; returns the seconds since the last call.
     double Pace(int fps);
