@@ -153,6 +153,7 @@ private:
     int width_ = 0, height_ = 0;
     std::int64_t shotFrame_ = -1;
     bool shot_ = false;
+    bool presented_ = false;
     bool finished_ = false;
     int exitCode_ = 0;
 };

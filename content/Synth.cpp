@@ -662,7 +662,9 @@ constexpr std::size_t kSongCount = std::size(kSongs);
 
 struct SongsBeingMade {
     std::mutex mutex;
+    bool wanted = kSongsUnasked;
     bool started = false;
+    std::shared_ptr<std::vector<std::promise<ClipPtr>>> promises;
     std::shared_future<ClipPtr> futures[kSongCount];
 };
 
@@ -682,14 +684,34 @@ void MakeSongs(std::shared_ptr<std::vector<std::promise<ClipPtr>>> promises) {
     }
 }
 
-void StartSongs() {
+// The songs' futures, made when the songs are first wanted (under the mutex).
+void WantSongs(SongsBeingMade& songs) {
+    songs.wanted = true;
+    if (songs.promises) return;
+    songs.promises = std::make_shared<std::vector<std::promise<ClipPtr>>>(kSongCount);
+    for (std::size_t i = 0; i < kSongCount; ++i)
+        songs.futures[i] = (*songs.promises)[i].get_future().share();
+}
+
+}  // namespace
+
+void PrepareClips() {
+    (void)Effects();
     SongsBeingMade& songs = Songs();
     std::lock_guard lock(songs.mutex);
-    if (songs.started) return;
-    songs.started = true;
-    auto promises = std::make_shared<std::vector<std::promise<ClipPtr>>>(kSongCount);
-    for (std::size_t i = 0; i < kSongCount; ++i)
-        songs.futures[i] = (*promises)[i].get_future().share();
+    WantSongs(songs);
+}
+
+void StartMakingSongs() {
+    SongsBeingMade& songs = Songs();
+    std::shared_ptr<std::vector<std::promise<ClipPtr>>> promises;
+    {
+        std::lock_guard lock(songs.mutex);
+        if (!songs.wanted || songs.started) return;
+        WantSongs(songs);
+        songs.started = true;
+        promises = songs.promises;
+    }
     if (kThreads) {
         try {
             // One song at a time, below the game and the window in the scheduler's eyes: the
@@ -707,14 +729,9 @@ void StartSongs() {
     MakeSongs(promises);
 }
 
-}  // namespace
-
-void PrepareClips() {
-    (void)Effects();
-    StartSongs();
-}
-
 void WaitForSongs() {
+    PrepareClips();
+    StartMakingSongs();
     SongsBeingMade& songs = Songs();
     std::lock_guard lock(songs.mutex);
     for (auto& f : songs.futures)
@@ -723,9 +740,9 @@ void WaitForSongs() {
 
 void BuildClips(Mixer& mixer) {
     for (const ClipPtr& clip : Effects()) mixer.AddClip(clip);
-    if (kSongsUnasked) StartSongs();
     SongsBeingMade& songs = Songs();
     std::lock_guard lock(songs.mutex);
+    if (songs.wanted) WantSongs(songs);
     for (std::size_t i = 0; i < kSongCount; ++i)
         mixer.AddClipLater(kSongs[i].name, kSongs[i].frames, songs.futures[i]);
 }

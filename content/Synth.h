@@ -37,14 +37,17 @@ AudioClip Explosion();
 
 // Adds every clip above to the mixer; the clips never change, so the engines of later tests
 // share them. The sound effects are made on the first call (a few milliseconds). The songs are
-// made only once PrepareClips asked for them (a process that opens a window, or any web page):
-// until each is ready, and in a run that never asked, they play as silence of their full length,
-// so the music player keeps time all the same.
+// made only in a process that wants them (one that opens a window, any web page): until each is
+// ready, and in a run that never wanted them, they play as silence of their full length, so the
+// music player keeps time all the same.
 void BuildClips(Mixer& mixer);
-// Starts making the songs, one after the other, on a thread of low priority (in a page without
-// threads, at once); each mixer takes a song in at the first frame after it is ready.
+// This process wants the songs (and has the sound effects made now).
 void PrepareClips();
-// Blocks until the songs asked for are made (for tests and tools).
+// Starts making the songs a process wants, one after the other, on a thread of low priority (in
+// a page without threads, at once); each mixer takes a song in at the first frame after it is
+// ready. Called once the first frame is on screen, so that it never delays it.
+void StartMakingSongs();
+// Wants the songs, starts them and blocks until they are made (for tests and tools).
 void WaitForSongs();
 
 }  // namespace rw
