@@ -160,7 +160,7 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
         }
         host = std::move(headless);
     } else {
-        // The sound is made while the window opens; the scenes (which need it) come after.
+        // A window's run has music; it is made once the first frame is on screen.
         PrepareClips();
         auto window = std::make_unique<SdlHost>();
         WindowOptions windowOptions;

@@ -3,6 +3,7 @@
 #include "content/Configuration.h"
 #include "content/Meshes.h"
 #include "content/Scenes.h"
+#include "content/Synth.h"
 #include "platform/Log.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/gl/GlRenderer.h"
@@ -178,6 +179,11 @@ void HostLoop::Present() {
     const double start = options_.stats ? host_.Now() : 0;
     host_.Present();
     if (options_.stats) stats_->swap = host_.Now() - start;
+    if (!presented_) {
+        presented_ = true;
+        // The songs (if this process wants them) come after the first frame, not before it.
+        StartMakingSongs();
+    }
     if (stats_->firstFrame == 0 && renderer_)
         stats_->firstFrame =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - options_.launched)
@@ -185,6 +191,7 @@ void HostLoop::Present() {
 }
 
 void HostLoop::OnVisibility(bool hidden) {
+    if (driver_) driver_->OnVisibility(hidden);
     if (client_) client_->OnVisibility(hidden);
 }
 

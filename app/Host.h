@@ -80,6 +80,8 @@ public:
     virtual bool AfterEngineFrame() = 0;
     // Once, when the loop ends after frames frames.
     virtual void Finish(std::int64_t frames) = 0;
+    // The player turned away from the game (hidden, minimised, another window in front) or back.
+    virtual void OnVisibility(bool hidden) {}
     // The frames the driver's commands let play (0: they say nothing of it).
     virtual std::int64_t scriptedFrames() const = 0;
     virtual int exitCode() const = 0;
@@ -151,6 +153,7 @@ private:
     int width_ = 0, height_ = 0;
     std::int64_t shotFrame_ = -1;
     bool shot_ = false;
+    bool presented_ = false;
     bool finished_ = false;
     int exitCode_ = 0;
 };

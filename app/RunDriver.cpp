@@ -10,6 +10,7 @@
 
 #include "app/Autopilot.h"
 #include "app/Snapshot.h"
+#include "platform/Log.h"
 #include "platform/Registry.h"
 #include "run/Top.h"
 #include "scoring/Score.h"
@@ -172,6 +173,19 @@ void ReportStats(const LoopStats& stats, std::ostream& out) {
         << *std::max_element(stats.work.begin(), stats.work.end()) * 1000
         << " ms; draw calls median " << (calls.empty() ? 0 : calls[calls.size() / 2]) << ", most "
         << (calls.empty() ? 0 : calls.back()) << "\n";
+}
+
+void RunDriver::OnVisibility(bool hidden) {
+    if (!hidden || pilot_) return;
+    Scene& scene = engine_.scene();
+    const Top* top = scene.FindObjectOfType<Top>(true);
+    const auto* handler = scene.FindObjectOfType<CoreButtonHandler>(true);
+    // Only a run under way that the player could pause: not in its start-up count, not dead, not
+    // paused already.
+    if (!top || !handler || !top->isGamePlaying || top->isDead || handler->isGamePaused) return;
+    if (!top->canvasInGamePause || !top->canvasInGamePause->activeInHierarchy()) return;
+    const std::string error = registry_.Call(scene, "CoreButtonHandler.InGamePause", "");
+    if (!error.empty()) log::Error("CoreButtonHandler.InGamePause: ", error);
 }
 
 }  // namespace rw

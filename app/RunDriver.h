@@ -34,6 +34,9 @@ public:
     void BeforeEngineFrame(std::int64_t frame) override;
     bool AfterEngineFrame() override;
     void Finish(std::int64_t frames) override;
+    // A run the player turned away from pauses, as the pause button would pause it; the
+    // autopilot plays on, as nobody watches it anyway.
+    void OnVisibility(bool hidden) override;
     std::int64_t scriptedFrames() const override;
     int exitCode() const override { return exitCode_; }
 

@@ -4,13 +4,23 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <future>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "platform/audio/Dsp.h"
 #include "platform/audio/Mixer.h"
@@ -276,9 +286,24 @@ Take SineBass(int gate, float note) {
 
 }  // namespace
 
-AudioClip GameSong() {
-    constexpr int kBars = 20;
-    const Grid grid{kRate * 60 / 150};
+namespace {
+constexpr int kGameBars = 20;
+constexpr Grid kGameGrid{kRate * 60 / 150};
+constexpr int kMenuBars = 12;
+constexpr Grid kMenuGrid{kRate * 60 / 90};
+}  // namespace
+
+std::int64_t GameSongFrames() {
+    return kGameGrid.At(kGameBars * 4.0f);
+}
+
+std::int64_t MenuSongFrames() {
+    return kMenuGrid.At(kMenuBars * 4.0f);
+}
+
+AudioClip GameSong(bool compact) {
+    constexpr int kBars = kGameBars;
+    const Grid grid = kGameGrid;
     Session s(grid.At(kBars * 4.0f), Frames(4.0f));
     Feel feel;
 
@@ -412,12 +437,12 @@ AudioClip GameSong() {
 
     PingPong(s.mix, grid.At(0.75f), 0.38f, 0.5f, 0.15f);
     Reverb(s.mix, 0.55f, 0.8f, 0.3f);
-    return Finish(kGameSong, s.mix, 0.89f);
+    return Finish(kGameSong, s.mix, 0.89f, compact);
 }
 
-AudioClip MenuSong() {
-    constexpr int kBars = 12;
-    const Grid grid{kRate * 60 / 90};
+AudioClip MenuSong(bool compact) {
+    constexpr int kBars = kMenuBars;
+    const Grid grid = kMenuGrid;
     Session s(grid.At(kBars * 4.0f), Frames(4.0f));
     Feel feel;
 
@@ -500,7 +525,7 @@ AudioClip MenuSong() {
 
     PingPong(s.mix, grid.At(0.75f), 0.42f, 0.45f, 0.2f);
     Reverb(s.mix, 0.8f, 0.86f, 0.35f);
-    return Finish(kMenuSong, s.mix, 0.85f);
+    return Finish(kMenuSong, s.mix, 0.85f, compact);
 }
 
 AudioClip Jump() {
@@ -600,60 +625,126 @@ AudioClip Explosion() {
 
 namespace {
 
-// A browser page without threads hangs in std::async rather than throwing, so there the clips
-// are made on the game thread from the start.
+// A browser page without threads hangs in std::async rather than throwing, so there the songs
+// are made on the game thread.
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 constexpr bool kThreads = false;
 #else
 constexpr bool kThreads = true;
 #endif
+// A page has no other way to its music; a desktop process asks for it when it opens a window.
+#if defined(__EMSCRIPTEN__)
+constexpr bool kSongsUnasked = true;
+#else
+constexpr bool kSongsUnasked = false;
+#endif
 
-std::vector<std::shared_ptr<const AudioClip>> MakeClips() {
-    // The songs take nearly all of the time and share nothing: where threads exist, the menus'
-    // song is made beside the run's.
-    std::future<AudioClip> menu;
-    try {
-        if (kThreads) menu = std::async(std::launch::async, synth::MenuSong);
-    } catch (const std::system_error&) {
-    }
-    std::vector<std::shared_ptr<const AudioClip>> clips;
-    clips.push_back(std::make_shared<const AudioClip>(synth::GameSong()));
-    clips.push_back(std::make_shared<const AudioClip>(synth::Jump()));
-    clips.push_back(std::make_shared<const AudioClip>(synth::Coin()));
-    clips.push_back(std::make_shared<const AudioClip>(synth::Explosion()));
-    clips.push_back(
-        std::make_shared<const AudioClip>(menu.valid() ? menu.get() : synth::MenuSong()));
+using ClipPtr = std::shared_ptr<const AudioClip>;
+
+const std::vector<ClipPtr>& Effects() {
+    static const std::vector<ClipPtr> clips = {
+        std::make_shared<const AudioClip>(synth::Jump()),
+        std::make_shared<const AudioClip>(synth::Coin()),
+        std::make_shared<const AudioClip>(synth::Explosion())};
     return clips;
 }
 
-}  // namespace
+struct Song {
+    const char* name;
+    std::int64_t frames;
+    AudioClip (*make)(bool compact);
+};
 
-namespace {
+// The menus' song first: it is the one heard first.
+const Song kSongs[] = {{synth::kMenuSong, synth::MenuSongFrames(), synth::MenuSong},
+                       {synth::kGameSong, synth::GameSongFrames(), synth::GameSong}};
+constexpr std::size_t kSongCount = std::size(kSongs);
 
-using Clips = std::vector<std::shared_ptr<const AudioClip>>;
+struct SongsBeingMade {
+    std::mutex mutex;
+    bool wanted = kSongsUnasked;
+    bool started = false;
+    std::shared_ptr<std::vector<std::promise<ClipPtr>>> promises;
+    std::shared_future<ClipPtr> futures[kSongCount];
+};
 
-// The clips of this process, made once: on a thread of their own when PrepareClips asks early
-// (so a window can open meanwhile), or on first use.
-std::shared_future<Clips>& ClipsOfThisProcess() {
-    static std::shared_future<Clips> clips = [] {
+SongsBeingMade& Songs() {
+    // Never destroyed: the thread making the songs may outlive main.
+    static auto* songs = new SongsBeingMade;
+    return *songs;
+}
+
+void MakeSongs(std::shared_ptr<std::vector<std::promise<ClipPtr>>> promises) {
+    for (std::size_t i = 0; i < kSongCount; ++i) {
         try {
-            if (!kThreads) return std::async(std::launch::deferred, MakeClips).share();
-            return std::async(std::launch::async, MakeClips).share();
-        } catch (const std::system_error&) {
-            return std::async(std::launch::deferred, MakeClips).share();
+            (*promises)[i].set_value(std::make_shared<const AudioClip>(kSongs[i].make(true)));
+        } catch (...) {
+            (*promises)[i].set_exception(std::current_exception());
         }
-    }();
-    return clips;
+    }
+}
+
+// The songs' futures, made when the songs are first wanted (under the mutex).
+void WantSongs(SongsBeingMade& songs) {
+    songs.wanted = true;
+    if (songs.promises) return;
+    songs.promises = std::make_shared<std::vector<std::promise<ClipPtr>>>(kSongCount);
+    for (std::size_t i = 0; i < kSongCount; ++i)
+        songs.futures[i] = (*songs.promises)[i].get_future().share();
 }
 
 }  // namespace
 
 void PrepareClips() {
-    (void)ClipsOfThisProcess();
+    (void)Effects();
+    SongsBeingMade& songs = Songs();
+    std::lock_guard lock(songs.mutex);
+    WantSongs(songs);
+}
+
+void StartMakingSongs() {
+    SongsBeingMade& songs = Songs();
+    std::shared_ptr<std::vector<std::promise<ClipPtr>>> promises;
+    {
+        std::lock_guard lock(songs.mutex);
+        if (!songs.wanted || songs.started) return;
+        WantSongs(songs);
+        songs.started = true;
+        promises = songs.promises;
+    }
+    if (kThreads) {
+        try {
+            // One song at a time, below the game and the window in the scheduler's eyes: the
+            // music may come a moment late, the first frames may not.
+            std::thread([promises] {
+#if defined(__linux__)
+                setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
+                MakeSongs(promises);
+            }).detach();
+            return;
+        } catch (const std::system_error&) {
+        }
+    }
+    MakeSongs(promises);
+}
+
+void WaitForSongs() {
+    PrepareClips();
+    StartMakingSongs();
+    SongsBeingMade& songs = Songs();
+    std::lock_guard lock(songs.mutex);
+    for (auto& f : songs.futures)
+        if (f.valid()) f.wait();
 }
 
 void BuildClips(Mixer& mixer) {
-    for (const auto& clip : ClipsOfThisProcess().get()) mixer.AddClip(clip);
+    for (const ClipPtr& clip : Effects()) mixer.AddClip(clip);
+    SongsBeingMade& songs = Songs();
+    std::lock_guard lock(songs.mutex);
+    if (songs.wanted) WantSongs(songs);
+    for (std::size_t i = 0; i < kSongCount; ++i)
+        mixer.AddClipLater(kSongs[i].name, kSongs[i].frames, songs.futures[i]);
 }
 
 }  // namespace rw

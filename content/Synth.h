@@ -2,6 +2,8 @@
 // seam and the three one-shots of the ball. No audio files ship with the game.
 #pragma once
 
+#include <cstdint>
+
 #include "content/SceneValues.h"
 
 namespace rw {
@@ -20,21 +22,32 @@ inline constexpr const char* kExplosion = scene_values::explosionSFX;
 
 // The run's song: 150 beats a minute in A minor, 20 bars (32 s): saw bass in driving octaves,
 // a square arpeggio, a saw lead, four-on-the-floor drums, ping-pong delay and reverb.
-AudioClip GameSong();
+// compact: kept in the 16-bit form the game keeps it in, else as float samples.
+AudioClip GameSong(bool compact = false);
+std::int64_t GameSongFrames();
 // The menus' song: 90 beats a minute in F major, 12 bars (32 s): FM electric piano chords, a
 // bell melody, a warm pad, a round sine bass and soft kick, rim and shaker.
-AudioClip MenuSong();
+AudioClip MenuSong(bool compact = false);
+std::int64_t MenuSongFrames();
 AudioClip Jump();
 AudioClip Coin();
 AudioClip Explosion();
 
 }  // namespace synth
 
-// Adds every clip above to the mixer. The first call makes them (about a tenth of a second); the
-// clips never change, so later calls, for the engines of later tests say, share the same ones.
+// Adds every clip above to the mixer; the clips never change, so the engines of later tests
+// share them. The sound effects are made on the first call (a few milliseconds). The songs are
+// made only in a process that wants them (one that opens a window, any web page): until each is
+// ready, and in a run that never wanted them, they play as silence of their full length, so the
+// music player keeps time all the same.
 void BuildClips(Mixer& mixer);
-// Starts making the clips on another thread, so that whatever comes next (opening a window) runs
-// meanwhile; BuildClips then waits for them.
+// This process wants the songs (and has the sound effects made now).
 void PrepareClips();
+// Starts making the songs a process wants, one after the other, on a thread of low priority (in
+// a page without threads, at once); each mixer takes a song in at the first frame after it is
+// ready. Called once the first frame is on screen, so that it never delays it.
+void StartMakingSongs();
+// Wants the songs, starts them and blocks until they are made (for tests and tools).
+void WaitForSongs();
 
 }  // namespace rw

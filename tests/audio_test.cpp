@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <future>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <thread>
@@ -193,6 +195,36 @@ TEST_F(AudioMixer, WithoutDeviceClipsEndInGameTime) {
     EXPECT_FALSE(once.isPlaying());
     EXPECT_TRUE(looped.isPlaying());
     EXPECT_NEAR(looped.time(), 0.1, 1e-3);
+}
+
+TEST_F(AudioMixer, ClipMadeLaterTakesOverWherePlaybackIs) {
+    std::promise<std::shared_ptr<const AudioClip>> made;
+    mixer.AddClipLater("song", 4 * Mixer::kSampleRate, made.get_future().share());
+    LoadSource();
+    source->clip = "song";
+    source->loop = true;
+    source->Play();
+    // Until its sound comes the song is silence that keeps time.
+    EXPECT_EQ(Peak(Play(60)), 0.0f);
+    EXPECT_TRUE(source->isPlaying());
+    EXPECT_NEAR(source->time(), 1.0, 0.02);
+    EXPECT_EQ(mixer.clipsToCome(), 1);
+
+    made.set_value(std::make_shared<const AudioClip>(Tone("song", 0.5f, 4)));
+    const std::vector<float> heard = Play(60);
+    EXPECT_EQ(mixer.clipsToCome(), 0);
+    EXPECT_NEAR(Rms(heard.data() + heard.size() / 2, heard.size() / 2), 0.5f / std::sqrt(2.0f),
+                0.01f);
+    EXPECT_NEAR(source->time(), 2.0, 0.02) << "the position carries on";
+
+    // A sound of another length than playback kept time by is refused, and says so.
+    std::promise<std::shared_ptr<const AudioClip>> wrong;
+    mixer.AddClipLater("other", Mixer::kSampleRate, wrong.get_future().share());
+    wrong.set_value(std::make_shared<const AudioClip>(Tone("other", 0.5f, 2)));
+    log::Capture log;
+    Frames(1);
+    EXPECT_TRUE(log.Contains(log::Level::Error, "other"));
+    EXPECT_EQ(mixer.FindClip("other")->frames(), Mixer::kSampleRate);
 }
 
 TEST_F(AudioMixer, MissingClipIsReportedOnceAndPlaysSilence) {
@@ -417,8 +449,12 @@ TEST_F(AudioMusic, HeadlessRunnerPicksSongsAndReadsTheFade) {
 // ---- The synthesised clips ---------------------------------------------------------------------
 
 TEST(AudioClips, SongsLoopWithoutASeamAndOneShotsStartAndEndSilent) {
+    PrepareClips();
+    WaitForSongs();
     Mixer mixer;
     BuildClips(mixer);
+    mixer.Update(0);  // takes in the songs that are ready
+    EXPECT_EQ(mixer.clipsToCome(), 0);
     struct Case {
         const char* name;
         double minSeconds, maxSeconds;
@@ -438,16 +474,21 @@ TEST(AudioClips, SongsLoopWithoutASeamAndOneShotsStartAndEndSilent) {
         EXPECT_EQ(clip->channels, 2);
         EXPECT_GE(clip->seconds(), c.minSeconds);
         EXPECT_LE(clip->seconds(), c.maxSeconds);
-        const std::vector<float>& s = clip->samples;
-        EXPECT_GT(Peak(s), 0.3f);
-        EXPECT_LE(Peak(s), 0.9f) << "room left for the sound effects";
-        const std::size_t n = s.size() / 2;
+        // The songs are kept at two bytes a sample.
+        EXPECT_EQ(clip->bytes(), static_cast<std::size_t>(clip->frames()) * 2 *
+                                     (c.song ? sizeof(std::int16_t) : sizeof(float)));
+        const std::int64_t n = clip->frames();
+        float peak = 0;
+        for (std::int64_t i = 0; i < n; ++i)
+            for (int ch = 0; ch < 2; ++ch) peak = std::max(peak, std::fabs(clip->Sample(i, ch)));
+        EXPECT_GT(peak, 0.3f);
+        EXPECT_LE(peak, 0.9f) << "room left for the sound effects";
         for (int ch = 0; ch < 2; ++ch) {
-            auto at = [&](std::size_t i) { return s[2 * i + ch]; };
+            auto at = [&](std::int64_t i) { return clip->Sample(i, ch); };
             if (c.song) {
                 // Across the loop point the wave moves no more than it does in the 10 ms before.
                 float before = 0;
-                for (std::size_t i = n - 480; i + 1 < n; ++i)
+                for (std::int64_t i = n - 480; i + 1 < n; ++i)
                     before = std::max(before, std::fabs(at(i + 1) - at(i)));
                 EXPECT_LE(std::fabs(at(0) - at(n - 1)), before) << "channel " << ch;
             } else {
@@ -455,6 +496,73 @@ TEST(AudioClips, SongsLoopWithoutASeamAndOneShotsStartAndEndSilent) {
                 EXPECT_LT(std::fabs(at(n - 1)), 1e-3f);
             }
         }
+    }
+}
+
+TEST(AudioClips, KeptSongsSoundAsTheirFloatRenderWithinRounding) {
+    PrepareClips();
+    WaitForSongs();
+    Mixer kept;
+    BuildClips(kept);
+    kept.Update(0);
+    struct Case {
+        const char* name;
+        AudioClip (*make)(bool);
+    };
+    for (const Case& c : {Case{"Gamesong", synth::GameSong}, Case{"Menusong", synth::MenuSong}}) {
+        SCOPED_TRACE(c.name);
+        const AudioClip* compact = kept.FindClip(c.name);
+        ASSERT_NE(compact, nullptr);
+        const AudioClip full = c.make(false);
+        ASSERT_EQ(compact->frames(), full.frames());
+        ASSERT_FALSE(full.samples.empty());
+        float worst = 0;
+        for (std::size_t i = 0; i < full.samples.size(); ++i)
+            worst = std::max(worst, std::fabs(full.samples[i] - compact->pcm[i] / 32767.0f));
+        EXPECT_LE(worst, 0.5f / 32767 + 1e-7f);
+
+        // Played through a mixer, the two forms sound the same.
+        std::vector<float> heard[2];
+        for (int form = 0; form < 2; ++form) {
+            MemoryStore store;
+            Engine engine{store};
+            if (form == 0)
+                engine.audio().AddClip(full);
+            else
+                engine.audio().AddClip(std::make_shared<const AudioClip>(*compact));
+            engine.RegisterScene(1, [&](Scene& scene) {
+                auto& source = scene.CreateObject("speaker").AddComponent<AudioSource>();
+                source.clip = c.name;
+                source.Play();
+            });
+            engine.LoadSceneNow(1);
+            engine.audio().SetDeviceAttached(true);
+            for (int k = 0; k < 30; ++k) {
+                engine.Frame(kFrame);
+                const std::size_t at = heard[form].size();
+                heard[form].resize(at + kFrameSamples * 2);
+                engine.audio().Render(heard[form].data() + at, kFrameSamples);
+            }
+        }
+        EXPECT_GT(Rms(heard[0]), 0.01f);
+        float apart = 0;
+        for (std::size_t i = 0; i < heard[0].size(); ++i)
+            apart = std::max(apart, std::fabs(heard[0][i] - heard[1][i]));
+        EXPECT_LE(apart, 1.0f / 32767);
+    }
+}
+
+TEST(AudioClips, WithoutAskingTheSongsAreSilenceOfTheirLength) {
+    Mixer mixer;
+    BuildClips(mixer);
+    mixer.Update(0);
+    for (const char* name : {"Gamesong", "Menusong"}) {
+        SCOPED_TRACE(name);
+        const AudioClip* clip = mixer.FindClip(name);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->seconds(), 32);
+        if (clip->bytes() != 0) GTEST_SKIP() << "an earlier test in this process asked for them";
+        EXPECT_EQ(mixer.clipsToCome(), 0);
     }
 }
 

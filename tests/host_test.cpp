@@ -21,6 +21,7 @@
 #include "platform/store/MemoryStore.h"
 #include "run/Top.h"
 #include "support/Files.h"
+#include "ui/CoreButtonHandler.h"
 #include "ui/PrefKeys.h"
 
 namespace rw {
@@ -107,6 +108,44 @@ TEST(HostLoopTest, TheNullAudioDeviceKeepsPlaybackInStepWithTheClock) {
     while (loop.Frame()) {
     }
     EXPECT_FALSE(source.isPlaying()) << "the clip ended after a second of frames";
+}
+
+TEST(HostLoopTest, HidingTheGamePausesARunUnderWayAndNothingElse) {
+    struct Case {
+        const char* when;
+        int framesBeforeHiding;  // after the start button
+        bool pausedBefore;
+        bool paused;
+    };
+    // The start-up count lasts 3 s; a run cannot be paused before it ends.
+    const Case cases[] = {{"in the start-up count", 60, false, false},
+                          {"while the run plays", 300, false, true},
+                          {"when it is paused already", 300, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        HeadlessRun run;
+        ASSERT_TRUE(run.Start("frames 1000")) << run.startError;
+        ASSERT_TRUE(run.loop.Frame());
+        auto* handler = run.engine.scene().FindObjectOfType<CoreButtonHandler>(true);
+        ASSERT_NE(handler, nullptr);
+        handler->StartGameButton();
+        for (int k = 0; k < c.framesBeforeHiding; ++k) ASSERT_TRUE(run.loop.Frame());
+        if (c.pausedBefore) handler->InGamePause();
+        const bool wasPaused = handler->isGamePaused;
+        EXPECT_EQ(wasPaused, c.pausedBefore);
+        run.host.SetHidden(true);
+        EXPECT_EQ(handler->isGamePaused, c.paused);
+        // Pausing twice would resume, or stack a second pause screen.
+        run.host.SetHidden(false);
+        run.host.SetHidden(true);
+        EXPECT_EQ(handler->isGamePaused, c.paused);
+        if (c.paused) {
+            auto* top = run.engine.scene().FindObjectOfType<Top>(true);
+            const int track = top->trackNo;
+            for (int k = 0; k < 120; ++k) ASSERT_TRUE(run.loop.Frame());
+            EXPECT_EQ(top->trackNo, track) << "the paused run stands still";
+        }
+    }
 }
 
 TEST(HostLoopTest, AScriptStopsAtItsFirstFailureOrAtQuit) {

@@ -74,7 +74,9 @@ void Reverb(Mix& m, float level, float size, float damp) {
     }
 }
 
-AudioClip Finish(const char* name, Mix& m, float peak) {
+AudioClip Finish(const char* name, Mix& m, float peak, bool compact) {
+    std::vector<float>().swap(m.delay);
+    std::vector<float>().swap(m.reverb);
     // Tails are never longer than their loops, so one fold is enough.
     const int tail = std::min(m.frames - m.loop, m.loop);
     Accumulate(m.l.data(), m.l.data() + m.loop, tail, 1.0f);
@@ -87,7 +89,20 @@ AudioClip Finish(const char* name, Mix& m, float peak) {
     clip.name = name;
     clip.sampleRate = kRate;
     clip.channels = 2;
-    clip.samples.resize(static_cast<std::size_t>(m.loop) * 2);
+    const auto size = static_cast<std::size_t>(m.loop) * 2;
+    if (compact) {
+        // The same rounding as ToPcm16 gives the float clip, without holding the float clip.
+        clip.pcm.resize(size);
+        auto to16 = [](float v) {
+            return static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767));
+        };
+        for (int i = 0; i < m.loop; ++i) {
+            clip.pcm[2 * i] = to16(m.l[i] * g);
+            clip.pcm[2 * i + 1] = to16(m.r[i] * g);
+        }
+        return clip;
+    }
+    clip.samples.resize(size);
     float* out = clip.samples.data();
     for (int i = 0; i < m.loop; ++i) {
         out[2 * i] = m.l[i] * g;

@@ -255,8 +255,10 @@ void PingPong(Mix& m, int delayFrames, float feedback, float level, float toReve
 void Reverb(Mix& m, float level, float size, float damp);
 // Folds the tail back onto the start, so the loop's end runs into its beginning exactly as it
 // would if it had been playing all along (all the voices and effects are linear), then scales
-// the loop to the peak and interleaves it. A one-shot has no tail to fold.
-AudioClip Finish(const char* name, Mix& m, float peak);
+// the loop to the peak and interleaves it. A one-shot has no tail to fold. compact keeps the
+// clip in its 16-bit form, made straight from the mix; the mix's sends are freed first, as
+// nothing reads them by then.
+AudioClip Finish(const char* name, Mix& m, float peak, bool compact = false);
 
 // Beats to frames at a tempo.
 struct Grid {

@@ -1,7 +1,9 @@
 #include "platform/audio/Mixer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <exception>
 
 #include "platform/Log.h"
 #include "platform/audio/AudioSource.h"
@@ -20,6 +22,44 @@ float Audible(float volume) {
     return std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
 }
 
+// Reads an interleaved sample of one of a clip's forms as float.
+struct FloatFrames {
+    const float* s;
+    float operator()(std::size_t i) const { return s[i]; }
+};
+struct Pcm16Frames {
+    const std::int16_t* s;
+    float operator()(std::size_t i) const { return static_cast<float>(s[i]) * (1.0f / 32767); }
+};
+struct SilentFrames {
+    float operator()(std::size_t) const { return 0; }
+};
+
+template <class Read>
+bool MixFrames(float* out, int frames, Read read, bool mono, std::int64_t length,
+               std::int64_t& position, bool loop, float g0, float g1, int ramp) {
+    const float step = ramp > 0 ? (g1 - g0) / static_cast<float>(ramp) : 0.0f;
+    for (int k = 0; k < frames; ++k) {
+        if (position >= length) {
+            if (!loop) return true;
+            position = 0;
+        }
+        const float g = k < ramp ? g0 + step * static_cast<float>(k + 1) : g1;
+        const auto p = static_cast<std::size_t>(position);
+        float l, r;
+        if (mono) {
+            l = r = read(p);
+        } else {
+            l = read(2 * p);
+            r = read(2 * p + 1);
+        }
+        out[2 * k] += g * l;
+        out[2 * k + 1] += g * r;
+        ++position;
+    }
+    return !loop && position >= length;
+}
+
 // Adds the clip from position on into out, its gain moving from g0 to g1 over the first ramp
 // frames. True when a clip that does not loop has reached its end.
 bool MixClip(float* out, int frames, const AudioClip& clip, std::int64_t& position, bool loop,
@@ -30,30 +70,27 @@ bool MixClip(float* out, int frames, const AudioClip& clip, std::int64_t& positi
         if (!loop) return true;
         position %= length;
     }
-    const float* s = clip.samples.data();
     const bool mono = clip.channels == 1;
-    const float step = ramp > 0 ? (g1 - g0) / static_cast<float>(ramp) : 0.0f;
-    for (int k = 0; k < frames; ++k) {
-        if (position >= length) {
-            if (!loop) return true;
-            position = 0;
-        }
-        const float g = k < ramp ? g0 + step * static_cast<float>(k + 1) : g1;
-        float l, r;
-        if (mono) {
-            l = r = s[position];
-        } else {
-            l = s[2 * position];
-            r = s[2 * position + 1];
-        }
-        out[2 * k] += g * l;
-        out[2 * k + 1] += g * r;
-        ++position;
-    }
-    return !loop && position >= length;
+    if (!clip.samples.empty())
+        return MixFrames(out, frames, FloatFrames{clip.samples.data()}, mono, length, position,
+                         loop, g0, g1, ramp);
+    if (!clip.pcm.empty())
+        return MixFrames(out, frames, Pcm16Frames{clip.pcm.data()}, mono, length, position, loop,
+                         g0, g1, ramp);
+    // Silence still keeps time.
+    return MixFrames(out, frames, SilentFrames{}, mono, length, position, loop, g0, g1, ramp);
 }
 
 }  // namespace
+
+std::vector<std::int16_t> ToPcm16(const std::vector<float>& samples) {
+    std::vector<std::int16_t> pcm(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const float v = std::isfinite(samples[i]) ? std::clamp(samples[i], -1.0f, 1.0f) : 0.0f;
+        pcm[i] = static_cast<std::int16_t>(std::lround(v * 32767));
+    }
+    return pcm;
+}
 
 Mixer::Mixer() = default;
 
@@ -72,7 +109,9 @@ void Mixer::AddClip(AudioClip clip) {
 void Mixer::AddClip(std::shared_ptr<const AudioClip> clip) {
     if (!clip) return;
     if (clip->sampleRate != kSampleRate || (clip->channels != 1 && clip->channels != 2) ||
-        clip->samples.size() % static_cast<std::size_t>(clip->channels) != 0) {
+        clip->samples.size() % static_cast<std::size_t>(clip->channels) != 0 ||
+        clip->pcm.size() % static_cast<std::size_t>(clip->channels) != 0 ||
+        (!clip->samples.empty() && !clip->pcm.empty()) || clip->silentFrames < 0) {
         log::Error("audio clip \"", clip->name, "\" is not 48 kHz mono or stereo; not added");
         return;
     }
@@ -80,6 +119,40 @@ void Mixer::AddClip(std::shared_ptr<const AudioClip> clip) {
     if (slot) retired_.push_back(std::move(slot));
     slot = std::move(clip);
     ++clipsVersion_;
+}
+
+void Mixer::AddClipLater(std::string name, std::int64_t frames,
+                         std::shared_future<std::shared_ptr<const AudioClip>> sound) {
+    AudioClip silence;
+    silence.name = std::move(name);
+    silence.silentFrames = std::max<std::int64_t>(frames, 0);
+    AddClip(std::move(silence));
+    if (sound.valid()) later_.push_back(std::move(sound));
+}
+
+void Mixer::TakeClipsThatArrived() {
+    for (std::size_t i = 0; i < later_.size();) {
+        if (later_[i].wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++i;
+            continue;
+        }
+        std::shared_ptr<const AudioClip> clip;
+        try {
+            clip = later_[i].get();
+        } catch (const std::exception& e) {
+            log::Error("an audio clip could not be made: ", e.what());
+        }
+        later_.erase(later_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (!clip) continue;
+        const AudioClip* waiting = FindClip(clip->name);
+        // The sound must fit the length that playback has kept time by.
+        if (waiting && waiting->frames() != clip->frames()) {
+            log::Error("audio clip \"", clip->name, "\" arrived with ", clip->frames(),
+                       " frames instead of ", waiting->frames(), "; it stays silent");
+            continue;
+        }
+        AddClip(std::move(clip));
+    }
 }
 
 const AudioClip* Mixer::FindClip(const std::string& name) const {
@@ -148,6 +221,7 @@ void Mixer::ApplyFeedback() {
 }
 
 void Mixer::Update(double seconds) {
+    if (!later_.empty()) TakeClipsThatArrived();
     ApplyFeedback();
     for (int i = 0; i < kMaxSources; ++i) {
         AudioSource* s = sources_[i];

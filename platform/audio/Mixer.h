@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,20 +25,41 @@ namespace rw {
 class Scene;
 class AudioSource;
 
+// A clip keeps its sound in one of two forms: float samples, or the compact 16-bit form that long
+// clips (the songs) are kept in. A clip with neither is silence of silentFrames' length: a song
+// whose sound is still being made, or one a run without a device never hears, keeps its length
+// so that playback keeps time all the same.
 struct AudioClip {
     std::string name;
     int sampleRate = 48000;
     int channels = 2;
-    std::vector<float> samples;  // interleaved
+    std::vector<float> samples;     // interleaved
+    std::vector<std::int16_t> pcm;  // interleaved, full scale 32767
+    std::int64_t silentFrames = 0;
     std::int64_t frames() const {
-        return channels > 0 ? static_cast<std::int64_t>(samples.size()) / channels : 0;
+        if (channels <= 0) return 0;
+        if (!samples.empty()) return static_cast<std::int64_t>(samples.size()) / channels;
+        if (!pcm.empty()) return static_cast<std::int64_t>(pcm.size()) / channels;
+        return silentFrames;
     }
     double seconds() const {
-        return channels > 0 && sampleRate > 0
-                   ? static_cast<double>(samples.size()) / channels / sampleRate
-                   : 0;
+        return sampleRate > 0 ? static_cast<double>(frames()) / sampleRate : 0;
+    }
+    // One sample, whichever form holds it; silence where none does.
+    float Sample(std::int64_t frame, int channel) const {
+        const auto i = static_cast<std::size_t>(frame * channels + channel);
+        if (!samples.empty()) return samples[i];
+        if (!pcm.empty()) return static_cast<float>(pcm[i]) * (1.0f / 32767);
+        return 0;
+    }
+    // Bytes its sound takes.
+    std::size_t bytes() const {
+        return samples.size() * sizeof(float) + pcm.size() * sizeof(std::int16_t);
     }
 };
+
+// The 16-bit form of float samples, rounded to the nearest step and clipped to full scale.
+std::vector<std::int16_t> ToPcm16(const std::vector<float>& samples);
 
 class Mixer {
 public:
@@ -60,6 +82,13 @@ public:
     // A clip never changes once added, so mixers (one per engine) may share it.
     void AddClip(std::shared_ptr<const AudioClip> clip);
     const AudioClip* FindClip(const std::string& name) const;
+    // A clip whose sound is still being made elsewhere: until it is ready the name plays as
+    // silence of the given length, then (at a frame's Update) the sound takes its place without
+    // moving any source's position.
+    void AddClipLater(std::string name, std::int64_t frames,
+                      std::shared_future<std::shared_ptr<const AudioClip>> sound);
+    // Clips added with AddClipLater whose sound has not arrived yet.
+    int clipsToCome() const { return static_cast<int>(later_.size()); }
 
     // Sources find the mixer through their own scene's engine and register themselves when they
     // first make a sound, so the mixer keeps no scene of its own.
@@ -118,6 +147,7 @@ private:
     const AudioClip* Resolve(const std::string& name);
     void QueueOneShot(AudioSource& source, const AudioClip* clip, float volumeScale);
     void ApplyFeedback();
+    void TakeClipsThatArrived();
 
     // Audio side (under renderMutex_): take the latest snapshot, mix or skip frames, report.
     void Consume(bool wait);
@@ -130,6 +160,7 @@ private:
     // Replaced clips stay alive: the audio thread may still be reading them.
     std::vector<std::shared_ptr<const AudioClip>> retired_;
     std::set<std::string> reportedMissing_;
+    std::vector<std::shared_future<std::shared_ptr<const AudioClip>>> later_;
     std::uint32_t clipsVersion_ = 1;
 
     // Game thread only.

@@ -28,7 +28,7 @@ public:
     bool OpenOffscreen(int width, int height, std::string& error);
 
     bool Poll(Input& input, double dt) override { return true; }
-    void SetListener(HostListener* listener) override {}
+    void SetListener(HostListener* listener) override { listener_ = listener; }
     void DrawableSize(int& width, int& height) const override;
     float PixelRatio() const override { return 1; }
     Graphics graphics() const override { return offscreen_ ? Graphics::Gl33 : Graphics::None; }
@@ -48,7 +48,13 @@ public:
                                              std::string& refusal) override;
     // Logs and keeps the address; there is no browser to open it in, so always false.
     bool OpenUrl(const std::string& url) override;
-    bool hidden() const override { return false; }
+    bool hidden() const override { return hidden_; }
+    // As if the player hid the game or showed it again: the listener hears of it at once.
+    void SetHidden(bool hidden) {
+        if (hidden == hidden_) return;
+        hidden_ = hidden;
+        if (listener_) listener_->OnVisibility(hidden);
+    }
     bool Quit() override { return true; }
 
     std::int64_t framesPresented() const { return presented_; }
@@ -59,6 +65,8 @@ private:
     std::int64_t frames_ = 0;
     std::int64_t presented_ = 0;
     std::vector<std::string> urls_;
+    HostListener* listener_ = nullptr;
+    bool hidden_ = false;
 };
 
 }  // namespace rw

@@ -21,7 +21,11 @@ bool SdlHost::Open(const WindowOptions& options, std::string& error) {
 
 bool SdlHost::Poll(Input& input, double dt) {
     const bool open = window_.Poll(input, dt);
-    const bool now = hidden();
+    // Another window in front turns the player away as much as a minimised one; focus counts
+    // only once the window has had it (without a window manager it may never get it).
+    const bool focused = window_.focused();
+    hadFocus_ = hadFocus_ || focused;
+    const bool now = hidden() || (hadFocus_ && !focused);
     if (now != wasHidden_) {
         wasHidden_ = now;
         if (listener_) listener_->OnVisibility(now);
@@ -71,7 +75,7 @@ bool SdlHost::OpenUrl(const std::string& url) {
 }
 
 bool SdlHost::hidden() const {
-    return window_.minimized();
+    return window_.minimized() || !window_.shown();
 }
 
 }  // namespace rw

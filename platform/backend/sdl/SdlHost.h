@@ -45,6 +45,7 @@ private:
     std::unique_ptr<SdlAudio> audio_;
     bool audioStarted_ = false;
     HostListener* listener_ = nullptr;
+    bool hadFocus_ = false;
     bool wasHidden_ = false;
 };
 

@@ -341,26 +341,22 @@ bool SdlWindow::minimized() const {
     return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED);
 }
 
+bool SdlWindow::shown() const {
+    return window_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN);
+}
+
+bool SdlWindow::focused() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS);
+}
+
 void SdlWindow::ToggleFullscreen() {
     bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 double SdlWindow::Pace(int fps) {
+    pacer_.Wait(fps);
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    auto now = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
-    if (fps > 0) {
-        const double period = 1.0 / fps;
-        if (nextFrame_ == 0) nextFrame_ = now();
-        nextFrame_ += period;
-        // Sleep most of the wait, then spin the last millisecond or so for an accurate start.
-        for (double t = now(); t < nextFrame_; t = now()) {
-            double left = nextFrame_ - t;
-            if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.0015) * 1000.0));
-        }
-        // Fell far behind (a stall, a breakpoint): start counting afresh rather than racing.
-        if (now() - nextFrame_ > 0.25) nextFrame_ = now();
-    }
     std::uint64_t tick = SDL_GetPerformanceCounter();
     double dt = static_cast<double>(tick - lastTick_) / freq;
     lastTick_ = tick;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Math.h"
+#include "platform/backend/sdl/FramePacer.h"
 
 struct SDL_Window;
 struct _SDL_GameController;
@@ -43,9 +44,14 @@ public:
     float PixelRatio() const;
     // The window is minimised: the player cannot see it.
     bool minimized() const;
+    // Shown on the screen (not unmapped), and holding the keyboard's focus.
+    bool shown() const;
+    bool focused() const;
     void ToggleFullscreen();
     // Waits so that frames start every 1/fps seconds; returns the seconds since the last call.
     double Pace(int fps);
+    // Seconds the last Pace spun for the frame's exact start.
+    double lastSpin() const { return pacer_.lastSpin(); }
 
 private:
     void OpenController(int index);
@@ -68,7 +74,7 @@ private:
     bool textInput_ = false;
     std::vector<std::pair<std::int64_t, int>> fingers_;
     std::uint64_t lastTick_ = 0;
-    double nextFrame_ = 0;
+    FramePacer pacer_;
 };
 
 }  // namespace rw
