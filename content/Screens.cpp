@@ -430,6 +430,13 @@ void BuildDeathScreen(Scene& scene, ScreenObjects& s) {
         im.raycastTarget = false;
         s.reviveBlockImages[k] = &im;
     }
+    // Covers the offer once the run has been revived. Inside the offer, so that when the offer
+    // goes after a revive the cover goes with it rather than standing as an empty black box.
+    GameObject& block = Box(scene, "AdBlockImage", offer, kCenter, {0, 0}, {920, 270});
+    s.adBlockImage = &block.AddComponent<Image>();
+    s.adBlockImage->color = {0, 0, 0, 0};
+    s.adBlockImage->cornerRadius = 48;
+    s.adBlockImage->raycastTarget = false;
     GameObject& offerDim = Box(scene, "ReviveOfferOverlay", screen, kTop, {0, 1010}, {900, 250});
     s.reviveOfferOverlay = &offerDim.AddComponent<Image>();
     s.reviveOfferOverlay->color = {0, 0, 0, 0.5f};
@@ -437,12 +444,6 @@ void BuildDeathScreen(Scene& scene, ScreenObjects& s) {
     GameObject& again = Box(scene, "AgainText", screen, kTop, {0, 845}, {900, 70});
     TextOn(again, "ONE MORE CHANCE?", 46, kGreen);
     s.againText = &again;
-    // Covers the offer once the run has been revived.
-    GameObject& block = Box(scene, "AdBlockImage", screen, kTop, {0, 1010}, {920, 270});
-    s.adBlockImage = &block.AddComponent<Image>();
-    s.adBlockImage->color = {0, 0, 0, 0};
-    s.adBlockImage->cornerRadius = 48;
-    s.adBlockImage->raycastTarget = false;
 
     NeonButton(scene, "RestartButton", screen, "PLAY AGAIN", kTop, {0, 1390}, {640, 180}, kCyan,
                "CoreButtonHandler.RestartButton", 84);

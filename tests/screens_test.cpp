@@ -3,6 +3,7 @@
 // opener, the splash screen and the virtual start button on scenes of their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -10,9 +11,11 @@
 #include <vector>
 
 #include "content/Audio.h"
+#include "content/Scenes.h"
 #include "effects/ThemeSongScript.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Registry.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/backend/headless/HeadlessHost.h"
 #include "platform/render/Components.h"
@@ -488,6 +491,89 @@ TEST_F(ScreensTest, TheBackButtonActsOnlyOnTheScreenThatShows) {
 
     Escape();
     EXPECT_TRUE(engine.quitRequested());
+}
+
+// ---- The game's own screens, laid out on the reference screen ---------------------------------
+
+class GameScreensTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterGameClasses(Registry::Global()); }
+    void SetUp() override {
+        store.SetInt("IsGameNew", 1);
+        engine.ui().SetScreenSize(static_cast<int>(kReferenceWidth),
+                                  static_cast<int>(kReferenceHeight));
+        RegisterScenes(engine);
+        ASSERT_TRUE(engine.LoadSceneNow(kGameScene));
+    }
+
+    Scene& scene() { return engine.scene(); }
+    Top& top() { return *scene().FindObjectOfType<Top>(true); }
+    CoreButtonHandler& handler() { return *scene().FindObjectOfType<CoreButtonHandler>(true); }
+    void Seconds(double s) {
+        for (long k = std::lround(s * 60); k > 0; --k) engine.Frame(kFrame);
+    }
+    // A shown object by its path of names from a root, "Screen/Child/Grandchild".
+    GameObject* At(const std::string& path) {
+        GameObject* o = nullptr;
+        std::size_t from = 0;
+        while (from <= path.size()) {
+            const std::size_t to = std::min(path.find('/', from), path.size());
+            const std::string name = path.substr(from, to - from);
+            GameObject* next = nullptr;
+            if (!o) {
+                next = scene().Find(name);
+            } else {
+                for (Transform* c : o->transform().children())
+                    if (c->gameObject().name() == name && c->gameObject().activeInHierarchy())
+                        next = &c->gameObject();
+            }
+            if (!next) return nullptr;
+            o = next;
+            from = to + 1;
+        }
+        return o;
+    }
+    // Where a shown element is, in pixels of the reference-sized window.
+    Rect Place(const std::string& path) {
+        Rect r;
+        const GameObject* o = At(path);
+        EXPECT_TRUE(o && engine.ui().ScreenRect(*o, r)) << path << " is not shown";
+        return r;
+    }
+    // The shapes drawn this frame that can be seen and lie inside the area, the screen-wide dim
+    // layers aside.
+    int VisibleShapesIn(const Rect& area) {
+        int n = 0;
+        for (const DrawCommand& c : engine.ui().BuildDrawList(scene()).commands) {
+            if (c.kind != DrawCommand::Kind::Shape || c.shape.rect.w >= kReferenceWidth) continue;
+            const bool seen = c.shape.color.a > 0.01f ||
+                              (c.shape.outlineWidth > 0 && c.shape.outlineColor.a > 0.01f);
+            if (seen && area.Contains(c.shape.rect.center())) ++n;
+        }
+        return n;
+    }
+
+    log::Capture quiet{log::Level::Error};
+    MemoryStore store;
+    Engine engine{store, 3};
+};
+
+TEST_F(GameScreensTest, TheDeathScreenAfterARevivePutsNothingWhereTheOfferWas) {
+    handler().StartGameButton();
+    Seconds(4);
+    top().Dead();
+    Seconds(1.1);
+    const Rect slot = Place("HighScore/ReviveOffer");
+    EXPECT_GT(VisibleShapesIn(slot), 0) << "the first death screen shows the offer";
+
+    top().Resurrect();
+    Seconds(4);
+    top().Dead();
+    Seconds(1.1);
+    ASSERT_NE(At("HighScore"), nullptr);
+    EXPECT_EQ(At("HighScore/ReviveOffer"), nullptr);
+    EXPECT_EQ(VisibleShapesIn(slot), 0) << "no box, black or dim, stands in the offer's place";
+    Place("HighScore/RestartButton");
 }
 
 // ---- The link opener ---------------------------------------------------------------------------
