@@ -2,6 +2,7 @@
 
 #include "content/UiKit.h"
 #include "platform/GameObject.h"
+#include "ui/PausedTitle.h"
 
 namespace rw {
 
@@ -262,6 +263,13 @@ void BuildSettings(Scene& scene, ScreenObjects& s) {
     GameObject& settings = Screen(scene, "Settings", "Settings", kOverlayLayer);
     s.settings = &settings;
     Backdrop(scene, settings);
+    // Over the panel while a run is paused: the same settings, and BACK resumes.
+    Text& paused =
+        Label(scene, "PausedTitle", settings, "PAUSED", kTop, {0, 95}, {900, 130}, 100, kWhite);
+    paused.glow = 30;
+    paused.glowColor = WithAlpha(kMagenta, 0.9f);
+    paused.gameObject().SetActive(false);
+    settings.AddComponent<PausedTitle>().title = &paused.gameObject();
     GameObject& panel = Box(scene, "Panel", settings, kTop, {0, 960}, {960, 1560});
     Panel(panel, kCyan, 48);
     Text& title = Label(scene, "Title", panel, "SETTINGS", kTop, {0, 110}, {900, 130}, 96, kWhite);

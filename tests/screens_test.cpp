@@ -576,6 +576,29 @@ TEST_F(GameScreensTest, TheDeathScreenAfterARevivePutsNothingWhereTheOfferWas) {
     Place("HighScore/RestartButton");
 }
 
+TEST_F(GameScreensTest, TheSettingsSayPausedOnlyWhileARunIsPausedAndBackResumesIt) {
+    handler().GoToSettingsButton();
+    engine.Frame(kFrame);
+    ASSERT_NE(At("Settings"), nullptr);
+    EXPECT_EQ(At("Settings/PausedTitle"), nullptr) << "opened from the menu";
+    handler().BackToMainMenu();
+
+    handler().StartGameButton();
+    Seconds(4);
+    handler().InGamePause();
+    engine.Frame(kFrame);
+    ASSERT_NE(At("Settings/PausedTitle"), nullptr);
+    const Rect title = Place("Settings/PausedTitle");
+    const Rect panel = Place("Settings/Panel");
+    EXPECT_LE(title.y + title.h, panel.y) << "the title stands clear of the settings panel";
+    EXPECT_GE(title.y, 0);
+
+    handler().BackToMainMenu();
+    engine.Frame(kFrame);
+    EXPECT_FALSE(top().isDead) << "BACK resumes the run";
+    EXPECT_EQ(At("Settings"), nullptr);
+}
+
 // ---- The link opener ---------------------------------------------------------------------------
 
 TEST(HyperLinkTest, OnlyPlainWebAddressesReachTheBrowser) {
