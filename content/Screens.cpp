@@ -296,11 +296,13 @@ void BuildSettings(Scene& scene, ScreenObjects& s) {
     Label(scene, "More", sliderRow, "+", {0, 0.5f}, {645, 0}, {60, 80}, 60, kDimText);
     NeonButton(scene, "SaveButton", sliderRow, "SAVE", {1, 0.5f}, {-120, 0}, {200, 110}, kGreen,
                "GyroSaver.SaveGyroSettings", 48);
-    GameObject& cover = Box(scene, "SensitivityBlockImage", panel, kTop, {0, 870}, {920, 240});
+    // Dims the sensitivity while the slider steers, and says why in the room under the slider,
+    // clear of the slider and SAVE.
+    GameObject& cover = Box(scene, "SensitivityBlockImage", panel, kTop, {0, 920}, {920, 340});
     Image& coverImage = cover.AddComponent<Image>();
     coverImage.color = {0.0f, 0.0f, 0.05f, 0.78f};
     coverImage.cornerRadius = 30;
-    Label(scene, "Why", cover, "used with tilt steering only", kCenter, {0, 0}, {900, 80}, 42,
+    Label(scene, "Why", cover, "used with tilt steering only", kBottom, {0, -45}, {900, 70}, 42,
           kDimText)
         .style = FontStyle::Regular;
     cover.SetActive(false);

@@ -599,6 +599,49 @@ TEST_F(GameScreensTest, TheSettingsSayPausedOnlyWhileARunIsPausedAndBackResumesI
     EXPECT_EQ(At("Settings"), nullptr);
 }
 
+// Where one element must sit against another, on the screen that shows them both.
+TEST_F(GameScreensTest, ElementsStayInsideTheirCardsAndClearOfEachOther) {
+    enum class Must { Overlap, StayApart, LieInside };
+    struct Case {
+        const char* a;
+        Must must;
+        const char* b;
+    };
+    const Case withSlider[] = {
+        {"Settings/Panel/SensitivityBlockImage/Why", Must::StayApart,
+         "Settings/Panel/SensitivityRow/GyroSlider"},
+        {"Settings/Panel/SensitivityBlockImage/Why", Must::StayApart,
+         "Settings/Panel/SensitivityRow/SaveButton"},
+        {"Settings/Panel/SensitivityBlockImage/Why", Must::StayApart,
+         "Settings/Panel/ResetDataButton"},
+        {"Settings/Panel/SensitivityBlockImage", Must::Overlap,
+         "Settings/Panel/SensitivityRow/GyroSlider"},
+    };
+    auto check = [&](const Case& c) {
+        SCOPED_TRACE(std::string(c.a) + " against " + c.b);
+        const Rect a = Place(c.a), b = Place(c.b);
+        const bool apart =
+            a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+        const bool inside =
+            a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h;
+        switch (c.must) {
+            case Must::Overlap:
+                EXPECT_FALSE(apart);
+                break;
+            case Must::StayApart:
+                EXPECT_TRUE(apart);
+                break;
+            case Must::LieInside:
+                EXPECT_TRUE(inside);
+                break;
+        }
+    };
+    handler().GoToSettingsButton();
+    handler().GyroSwitch();
+    engine.Frame(kFrame);
+    for (const Case& c : withSlider) check(c);
+}
+
 // ---- The link opener ---------------------------------------------------------------------------
 
 TEST(HyperLinkTest, OnlyPlainWebAddressesReachTheBrowser) {
