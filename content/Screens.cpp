@@ -228,14 +228,14 @@ void BuildMainMenu(Scene& scene, ScreenObjects& s) {
     what.style = FontStyle::Regular;
     what.wrap = true;
     // The rewarded-video part binds the offer and decides when it can be pressed.
-    Button& watch = NeonButton(scene, "WatchButton", card, "▶ WATCH", kTopRight, {-140, 125},
-                               {230, 130}, kMagenta, "", 44);
+    Button& watch = NeonButton(scene, "WatchButton", card, "▶ WATCH", kTopRight, {-140, 150},
+                               {230, 120}, kMagenta, "", 44);
     s.freeRunButton = &watch;
     s.freeRunTrackImages.push_back(&ReadyForWhiteTint(*watch.gameObject().GetComponent<Image>()));
     // Two small arrows point at the offer while it can be taken.
     for (int k = 0; k < 2; ++k) {
         GameObject& arrow = Box(scene, k == 0 ? "WatchAd0" : "WatchAd1", card, kTopRight,
-                                {-318.0f + k * 26.0f, 125}, {26, 30});
+                                {-318.0f + k * 26.0f, 150}, {26, 30});
         Image& im = arrow.AddComponent<Image>();
         im.shape = ImageShape::TriangleUp;
         im.rotation = 90;
@@ -251,11 +251,11 @@ void BuildMainMenu(Scene& scene, ScreenObjects& s) {
     dim.color = {0, 0, 0, 0.5f};
     dim.cornerRadius = 36;
     s.freeRunOverlay = &overlay;
-    // A tag on the card's top edge while the mode is on, drawn over the dimming: the mode is on
-    // whether or not a video could be shown.
-    GameObject& active = Box(scene, "ActiveText", card, kTopRight, {-140, 0}, {300, 70});
-    s.freeRunActiveText = &TextOn(active, "", 56, kYellow);
-    s.freeRunActiveText->glow = 22;
+    // A tag in the card's top corner, above the button it stands for, while the mode is on;
+    // drawn over the dimming: the mode is on whether or not a video could be shown.
+    GameObject& active = Box(scene, "ActiveText", card, kTopRight, {-140, 50}, {250, 64});
+    s.freeRunActiveText = &TextOn(active, "", 50, kYellow);
+    s.freeRunActiveText->glow = 18;
     s.freeRunActiveText->glowColor = WithAlpha(kMagenta, 1.0f);
 }
 

@@ -636,6 +636,15 @@ TEST_F(GameScreensTest, ElementsStayInsideTheirCardsAndClearOfEachOther) {
                 break;
         }
     };
+    const Case onTheMenu[] = {
+        {"MenuFreeRunPanel/Card/ActiveText", Must::LieInside, "MenuFreeRunPanel/Card"},
+        {"MenuFreeRunPanel/Card/ActiveText", Must::StayApart, "MenuFreeRunPanel/Card/WatchButton"},
+        {"MenuFreeRunPanel/Card/WatchButton", Must::LieInside, "MenuFreeRunPanel/Card"},
+    };
+    engine.Frame(kFrame);
+    ASSERT_EQ(At("MenuFreeRunPanel/Card/ActiveText")->GetComponent<Text>()->text, "ACTIVE");
+    for (const Case& c : onTheMenu) check(c);
+
     handler().GoToSettingsButton();
     handler().GyroSwitch();
     engine.Frame(kFrame);
