@@ -111,7 +111,7 @@ void BuildIntro(Scene& scene, ScreenObjects& s) {
     const Card cards[] = {
         {"TiltCard", "TILT", "Tilt the phone to steer; tap anywhere low to jump.", -235,
          "IntroSettingsScript.ChooseGyro"},
-        {"ButtonsCard", "ON-SCREEN", "Drag the slider to steer; tap the button to jump.", 235,
+        {"ButtonsCard", "SLIDER", "Drag the slider to steer; tap the button to jump.", 235,
          "IntroSettingsScript.ChooseButtons"},
     };
     std::array<GameObject*, 2> cardObjects{};

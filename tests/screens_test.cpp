@@ -512,8 +512,8 @@ protected:
     void Seconds(double s) {
         for (long k = std::lround(s * 60); k > 0; --k) engine.Frame(kFrame);
     }
-    // A shown object by its path of names from a root, "Screen/Child/Grandchild".
-    GameObject* At(const std::string& path) {
+    // A shown object (or with hidden, any) by its path of names from a root, "Screen/Child".
+    GameObject* At(const std::string& path, bool hidden = false) {
         GameObject* o = nullptr;
         std::size_t from = 0;
         while (from <= path.size()) {
@@ -521,10 +521,11 @@ protected:
             const std::string name = path.substr(from, to - from);
             GameObject* next = nullptr;
             if (!o) {
-                next = scene().Find(name);
+                next = scene().Find(name, hidden);
             } else {
                 for (Transform* c : o->transform().children())
-                    if (c->gameObject().name() == name && c->gameObject().activeInHierarchy())
+                    if (c->gameObject().name() == name &&
+                        (hidden || c->gameObject().activeInHierarchy()))
                         next = &c->gameObject();
             }
             if (!next) return nullptr;
@@ -597,6 +598,18 @@ TEST_F(GameScreensTest, TheSettingsSayPausedOnlyWhileARunIsPausedAndBackResumesI
     engine.Frame(kFrame);
     EXPECT_FALSE(top().isDead) << "BACK resumes the run";
     EXPECT_EQ(At("Settings"), nullptr);
+}
+
+TEST_F(GameScreensTest, TheIntroAndTheSettingsNameTheSteeringAlike) {
+    auto word = [&](const std::string& path) {
+        const GameObject* o = At(path, true);
+        const Text* t = o ? o->GetComponent<Text>() : nullptr;
+        EXPECT_NE(t, nullptr) << path;
+        return t ? t->text : std::string();
+    };
+    EXPECT_EQ(word("Intro/IntroPage1/ButtonsCard/Title"),
+              word("Settings/Panel/GyroSwitch/OffMark"));
+    EXPECT_EQ(word("Intro/IntroPage1/TiltCard/Title"), word("Settings/Panel/GyroSwitch/OnMark"));
 }
 
 // Where one element must sit against another, on the screen that shows them both.
