@@ -31,6 +31,7 @@
 #include "ui/GyroSlider.h"
 #include "ui/HyperLink.h"
 #include "ui/IntroSettingsScript.h"
+#include "ui/JumpButtonScript.h"
 #include "ui/MainMenuScript.h"
 #include "ui/NavigationBarBackToMainMenu.h"
 #include "ui/NavigationBarHighScore.h"
@@ -598,6 +599,28 @@ TEST_F(GameScreensTest, TheSettingsSayPausedOnlyWhileARunIsPausedAndBackResumesI
     engine.Frame(kFrame);
     EXPECT_FALSE(top().isDead) << "BACK resumes the run";
     EXPECT_EQ(At("Settings"), nullptr);
+}
+
+TEST_F(GameScreensTest, TheJumpKeysPressTheJumpButtonWhileItShowsAndSpaceJumpsSilently) {
+    auto press = [&](bool space) {
+        if (space)
+            engine.input().QueueKeyDown(Key::Space);
+        else
+            engine.input().QueueButtonDown(JumpButtonScript::kKeyButton);
+        engine.Frame(kFrame);
+    };
+    press(false);
+    EXPECT_FALSE(top().isJumping) << "on the menu there is no jump button to press";
+
+    handler().StartGameButton();
+    Seconds(3.5);
+    ASSERT_TRUE(top().isGamePlaying);
+    press(true);
+    EXPECT_TRUE(top().isJumping);
+    EXPECT_TRUE(top().isJumpSoundOn) << "the space bar's jump makes no sound";
+    press(false);
+    EXPECT_TRUE(top().isJumping);
+    EXPECT_FALSE(top().isJumpSoundOn) << "the key pressed the button, which played the sound";
 }
 
 TEST_F(GameScreensTest, TheIntroAndTheSettingsNameTheSteeringAlike) {
