@@ -169,6 +169,12 @@ void BuildIntro(Scene& scene, ScreenObjects& s) {
     Label(scene, "Hint", choice, "You can change this later in the settings.", kTop, {0, 1620},
           {900, 70}, 38, kDimText)
         .style = FontStyle::Regular;
+    if (kKeyHints) {
+        Text& keys = Label(scene, "KeysHint", choice,
+                           "Keyboard: LEFT / RIGHT or A / D steer, UP or W jumps.", kTop, {0, 1720},
+                           {960, 70}, 38, WithAlpha(kCyan, 0.8f));
+        keys.style = FontStyle::Regular;
+    }
 }
 
 void BuildMainMenu(Scene& scene, ScreenObjects& s) {
@@ -514,8 +520,8 @@ void BuildRunDisplay(Scene& scene, ScreenObjects& s) {
     bigLook.cornerRadius = 60;
     bigLook.outlineWidth = 3;
     bigLook.outlineColor = WithAlpha(kCyan, 0.25f);
-    Label(scene, "Hint", big, "TAP TO JUMP", kBottom, {0, -60}, {600, 60}, 40,
-          WithAlpha(kCyan, 0.65f));
+    Label(scene, "Hint", big, kKeyHints ? "TAP, UP OR W TO JUMP" : "TAP TO JUMP", kBottom, {0, -60},
+          {800, 60}, 40, WithAlpha(kCyan, 0.65f));
     s.jumpButtonBig = &big;
     GameObject& small = Box(scene, "JumpButtonSmall", jumps, kBottom, {370, -170}, {240, 240});
     Image& smallLook = Panel(small, kCyan);

@@ -623,6 +623,19 @@ TEST_F(GameScreensTest, TheJumpKeysPressTheJumpButtonWhileItShowsAndSpaceJumpsSi
     EXPECT_FALSE(top().isJumpSoundOn) << "the key pressed the button, which played the sound";
 }
 
+// This is a desktop build: its hints name the jump keys.
+TEST_F(GameScreensTest, TheDesktopHintsNameTheKeys) {
+    for (const char* path :
+         {"Intro/IntroPage1/KeysHint", "ScoreAndJump/JumpButtons/JumpButtonBig/Hint"}) {
+        SCOPED_TRACE(path);
+        const GameObject* o = At(path, true);
+        ASSERT_NE(o, nullptr);
+        const std::string& text = o->GetComponent<Text>()->text;
+        EXPECT_NE(text.find("UP"), std::string::npos);
+        EXPECT_NE(text.find(" W "), std::string::npos);
+    }
+}
+
 TEST_F(GameScreensTest, TheIntroAndTheSettingsNameTheSteeringAlike) {
     auto word = [&](const std::string& path) {
         const GameObject* o = At(path, true);
@@ -672,6 +685,11 @@ TEST_F(GameScreensTest, ElementsStayInsideTheirCardsAndClearOfEachOther) {
                 break;
         }
     };
+    const Case onTheIntro[] = {
+        {"Intro/IntroPage1/KeysHint", Must::LieInside, "Intro"},
+        {"Intro/IntroPage1/KeysHint", Must::StayApart, "Intro/IntroPage1/Hint"},
+        {"Intro/IntroPage1/KeysHint", Must::StayApart, "Intro/IntroPage1/IntroFinished"},
+    };
     const Case onTheMenu[] = {
         {"MenuFreeRunPanel/Card/ActiveText", Must::LieInside, "MenuFreeRunPanel/Card"},
         {"MenuFreeRunPanel/Card/ActiveText", Must::StayApart, "MenuFreeRunPanel/Card/WatchButton"},
@@ -685,6 +703,11 @@ TEST_F(GameScreensTest, ElementsStayInsideTheirCardsAndClearOfEachOther) {
     handler().GyroSwitch();
     engine.Frame(kFrame);
     for (const Case& c : withSlider) check(c);
+
+    top().InIntroScene();
+    scene().FindObjectOfType<IntroSettingsScript>(true)->NextButton();
+    engine.Frame(kFrame);
+    for (const Case& c : onTheIntro) check(c);
 }
 
 // ---- The link opener ---------------------------------------------------------------------------
