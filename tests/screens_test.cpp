@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -646,6 +647,26 @@ TEST_F(GameScreensTest, TheIntroAndTheSettingsNameTheSteeringAlike) {
     EXPECT_EQ(word("Intro/IntroPage1/ButtonsCard/Title"),
               word("Settings/Panel/GyroSwitch/OffMark"));
     EXPECT_EQ(word("Intro/IntroPage1/TiltCard/Title"), word("Settings/Panel/GyroSwitch/OnMark"));
+}
+
+// The shop's ball is drawn by the shop's camera, its ring by the interface: the two must agree on
+// where the ball is on the screen.
+TEST_F(GameScreensTest, TheShopBallSitsInTheMiddleOfItsRing) {
+    handler().GoToShopping();
+    engine.Frame(kFrame);
+    const BallChoseSettings& shop = *scene().FindObjectOfType<BallChoseSettings>(true);
+    const GameObject* ball = shop.balls.at(shop.ballChosen);
+    const GameObject* lens = scene().Find("ShopCamera");
+    ASSERT_TRUE(ball && lens);
+    const Vec3 d = ball->transform().position() - lens->transform().position();
+    ASSERT_GT(d.z, 0) << "the camera looks along +z at the ball";
+    const float halfHeight = kReferenceHeight / 2;
+    const float fov = lens->GetComponent<Camera>()->fieldOfView * std::numbers::pi_v<float> / 180;
+    const float ballY = halfHeight - d.y / d.z / std::tan(fov / 2) * halfHeight;
+    const Rect ring = Place("Shop/Stage");
+    EXPECT_NEAR(ballY, ring.center().y, 3);
+    EXPECT_NEAR(kReferenceWidth / 2 + d.x / d.z / std::tan(fov / 2) * halfHeight, ring.center().x,
+                3);
 }
 
 // Where one element must sit against another, on the screen that shows them both.
