@@ -1,15 +1,17 @@
 #include "ads/OverlayMirror.h"
 
+#include "platform/GameObject.h"
 #include "platform/ui/Widgets.h"
 
 namespace rw {
 
 void OverlayMirror::LateUpdate() {
     if (!source) return;
-    for (Image* copy : copies) {
-        if (!copy) continue;
-        copy->color = source->color;
-        copy->raycastTarget = source->raycastTarget;
+    for (const Copy& copy : copies) {
+        if (!copy.image) continue;
+        if (copy.dims) copy.image->gameObject().SetActive(copy.dims->activeSelf());
+        copy.image->color = source->color;
+        copy.image->raycastTarget = source->raycastTarget;
     }
 }
 

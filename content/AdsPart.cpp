@@ -67,7 +67,7 @@ void BuildAdsPart(Scene& scene, const ScreenObjects& screens) {
     manager.adImages = screens.freeRunOverlay->GetComponent<Image>();
     auto& mirror = videos.AddComponent<OverlayMirror>();
     mirror.source = manager.adImages;
-    mirror.copies = {screens.reviveOfferOverlay};
+    mirror.copies = {{screens.reviveOfferOverlay, screens.reviveOffer}};
 
     BuildHouseClip(scene);
 }

@@ -116,9 +116,10 @@ inline constexpr std::array<int, 8> ballPrices = {0, 100, 200, 350, 500, 750, 10
 // The ball on show is twice the rolling ball's size, so its pattern reads on the shop screen.
 inline constexpr float kShowcaseScale = 2.0f;
 // The shop camera looks along +z at the ball on show from this far, and this far below it so
-// the ball sits in the ring drawn around it, a little above the screen's centre.
+// the ball sits in the middle of the ring drawn around it, 80 reference units above the screen's
+// centre: 80 / 960 of the half-height, times tan 20° (half the camera's 40° view), times 9.5.
 inline constexpr float kShowcaseDistance = 9.5f;
-inline constexpr float kShowcaseDrop = 0.45f;
+inline constexpr float kShowcaseDrop = 0.288f;
 // The balls on show turn slowly and unevenly: rates in degrees a frame, and how long a sweep of
 // each axis lasts, in seconds.
 inline constexpr float showcaseRotMin = 0.1f;

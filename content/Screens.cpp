@@ -2,6 +2,7 @@
 
 #include "content/UiKit.h"
 #include "platform/GameObject.h"
+#include "ui/PausedTitle.h"
 
 namespace rw {
 
@@ -110,7 +111,7 @@ void BuildIntro(Scene& scene, ScreenObjects& s) {
     const Card cards[] = {
         {"TiltCard", "TILT", "Tilt the phone to steer; tap anywhere low to jump.", -235,
          "IntroSettingsScript.ChooseGyro"},
-        {"ButtonsCard", "ON-SCREEN", "Drag the slider to steer; tap the button to jump.", 235,
+        {"ButtonsCard", "SLIDER", "Drag the slider to steer; tap the button to jump.", 235,
          "IntroSettingsScript.ChooseButtons"},
     };
     std::array<GameObject*, 2> cardObjects{};
@@ -168,6 +169,12 @@ void BuildIntro(Scene& scene, ScreenObjects& s) {
     Label(scene, "Hint", choice, "You can change this later in the settings.", kTop, {0, 1620},
           {900, 70}, 38, kDimText)
         .style = FontStyle::Regular;
+    if (kKeyHints) {
+        Text& keys = Label(scene, "KeysHint", choice,
+                           "Keyboard: LEFT / RIGHT or A / D steer, UP or W jumps.", kTop, {0, 1720},
+                           {960, 70}, 38, WithAlpha(kCyan, 0.8f));
+        keys.style = FontStyle::Regular;
+    }
 }
 
 void BuildMainMenu(Scene& scene, ScreenObjects& s) {
@@ -227,14 +234,14 @@ void BuildMainMenu(Scene& scene, ScreenObjects& s) {
     what.style = FontStyle::Regular;
     what.wrap = true;
     // The rewarded-video part binds the offer and decides when it can be pressed.
-    Button& watch = NeonButton(scene, "WatchButton", card, "▶ WATCH", kTopRight, {-140, 125},
-                               {230, 130}, kMagenta, "", 44);
+    Button& watch = NeonButton(scene, "WatchButton", card, "▶ WATCH", kTopRight, {-140, 150},
+                               {230, 120}, kMagenta, "", 44);
     s.freeRunButton = &watch;
     s.freeRunTrackImages.push_back(&ReadyForWhiteTint(*watch.gameObject().GetComponent<Image>()));
     // Two small arrows point at the offer while it can be taken.
     for (int k = 0; k < 2; ++k) {
         GameObject& arrow = Box(scene, k == 0 ? "WatchAd0" : "WatchAd1", card, kTopRight,
-                                {-318.0f + k * 26.0f, 125}, {26, 30});
+                                {-318.0f + k * 26.0f, 150}, {26, 30});
         Image& im = arrow.AddComponent<Image>();
         im.shape = ImageShape::TriangleUp;
         im.rotation = 90;
@@ -250,11 +257,11 @@ void BuildMainMenu(Scene& scene, ScreenObjects& s) {
     dim.color = {0, 0, 0, 0.5f};
     dim.cornerRadius = 36;
     s.freeRunOverlay = &overlay;
-    // A tag on the card's top edge while the mode is on, drawn over the dimming: the mode is on
-    // whether or not a video could be shown.
-    GameObject& active = Box(scene, "ActiveText", card, kTopRight, {-140, 0}, {300, 70});
-    s.freeRunActiveText = &TextOn(active, "", 56, kYellow);
-    s.freeRunActiveText->glow = 22;
+    // A tag in the card's top corner, above the button it stands for, while the mode is on;
+    // drawn over the dimming: the mode is on whether or not a video could be shown.
+    GameObject& active = Box(scene, "ActiveText", card, kTopRight, {-140, 50}, {250, 64});
+    s.freeRunActiveText = &TextOn(active, "", 50, kYellow);
+    s.freeRunActiveText->glow = 18;
     s.freeRunActiveText->glowColor = WithAlpha(kMagenta, 1.0f);
 }
 
@@ -262,6 +269,13 @@ void BuildSettings(Scene& scene, ScreenObjects& s) {
     GameObject& settings = Screen(scene, "Settings", "Settings", kOverlayLayer);
     s.settings = &settings;
     Backdrop(scene, settings);
+    // Over the panel while a run is paused: the same settings, and BACK resumes.
+    Text& paused =
+        Label(scene, "PausedTitle", settings, "PAUSED", kTop, {0, 95}, {900, 130}, 100, kWhite);
+    paused.glow = 30;
+    paused.glowColor = WithAlpha(kMagenta, 0.9f);
+    paused.gameObject().SetActive(false);
+    settings.AddComponent<PausedTitle>().title = &paused.gameObject();
     GameObject& panel = Box(scene, "Panel", settings, kTop, {0, 960}, {960, 1560});
     Panel(panel, kCyan, 48);
     Text& title = Label(scene, "Title", panel, "SETTINGS", kTop, {0, 110}, {900, 130}, 96, kWhite);
@@ -288,11 +302,13 @@ void BuildSettings(Scene& scene, ScreenObjects& s) {
     Label(scene, "More", sliderRow, "+", {0, 0.5f}, {645, 0}, {60, 80}, 60, kDimText);
     NeonButton(scene, "SaveButton", sliderRow, "SAVE", {1, 0.5f}, {-120, 0}, {200, 110}, kGreen,
                "GyroSaver.SaveGyroSettings", 48);
-    GameObject& cover = Box(scene, "SensitivityBlockImage", panel, kTop, {0, 870}, {920, 240});
+    // Dims the sensitivity while the slider steers, and says why in the room under the slider,
+    // clear of the slider and SAVE.
+    GameObject& cover = Box(scene, "SensitivityBlockImage", panel, kTop, {0, 920}, {920, 340});
     Image& coverImage = cover.AddComponent<Image>();
     coverImage.color = {0.0f, 0.0f, 0.05f, 0.78f};
     coverImage.cornerRadius = 30;
-    Label(scene, "Why", cover, "used with tilt steering only", kCenter, {0, 0}, {900, 80}, 42,
+    Label(scene, "Why", cover, "used with tilt steering only", kBottom, {0, -45}, {900, 70}, 42,
           kDimText)
         .style = FontStyle::Regular;
     cover.SetActive(false);
@@ -430,6 +446,13 @@ void BuildDeathScreen(Scene& scene, ScreenObjects& s) {
         im.raycastTarget = false;
         s.reviveBlockImages[k] = &im;
     }
+    // Covers the offer once the run has been revived. Inside the offer, so that when the offer
+    // goes after a revive the cover goes with it rather than standing as an empty black box.
+    GameObject& block = Box(scene, "AdBlockImage", offer, kCenter, {0, 0}, {920, 270});
+    s.adBlockImage = &block.AddComponent<Image>();
+    s.adBlockImage->color = {0, 0, 0, 0};
+    s.adBlockImage->cornerRadius = 48;
+    s.adBlockImage->raycastTarget = false;
     GameObject& offerDim = Box(scene, "ReviveOfferOverlay", screen, kTop, {0, 1010}, {900, 250});
     s.reviveOfferOverlay = &offerDim.AddComponent<Image>();
     s.reviveOfferOverlay->color = {0, 0, 0, 0.5f};
@@ -437,12 +460,6 @@ void BuildDeathScreen(Scene& scene, ScreenObjects& s) {
     GameObject& again = Box(scene, "AgainText", screen, kTop, {0, 845}, {900, 70});
     TextOn(again, "ONE MORE CHANCE?", 46, kGreen);
     s.againText = &again;
-    // Covers the offer once the run has been revived.
-    GameObject& block = Box(scene, "AdBlockImage", screen, kTop, {0, 1010}, {920, 270});
-    s.adBlockImage = &block.AddComponent<Image>();
-    s.adBlockImage->color = {0, 0, 0, 0};
-    s.adBlockImage->cornerRadius = 48;
-    s.adBlockImage->raycastTarget = false;
 
     NeonButton(scene, "RestartButton", screen, "PLAY AGAIN", kTop, {0, 1390}, {640, 180}, kCyan,
                "CoreButtonHandler.RestartButton", 84);
@@ -503,8 +520,8 @@ void BuildRunDisplay(Scene& scene, ScreenObjects& s) {
     bigLook.cornerRadius = 60;
     bigLook.outlineWidth = 3;
     bigLook.outlineColor = WithAlpha(kCyan, 0.25f);
-    Label(scene, "Hint", big, "TAP TO JUMP", kBottom, {0, -60}, {600, 60}, 40,
-          WithAlpha(kCyan, 0.65f));
+    Label(scene, "Hint", big, kKeyHints ? "TAP, UP OR W TO JUMP" : "TAP TO JUMP", kBottom, {0, -60},
+          {800, 60}, 40, WithAlpha(kCyan, 0.65f));
     s.jumpButtonBig = &big;
     GameObject& small = Box(scene, "JumpButtonSmall", jumps, kBottom, {370, -170}, {240, 240});
     Image& smallLook = Panel(small, kCyan);

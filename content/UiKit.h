@@ -20,6 +20,13 @@ inline constexpr Color kPanelFill{0.02f, 0.02f, 0.09f, 0.82f};
 inline constexpr Color kButtonFill{0.03f, 0.03f, 0.12f, 0.9f};
 inline constexpr Color kBackdrop{0, 0, 0.02f, 0.55f};
 
+// The desktop builds have a keyboard to name in the hints; the browser build is for phones.
+#if defined(__EMSCRIPTEN__)
+inline constexpr bool kKeyHints = false;
+#else
+inline constexpr bool kKeyHints = true;
+#endif
+
 // An empty element placed in its parent (a group that lays out its children).
 GameObject& Box(Scene& scene, const std::string& name, GameObject& parent, Vec2 anchor, Vec2 center,
                 Vec2 size);

@@ -3,16 +3,20 @@
 // opener, the splash screen and the virtual start button on scenes of their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "content/Audio.h"
+#include "content/Scenes.h"
 #include "effects/ThemeSongScript.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Registry.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/backend/headless/HeadlessHost.h"
 #include "platform/render/Components.h"
@@ -28,6 +32,7 @@
 #include "ui/GyroSlider.h"
 #include "ui/HyperLink.h"
 #include "ui/IntroSettingsScript.h"
+#include "ui/JumpButtonScript.h"
 #include "ui/MainMenuScript.h"
 #include "ui/NavigationBarBackToMainMenu.h"
 #include "ui/NavigationBarHighScore.h"
@@ -488,6 +493,242 @@ TEST_F(ScreensTest, TheBackButtonActsOnlyOnTheScreenThatShows) {
 
     Escape();
     EXPECT_TRUE(engine.quitRequested());
+}
+
+// ---- The game's own screens, laid out on the reference screen ---------------------------------
+
+class GameScreensTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterGameClasses(Registry::Global()); }
+    void SetUp() override {
+        store.SetInt("IsGameNew", 1);
+        engine.ui().SetScreenSize(static_cast<int>(kReferenceWidth),
+                                  static_cast<int>(kReferenceHeight));
+        RegisterScenes(engine);
+        ASSERT_TRUE(engine.LoadSceneNow(kGameScene));
+    }
+
+    Scene& scene() { return engine.scene(); }
+    Top& top() { return *scene().FindObjectOfType<Top>(true); }
+    CoreButtonHandler& handler() { return *scene().FindObjectOfType<CoreButtonHandler>(true); }
+    void Seconds(double s) {
+        for (long k = std::lround(s * 60); k > 0; --k) engine.Frame(kFrame);
+    }
+    // A shown object (or with hidden, any) by its path of names from a root, "Screen/Child".
+    GameObject* At(const std::string& path, bool hidden = false) {
+        GameObject* o = nullptr;
+        std::size_t from = 0;
+        while (from <= path.size()) {
+            const std::size_t to = std::min(path.find('/', from), path.size());
+            const std::string name = path.substr(from, to - from);
+            GameObject* next = nullptr;
+            if (!o) {
+                next = scene().Find(name, hidden);
+            } else {
+                for (Transform* c : o->transform().children())
+                    if (c->gameObject().name() == name &&
+                        (hidden || c->gameObject().activeInHierarchy()))
+                        next = &c->gameObject();
+            }
+            if (!next) return nullptr;
+            o = next;
+            from = to + 1;
+        }
+        return o;
+    }
+    // Where a shown element is, in pixels of the reference-sized window.
+    Rect Place(const std::string& path) {
+        Rect r;
+        const GameObject* o = At(path);
+        EXPECT_TRUE(o && engine.ui().ScreenRect(*o, r)) << path << " is not shown";
+        return r;
+    }
+    // The shapes drawn this frame that can be seen and lie inside the area, the screen-wide dim
+    // layers aside.
+    int VisibleShapesIn(const Rect& area) {
+        int n = 0;
+        for (const DrawCommand& c : engine.ui().BuildDrawList(scene()).commands) {
+            if (c.kind != DrawCommand::Kind::Shape || c.shape.rect.w >= kReferenceWidth) continue;
+            const bool seen = c.shape.color.a > 0.01f ||
+                              (c.shape.outlineWidth > 0 && c.shape.outlineColor.a > 0.01f);
+            if (seen && area.Contains(c.shape.rect.center())) ++n;
+        }
+        return n;
+    }
+
+    log::Capture quiet{log::Level::Error};
+    MemoryStore store;
+    Engine engine{store, 3};
+};
+
+TEST_F(GameScreensTest, TheDeathScreenAfterARevivePutsNothingWhereTheOfferWas) {
+    handler().StartGameButton();
+    Seconds(4);
+    top().Dead();
+    Seconds(1.1);
+    const Rect slot = Place("HighScore/ReviveOffer");
+    EXPECT_GT(VisibleShapesIn(slot), 0) << "the first death screen shows the offer";
+
+    top().Resurrect();
+    Seconds(4);
+    top().Dead();
+    Seconds(1.1);
+    ASSERT_NE(At("HighScore"), nullptr);
+    EXPECT_EQ(At("HighScore/ReviveOffer"), nullptr);
+    EXPECT_EQ(VisibleShapesIn(slot), 0) << "no box, black or dim, stands in the offer's place";
+    Place("HighScore/RestartButton");
+}
+
+TEST_F(GameScreensTest, TheSettingsSayPausedOnlyWhileARunIsPausedAndBackResumesIt) {
+    handler().GoToSettingsButton();
+    engine.Frame(kFrame);
+    ASSERT_NE(At("Settings"), nullptr);
+    EXPECT_EQ(At("Settings/PausedTitle"), nullptr) << "opened from the menu";
+    handler().BackToMainMenu();
+
+    handler().StartGameButton();
+    Seconds(4);
+    handler().InGamePause();
+    engine.Frame(kFrame);
+    ASSERT_NE(At("Settings/PausedTitle"), nullptr);
+    const Rect title = Place("Settings/PausedTitle");
+    const Rect panel = Place("Settings/Panel");
+    EXPECT_LE(title.y + title.h, panel.y) << "the title stands clear of the settings panel";
+    EXPECT_GE(title.y, 0);
+
+    handler().BackToMainMenu();
+    engine.Frame(kFrame);
+    EXPECT_FALSE(top().isDead) << "BACK resumes the run";
+    EXPECT_EQ(At("Settings"), nullptr);
+}
+
+TEST_F(GameScreensTest, TheJumpKeysPressTheJumpButtonWhileItShowsAndSpaceJumpsSilently) {
+    auto press = [&](bool space) {
+        if (space)
+            engine.input().QueueKeyDown(Key::Space);
+        else
+            engine.input().QueueButtonDown(JumpButtonScript::kKeyButton);
+        engine.Frame(kFrame);
+    };
+    press(false);
+    EXPECT_FALSE(top().isJumping) << "on the menu there is no jump button to press";
+
+    handler().StartGameButton();
+    Seconds(3.5);
+    ASSERT_TRUE(top().isGamePlaying);
+    press(true);
+    EXPECT_TRUE(top().isJumping);
+    EXPECT_TRUE(top().isJumpSoundOn) << "the space bar's jump makes no sound";
+    press(false);
+    EXPECT_TRUE(top().isJumping);
+    EXPECT_FALSE(top().isJumpSoundOn) << "the key pressed the button, which played the sound";
+}
+
+// This is a desktop build: its hints name the jump keys.
+TEST_F(GameScreensTest, TheDesktopHintsNameTheKeys) {
+    for (const char* path :
+         {"Intro/IntroPage1/KeysHint", "ScoreAndJump/JumpButtons/JumpButtonBig/Hint"}) {
+        SCOPED_TRACE(path);
+        const GameObject* o = At(path, true);
+        ASSERT_NE(o, nullptr);
+        const std::string& text = o->GetComponent<Text>()->text;
+        EXPECT_NE(text.find("UP"), std::string::npos);
+        EXPECT_NE(text.find(" W "), std::string::npos);
+    }
+}
+
+TEST_F(GameScreensTest, TheIntroAndTheSettingsNameTheSteeringAlike) {
+    auto word = [&](const std::string& path) {
+        const GameObject* o = At(path, true);
+        const Text* t = o ? o->GetComponent<Text>() : nullptr;
+        EXPECT_NE(t, nullptr) << path;
+        return t ? t->text : std::string();
+    };
+    EXPECT_EQ(word("Intro/IntroPage1/ButtonsCard/Title"),
+              word("Settings/Panel/GyroSwitch/OffMark"));
+    EXPECT_EQ(word("Intro/IntroPage1/TiltCard/Title"), word("Settings/Panel/GyroSwitch/OnMark"));
+}
+
+// The shop's ball is drawn by the shop's camera, its ring by the interface: the two must agree on
+// where the ball is on the screen.
+TEST_F(GameScreensTest, TheShopBallSitsInTheMiddleOfItsRing) {
+    handler().GoToShopping();
+    engine.Frame(kFrame);
+    const BallChoseSettings& shop = *scene().FindObjectOfType<BallChoseSettings>(true);
+    const GameObject* ball = shop.balls.at(shop.ballChosen);
+    const GameObject* lens = scene().Find("ShopCamera");
+    ASSERT_TRUE(ball && lens);
+    const Vec3 d = ball->transform().position() - lens->transform().position();
+    ASSERT_GT(d.z, 0) << "the camera looks along +z at the ball";
+    const float halfHeight = kReferenceHeight / 2;
+    const float fov = lens->GetComponent<Camera>()->fieldOfView * std::numbers::pi_v<float> / 180;
+    const float ballY = halfHeight - d.y / d.z / std::tan(fov / 2) * halfHeight;
+    const Rect ring = Place("Shop/Stage");
+    EXPECT_NEAR(ballY, ring.center().y, 3);
+    EXPECT_NEAR(kReferenceWidth / 2 + d.x / d.z / std::tan(fov / 2) * halfHeight, ring.center().x,
+                3);
+}
+
+// Where one element must sit against another, on the screen that shows them both.
+TEST_F(GameScreensTest, ElementsStayInsideTheirCardsAndClearOfEachOther) {
+    enum class Must { Overlap, StayApart, LieInside };
+    struct Case {
+        const char* a;
+        Must must;
+        const char* b;
+    };
+    const Case withSlider[] = {
+        {"Settings/Panel/SensitivityBlockImage/Why", Must::StayApart,
+         "Settings/Panel/SensitivityRow/GyroSlider"},
+        {"Settings/Panel/SensitivityBlockImage/Why", Must::StayApart,
+         "Settings/Panel/SensitivityRow/SaveButton"},
+        {"Settings/Panel/SensitivityBlockImage/Why", Must::StayApart,
+         "Settings/Panel/ResetDataButton"},
+        {"Settings/Panel/SensitivityBlockImage", Must::Overlap,
+         "Settings/Panel/SensitivityRow/GyroSlider"},
+    };
+    auto check = [&](const Case& c) {
+        SCOPED_TRACE(std::string(c.a) + " against " + c.b);
+        const Rect a = Place(c.a), b = Place(c.b);
+        const bool apart =
+            a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+        const bool inside =
+            a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h;
+        switch (c.must) {
+            case Must::Overlap:
+                EXPECT_FALSE(apart);
+                break;
+            case Must::StayApart:
+                EXPECT_TRUE(apart);
+                break;
+            case Must::LieInside:
+                EXPECT_TRUE(inside);
+                break;
+        }
+    };
+    const Case onTheIntro[] = {
+        {"Intro/IntroPage1/KeysHint", Must::LieInside, "Intro"},
+        {"Intro/IntroPage1/KeysHint", Must::StayApart, "Intro/IntroPage1/Hint"},
+        {"Intro/IntroPage1/KeysHint", Must::StayApart, "Intro/IntroPage1/IntroFinished"},
+    };
+    const Case onTheMenu[] = {
+        {"MenuFreeRunPanel/Card/ActiveText", Must::LieInside, "MenuFreeRunPanel/Card"},
+        {"MenuFreeRunPanel/Card/ActiveText", Must::StayApart, "MenuFreeRunPanel/Card/WatchButton"},
+        {"MenuFreeRunPanel/Card/WatchButton", Must::LieInside, "MenuFreeRunPanel/Card"},
+    };
+    engine.Frame(kFrame);
+    ASSERT_EQ(At("MenuFreeRunPanel/Card/ActiveText")->GetComponent<Text>()->text, "ACTIVE");
+    for (const Case& c : onTheMenu) check(c);
+
+    handler().GoToSettingsButton();
+    handler().GyroSwitch();
+    engine.Frame(kFrame);
+    for (const Case& c : withSlider) check(c);
+
+    top().InIntroScene();
+    scene().FindObjectOfType<IntroSettingsScript>(true)->NextButton();
+    engine.Frame(kFrame);
+    for (const Case& c : onTheIntro) check(c);
 }
 
 // ---- The link opener ---------------------------------------------------------------------------

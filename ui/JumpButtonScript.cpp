@@ -2,9 +2,14 @@
 
 #include "run/Top.h"
 
+#include "platform/Input.h"
 #include "platform/Registry.h"
 
 namespace rw {
+
+void JumpButtonScript::Update() {
+    if (input().GetButtonDown(kKeyButton)) OnPointerDown();
+}
 
 void JumpButtonScript::OnPointerDown() {
     if (_player) _player->JumpButtonPressed();

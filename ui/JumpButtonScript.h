@@ -1,4 +1,5 @@
-// The on-screen jump button: a jump the moment the finger touches it.
+// The on-screen jump button: a jump the moment the finger touches it, or the desktop's jump keys
+// (Up, W, a pad's A) press it, while it shows.
 #pragma once
 
 #include "platform/Behaviour.h"
@@ -12,8 +13,12 @@ class Top;
 
 class JumpButtonScript : public Behaviour, public PointerDownHandler {
 public:
+    // The virtual button the desktop's jump keys press.
+    static constexpr const char* kKeyButton = "JumpButton";
+
     Top* _player = nullptr;
 
+    void Update() override;
     void OnPointerDown() override;
 };
 

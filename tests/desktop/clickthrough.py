@@ -26,7 +26,7 @@ def play():
             game.screenshot("intro")
 
             game.press("NextButton", (540, 1400))
-            game.press("ButtonsCard", (540 + 235, 900))  # ON-SCREEN steering
+            game.press("ButtonsCard", (540 + 235, 900))  # SLIDER steering
             game.wait_for(lambda s: s["prefs"].get("GyroEnabled") == 0,
                           "the on-screen choice was not stored", 10)
             game.press("IntroFinished", (540, 1460))  # LET'S ROLL
@@ -41,6 +41,15 @@ def play():
             expect(snap["Top"]["isGamePlaying"], "PLAY did not start a run")
             expect("SteeringControls" in shown(snap), "the on-screen steering is not shown")
             game.screenshot("run")
+
+            # The space bar jumps without a sound, and W during that jump presses the jump button,
+            # which plays it.
+            game.key("space")
+            snap = game.wait_for(lambda s: s["Top"]["isJumping"], "Space did not jump", 5, every=0)
+            expect(snap["Top"]["isJumpSoundOn"], "Space made the jump sound")
+            game.key("w")
+            game.wait_for(lambda s: not s["Top"]["isJumpSoundOn"], "W did not press the jump button", 5,
+                          every=0)
 
             # Drag the steering slider to the right: the slider is centred at x 380 of the reference.
             game.drag(380, 560, 1750)

@@ -119,6 +119,11 @@ class WindowGame:
             self.settle()
         self.mouse("mouseup", "1")
 
+    # A key pressed and let go in the game's window, once the frame has begun.
+    def key(self, name):
+        self.settle()
+        self.mouse("key", name)
+
     def screenshot(self, name):
         if self.shots:
             subprocess.call(["import", "-window", "root", os.path.join(self.shots, name + ".png")])

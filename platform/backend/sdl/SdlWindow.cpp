@@ -175,6 +175,9 @@ void SdlWindow::OnKeyDown(Input& input, int sym, int mod, bool repeat) {
     if (sym == SDLK_F11) ToggleFullscreen();
     if (sym == SDLK_LEFT || (!typing && sym == SDLK_a)) left_ = true;
     if (sym == SDLK_RIGHT || (!typing && sym == SDLK_d)) right_ = true;
+    // The player's jump keys press the on-screen jump button, sound and all; the space bar
+    // stays the game's own silent jump key.
+    if (sym == SDLK_UP || (!typing && sym == SDLK_w)) input.QueueButtonDown("JumpButton");
     if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) input.QueueUiKey(UiKey::Submit);
     if (sym == SDLK_ESCAPE || sym == SDLK_AC_BACK) input.QueueUiKey(UiKey::Escape);
     if (auto k = KeyOf(sym); k && (!typing || *k == Key::Escape)) input.QueueKeyDown(*k);
@@ -269,7 +272,7 @@ bool SdlWindow::Poll(Input& input, double dt) {
                         input.QueueUiKey(UiKey::Right);
                         break;
                     case SDL_CONTROLLER_BUTTON_A:
-                        input.QueueKeyDown(Key::Space);
+                        input.QueueButtonDown("JumpButton");
                         input.QueueUiKey(UiKey::Submit);
                         break;
                     case SDL_CONTROLLER_BUTTON_B:
