@@ -241,6 +241,12 @@ void BuildCameraAndSky(Scene& scene) {
     camera.transform().SetLocalPosition(sv::kCameraOffset);
     camera.transform().SetLocalEulerAngles({sv::kCameraPitch, 0, 0});
     pose.lens = &camera.AddComponent<Camera>();
+    pose.ball = ball->GetComponent<Top>();
+    pose.menuOffset = sv::kMenuCameraOffset;
+    pose.menuPitch = sv::kMenuCameraPitch;
+    pose.menuFov = sv::kMenuCameraFov;
+    pose.runOffset = sv::kCameraOffset;
+    pose.runPitch = sv::kCameraPitch;
     pose.verticalFov = sv::kCameraVerticalFov;
     pose.minHorizontalFov = sv::kCameraMinHorizontalFov;
     // The warp streaks fly in their own frame, so they ride ahead of the camera.

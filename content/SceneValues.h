@@ -93,6 +93,11 @@ inline constexpr const char* explosionSFX = "Explosion";
 inline constexpr Vec3 kCameraOffset{0, 5.5f, -10.0f};
 // Tipped down a little more than the track's own slope.
 inline constexpr float kCameraPitch = 12.0f;
+// Before a run: closer and lower, with a plain lens, so the resting ball stands large above the
+// menu's PLAY button and the track fills the portrait screen.
+inline constexpr Vec3 kMenuCameraOffset{0, 3.4f, -7.5f};
+inline constexpr float kMenuCameraPitch = 14.0f;
+inline constexpr float kMenuCameraFov = 60.0f;
 // The lens: this much vertically in wide windows; in narrow ones it widens to keep this much
 // across, enough for both rails beside the ball (4 units out) with room for the lean into turns.
 inline constexpr float kCameraVerticalFov = 62.0f;

@@ -7,6 +7,7 @@
 #include "platform/Input.h"
 #include "platform/Time.h"
 #include "platform/render/Components.h"
+#include "run/Top.h"
 
 namespace rw {
 
@@ -35,17 +36,28 @@ void CameraRig::FitLens() {
     const int w = input().displayWidth(), h = input().displayHeight();
     // Before the window reports its size the lens keeps its plain vertical view.
     const float aspect = w > 0 && h > 0 ? static_cast<float>(w) / static_cast<float>(h) : 0.0f;
-    lens->fieldOfView = FittedFieldOfView(verticalFov, minHorizontalFov, aspect);
+    const float fitted = FittedFieldOfView(verticalFov, minHorizontalFov, aspect);
+    lens->fieldOfView = Lerp(menuFov, fitted, run_);
+    lens->transform().SetLocalPosition(Lerp(menuOffset, runOffset, run_));
+    lens->transform().SetLocalEulerAngles({Lerp(menuPitch, runPitch, run_), 0, 0});
+}
+
+bool CameraRig::Running() const {
+    return !ball || ball->isGamePlaying;
 }
 
 void CameraRig::Start() {
+    run_ = Running() ? 1.0f : 0.0f;
     FitLens();
     if (track) yaw_ = track->transform().eulerAngles().y;
 }
 
 void CameraRig::LateUpdate() {
-    FitLens();
     const float dt = time().deltaTime;
+    run_ += ((Running() ? 1.0f : 0.0f) - run_) * Ease(startRate, dt);
+    // Close enough is there: the run's framing is exact from then on.
+    if (run_ > 0.999f) run_ = 1;
+    FitLens();
     if (track) {
         float target = track->transform().eulerAngles().y;
         yaw_ += WrapAngle(target - yaw_) * Ease(turnRate, dt);
