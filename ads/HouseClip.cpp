@@ -172,12 +172,6 @@ void HouseClip::Animate() {
     }
 }
 
-namespace {
-bool Shown(const GameObject* object) {
-    return object && object->activeInHierarchy();
-}
-}  // namespace
-
 void RegisterHouseClip(Registry& r) {
     r.Class<HouseClip>("HouseClip")
         .Operation("Skip", &HouseClip::Skip)
@@ -190,8 +184,8 @@ void RegisterHouseClip(Registry& r) {
                   [](const HouseClip& c) {
                       return c.countdownText ? c.countdownText->text : std::string();
                   })
-        .Computed("skipButton", [](const HouseClip& c) { return Shown(c.skipButton); })
-        .Computed("closeButton", [](const HouseClip& c) { return Shown(c.closeButton); });
+        .Computed("skipButton", [](const HouseClip& c) { return IsShown(c.skipButton); })
+        .Computed("closeButton", [](const HouseClip& c) { return IsShown(c.closeButton); });
 }
 
 }  // namespace rw

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "app/Autopilot.h"
+#include "app/RunState.h"
 #include "app/Snapshot.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
@@ -177,15 +178,9 @@ void ReportStats(const LoopStats& stats, std::ostream& out) {
 
 void RunDriver::OnVisibility(bool hidden) {
     if (!hidden || pilot_) return;
-    Scene& scene = engine_.scene();
-    const Top* top = scene.FindObjectOfType<Top>(true);
-    const auto* handler = scene.FindObjectOfType<CoreButtonHandler>(true);
     // Only a run under way that the player could pause: not in its start-up count, not dead, not
     // paused already.
-    if (!top || !handler || !top->isGamePlaying || top->isDead || handler->isGamePaused) return;
-    if (!top->canvasInGamePause || !top->canvasInGamePause->activeInHierarchy()) return;
-    const std::string error = registry_.Call(scene, "CoreButtonHandler.InGamePause", "");
-    if (!error.empty()) log::Error("CoreButtonHandler.InGamePause: ", error);
+    if (ReadRunState(engine_.scene()).pausable) PauseRun(engine_.scene(), registry_);
 }
 
 }  // namespace rw

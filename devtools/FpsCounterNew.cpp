@@ -36,9 +36,8 @@ void RegisterFpsCounterNew(Registry& r) {
                   [](const FpsCounterNew& c) { return c.gameObject().activeInHierarchy(); })
         .Computed("fpsText",
                   [](const FpsCounterNew& c) { return c._fpsText ? c._fpsText->text : ""; })
-        .Computed("recommendation", [](const FpsCounterNew& c) {
-            return c.recommendationText && c.recommendationText->gameObject().activeInHierarchy();
-        });
+        .Computed("recommendation",
+                  [](const FpsCounterNew& c) { return IsShown(c.recommendationText); });
 }
 
 }  // namespace rw

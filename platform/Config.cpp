@@ -1,12 +1,12 @@
 #include "platform/Config.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
 #include "platform/Charconv.h"
 #include "platform/Log.h"
+#include "platform/Text.h"
 
 namespace rw {
 
@@ -21,20 +21,7 @@ std::string_view Trim(std::string_view s) {
 
 // A value or key from the file for a message: quoted, control bytes as \xNN, cut at 60.
 std::string Shown(std::string_view text) {
-    static constexpr std::size_t kShown = 60;
-    std::string out = "\"";
-    for (std::size_t k = 0; k < text.size() && k < kShown; ++k) {
-        const auto c = static_cast<unsigned char>(text[k]);
-        if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    if (text.size() > kShown) out += "...";
-    return out + "\"";
+    return QuotedForMessage(text, 60, false);
 }
 
 bool ReadBool(std::string_view v, bool& out) {

@@ -44,4 +44,12 @@ void Show(GameObject* object, bool shown) {
     if (object) object->SetActive(shown);
 }
 
+bool IsShown(const GameObject* object) {
+    return object && object->activeInHierarchy();
+}
+
+bool IsShown(const Component* component) {
+    return component && IsShown(&component->gameObject());
+}
+
 }  // namespace rw

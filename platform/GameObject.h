@@ -103,6 +103,9 @@ private:
 
 // Shows or hides an object that may be missing: a scene value left unset is skipped.
 void Show(GameObject* object, bool shown);
+// Whether an object (or a component's object) that may be missing is shown: false for none.
+bool IsShown(const GameObject* object);
+bool IsShown(const Component* component);
 
 // A reference to an object that may be destroyed while the reference is held. It reads as empty
 // from the moment the object is marked for destruction.

@@ -1,42 +1,12 @@
 #include "platform/Json.h"
 
 #include "platform/Charconv.h"
+#include "platform/Text.h"
 
 #include <charconv>
 #include <cmath>
 
 namespace rw {
-
-namespace {
-
-bool Continuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence that starts at `at` (no overlong forms, no
-// surrogates, nothing past U+10FFFF), or 0 when the byte there starts none.
-std::size_t SequenceLength(std::string_view s, std::size_t at) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[at + k]); };
-    const std::size_t left = s.size() - at;
-    const unsigned char c = b(0);
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) return left >= 2 && Continuation(b(1)) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (left < 3 || !Continuation(b(1)) || !Continuation(b(2))) return 0;
-        if (c == 0xE0 && b(1) < 0xA0) return 0;  // overlong
-        if (c == 0xED && b(1) > 0x9F) return 0;  // a surrogate
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (left < 4 || !Continuation(b(1)) || !Continuation(b(2)) || !Continuation(b(3))) return 0;
-        if (c == 0xF0 && b(1) < 0x90) return 0;  // overlong
-        if (c == 0xF4 && b(1) > 0x8F) return 0;  // past U+10FFFF
-        return 4;
-    }
-    return 0;
-}
-
-}  // namespace
 
 void JsonWriter::Separate() {
     if (afterKey_) {
@@ -91,7 +61,7 @@ JsonWriter& JsonWriter::Value(std::string_view text) {
         if (u >= 0x80) {
             // A JSON text is UTF-8: a byte that starts no character (a stored text that came
             // from elsewhere) is written as the replacement character, so every snapshot parses.
-            if (const std::size_t n = SequenceLength(text, at)) {
+            if (const std::size_t n = Utf8SequenceLength(text, at)) {
                 out_.append(text.substr(at, n));
                 at += n;
             } else {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <map>
 
+#include "platform/Text.h"
+
 namespace rw::log {
 
 namespace detail {
@@ -50,34 +52,6 @@ constexpr std::string_view kTree =
         ? kThisFile.substr(0, kThisFile.size() - kThisFileInTree.size())
         : std::string_view();
 
-// The length of the well-formed UTF-8 sequence at `pos`, or 0 when the byte there starts none
-// (stray continuation, overlong form, surrogate, past U+10FFFF, cut short).
-std::size_t SequenceLength(std::string_view s, std::size_t pos) {
-    auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char c = at(pos);
-    if (c < 0x80) return 1;
-    std::size_t n;
-    unsigned char lo = 0x80, hi = 0xbf;  // the allowed range of the second byte
-    if (c >= 0xc2 && c <= 0xdf) {
-        n = 2;
-    } else if (c >= 0xe0 && c <= 0xef) {
-        n = 3;
-        if (c == 0xe0) lo = 0xa0;
-        if (c == 0xed) hi = 0x9f;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-        n = 4;
-        if (c == 0xf0) lo = 0x90;
-        if (c == 0xf4) hi = 0x8f;
-    } else {
-        return 0;
-    }
-    if (pos + n > s.size()) return 0;
-    if (at(pos + 1) < lo || at(pos + 1) > hi) return 0;
-    for (std::size_t i = 2; i < n; ++i)
-        if ((at(pos + i) & 0xc0) != 0x80) return 0;
-    return n;
-}
-
 bool IsPlainAscii(std::string_view s) {
     for (char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
@@ -115,7 +89,7 @@ std::string Printable(std::string_view text) {
     };
     for (std::size_t pos = 0; pos < text.size();) {
         const auto c = static_cast<unsigned char>(text[pos]);
-        const std::size_t n = SequenceLength(text, pos);
+        const std::size_t n = Utf8SequenceLength(text, pos);
         // U+0080 to U+009F, the C1 controls (CSI among them), are C2 80 to C2 9F.
         const bool control = n == 0 || (n == 1 && (c < 0x20 || c == 0x7f)) ||
                              (c == 0xc2 && static_cast<unsigned char>(text[pos + 1]) <= 0x9f);

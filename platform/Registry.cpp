@@ -129,12 +129,4 @@ void Registry::WriteBehaviours(const Scene& scene, JsonWriter& json) const {
     }
 }
 
-bool IsShown(const GameObject* object) {
-    return object && object->activeInHierarchy();
-}
-
-bool IsShown(const Component* component) {
-    return component && IsShown(&component->gameObject());
-}
-
 }  // namespace rw

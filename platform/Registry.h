@@ -137,11 +137,6 @@ private:
     ClassInfo* info_;
 };
 
-// Whether an optional reference of a behaviour is shown, as its snapshot field says: false for
-// none.
-bool IsShown(const GameObject* object);
-bool IsShown(const Component* component);
-
 class Registry {
 public:
     static Registry& Global();

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "app/RunState.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Host.h"
@@ -12,17 +13,10 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/UiSystem.h"
 #include "run/Top.h"
-#include "ui/CoreButtonHandler.h"
 #include "ui/PrefKeys.h"
 #include "ui/PrefReads.h"
 
 namespace rw {
-
-namespace {
-bool Shows(const GameObject* object) {
-    return object && object->activeInHierarchy();
-}
-}  // namespace
 
 WebSession::WebSession(Engine& engine, const Registry& registry, Host& host, WebPageCalls page)
     : engine_(engine), registry_(registry), host_(host), page_(std::move(page)) {}
@@ -34,7 +28,8 @@ bool WebSession::TiltChosen() const {
 
 bool WebSession::MenuShows() const {
     const Top* top = engine_.scene().FindObjectOfType<Top>(true);
-    return top && std::any_of(top->canvasMenu.begin(), top->canvasMenu.end(), Shows);
+    return top && std::any_of(top->canvasMenu.begin(), top->canvasMenu.end(),
+                              [](const GameObject* o) { return IsShown(o); });
 }
 
 bool WebSession::TapChoosesTilt() const {
@@ -54,19 +49,8 @@ bool WebSession::TapChoosesTilt() const {
     return false;
 }
 
-bool WebSession::RunPlaying() const {
-    const Top* top = engine_.scene().FindObjectOfType<Top>(true);
-    return top && top->isGamePlaying && !top->isDead;
-}
-
-bool WebSession::RunPaused() const {
-    const auto* handler = engine_.scene().FindObjectOfType<CoreButtonHandler>(true);
-    return handler && handler->isGamePaused;
-}
-
-bool WebSession::RunPausable() const {
-    const Top* top = engine_.scene().FindObjectOfType<Top>(true);
-    return RunPlaying() && !RunPaused() && Shows(top->canvasInGamePause);
+RunState WebSession::Run() const {
+    return ReadRunState(engine_.scene());
 }
 
 void WebSession::Call(const char* operation) {
@@ -75,7 +59,7 @@ void WebSession::Call(const char* operation) {
 }
 
 void WebSession::OnGesture() {
-    if (asked_ || RunPausable()) return;
+    if (asked_ || Run().pausable) return;
     // A returning player chose tilt before; a new one is asked when choosing it, not earlier.
     if (!(MenuShows() && TiltChosen()) && !TapChoosesTilt()) return;
     asked_ = true;
@@ -92,9 +76,10 @@ void WebSession::OnVisibility(bool hidden) {
 }
 
 void WebSession::PauseUnseenRun() {
-    if (RunPausable())
-        Call("CoreButtonHandler.InGamePause");
-    else if (RunPlaying() && !RunPaused())
+    const RunState run = Run();
+    if (run.pausable)
+        PauseRun(engine_.scene(), registry_);
+    else if (run.playing && !run.paused)
         pauseWhenPausable_ = true;
 }
 
@@ -122,14 +107,16 @@ void WebSession::BeforeFrame() {
     if (sideways && !wasSideways_) PauseUnseenRun();
     wasSideways_ = sideways;
     if (pauseWhenPausable_) {
-        if (!RunPlaying() || RunPaused()) {
+        const RunState run = Run();
+        if (!run.playing || run.paused) {
             pauseWhenPausable_ = false;
-        } else if (RunPausable()) {
+        } else if (run.pausable) {
             pauseWhenPausable_ = false;
-            Call("CoreButtonHandler.InGamePause");
+            PauseRun(engine_.scene(), registry_);
         }
     }
-    KeepScreenOn(RunPlaying() && !RunPaused() && !host_.hidden());
+    const RunState run = Run();
+    KeepScreenOn(run.playing && !run.paused && !host_.hidden());
     BuzzAtChanges();
 
     if (asked_ && !fellBack_ && !pendingReason_) {
@@ -159,12 +146,12 @@ void WebSession::FallBack() {
         fellBack_ = true;
         return;
     }
-    const bool running = RunPlaying();
+    const RunState run = Run();
     // The ball reads the setting when a run starts or resumes; in the three seconds of a start
     // the game cannot pause, so the switch waits for its pause control.
-    if (running && !RunPausable()) return;
+    if (run.playing && !run.pausable) return;
     Call("IntroSettingsScript.ChooseButtons");
-    if (running) Call("CoreButtonHandler.InGamePause");
+    if (run.playing) PauseRun(engine_.scene(), registry_);
     std::string text = std::string(pendingReason_) + ": steer with the on-screen slider.";
     log::Info("web: ", text);
     page_.notice(text.c_str());

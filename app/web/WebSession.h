@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "app/RunState.h"
 #include "platform/Math.h"
 
 namespace rw {
@@ -51,10 +52,7 @@ private:
     bool MenuShows() const;
     // Whether the gesture's tap lands on a control that picks tilt steering.
     bool TapChoosesTilt() const;
-    bool RunPlaying() const;
-    bool RunPaused() const;
-    // The run is going and the game's pause control shows, so the game itself would pause now.
-    bool RunPausable() const;
+    RunState Run() const;
     void Call(const char* operation);
     void FallBack();
     void KeepScreenOn(bool on);

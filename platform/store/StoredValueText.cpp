@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/Charconv.h"
+#include "platform/Text.h"
 
 namespace rw {
 
@@ -12,20 +13,7 @@ namespace {
 
 // A damaged value for a message: quoted, bytes outside printable ASCII as \xNN, cut at 40.
 std::string Quoted(std::string_view text) {
-    static constexpr std::size_t kShown = 40;
-    std::string out = "\"";
-    for (std::size_t k = 0; k < text.size() && k < kShown; ++k) {
-        const auto c = static_cast<unsigned char>(text[k]);
-        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    if (text.size() > kShown) out += "...";
-    return out + "\"";
+    return QuotedForMessage(text, 40, true);
 }
 
 }  // namespace

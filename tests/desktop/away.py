@@ -3,7 +3,7 @@
 the window unmapped, or the keyboard's focus taken elsewhere (xdotool under Xvfb). BACK resumes
 it each time. The game prints its snapshot on SIGUSR1; each step checks it.
 
-Usage: away.py BINARY   (run it under xvfb-run; see away.sh)
+Usage: away.py BINARY   (run it under xvfb-run; see in-window.sh)
 """
 import subprocess
 import sys

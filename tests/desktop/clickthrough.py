@@ -4,7 +4,7 @@ the splash, the intro (choosing on-screen steering), the menu, a run started wit
 button, a drag of the steering slider, a jump, a pause and its resume, a death, and a restart
 that starts the next run at once. The game prints its snapshot on SIGUSR1; each step checks it.
 
-Usage: clickthrough.py BINARY [SCREENSHOT_DIR]   (run it under xvfb-run; see clickthrough.sh)
+Usage: clickthrough.py BINARY [SCREENSHOT_DIR]   (run it under xvfb-run; see in-window.sh)
 """
 import sys
 import tempfile

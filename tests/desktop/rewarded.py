@@ -4,7 +4,7 @@ provider with a short load and a short clip: from the menu the free rainbow run 
 menu comes back with it on; then a run dies, the revive is watched and the run rolls on with its
 countdown. The game prints its snapshot on SIGUSR1; each step checks it.
 
-Usage: rewarded.py BINARY [SCREENSHOT_DIR]   (run it under xvfb-run; see rewarded.sh)
+Usage: rewarded.py BINARY [SCREENSHOT_DIR]   (run it under xvfb-run; see in-window.sh)
 """
 import os
 import subprocess

@@ -125,6 +125,25 @@ std::array<Plane, 6> FrustumPlanes(const Mat4& m) {
     return planes;
 }
 
+// The mesh's vertex attributes (0 position, 1 normal, 2 colour) from the bound array buffer, and
+// the per-instance ones (3 to 5) stepping once an instance, into the bound vertex array.
+void PointVertexAttributes() {
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, color)));
+    for (GLuint k = 3; k < 6; ++k) {
+        glEnableVertexAttribArray(k);
+        glVertexAttribDivisor(k, 1);
+    }
+}
+
 }  // namespace
 
 struct GlRenderer::Impl {
@@ -428,20 +447,7 @@ struct GlRenderer::Impl {
         glBufferData(GL_ARRAY_BUFFER,
                      static_cast<GLsizeiptr>(mesh->vertices.size() * sizeof(Vertex)),
                      mesh->vertices.data(), GL_STATIC_DRAW);
-        const auto stride = static_cast<GLsizei>(sizeof(Vertex));
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetof(Vertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetof(Vertex, normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetof(Vertex, color)));
-        for (GLuint k = 3; k < 6; ++k) {
-            glEnableVertexAttribArray(k);
-            glVertexAttribDivisor(k, 1);
-        }
+        PointVertexAttributes();
         glGenBuffers(1, &g.ibo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER,
@@ -655,20 +661,7 @@ struct GlRenderer::Impl {
             glGenVertexArrays(1, &slot.vao);
             glBindVertexArray(slot.vao);
             glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-            const auto stride = static_cast<GLsizei>(sizeof(Vertex));
-            glEnableVertexAttribArray(0);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<const void*>(offsetof(Vertex, position)));
-            glEnableVertexAttribArray(1);
-            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<const void*>(offsetof(Vertex, normal)));
-            glEnableVertexAttribArray(2);
-            glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<const void*>(offsetof(Vertex, color)));
-            for (GLuint k = 3; k < 6; ++k) {
-                glEnableVertexAttribArray(k);
-                glVertexAttribDivisor(k, 1);
-            }
+            PointVertexAttributes();
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
         } else {
             glBindVertexArray(slot.vao);
