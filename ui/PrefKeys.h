@@ -29,6 +29,15 @@ inline constexpr std::string_view kCurrentScorePS = "currentScorePS";
 inline constexpr std::string_view kHighScorePS = "highScorePS";
 // int: 1 = runs of the current scene use neon-rainbow mode.
 inline constexpr std::string_view kNeonRainbow = "NeonRainbow";
+// int: the player's graphics choice: missing or 0 = AUTO (the game picks a quality tier and adapts
+// it to measured frame times), 1 = HIGH, 2 = LOW.
+inline constexpr std::string_view kGraphicsQuality = "GraphicsQuality";
+// int: 1 = calm the rainbow sweep, warp streaks and camera shakes; missing or 0 = full motion.
+inline constexpr std::string_view kReducedMotion = "ReducedMotion";
+// int: 1 = vibrate on death and on a power-up where the device can; created as 1 when missing.
+inline constexpr std::string_view kVibrationOn = "VibrationOn";
+// int: bit set of the first-run hints the player has acted on (each hint stops once its bit is set).
+inline constexpr std::string_view kHintsDone = "HintsDone";
 // int: counter for testing.
 inline constexpr std::string_view kScoreToUpdate = "ScoreToUpdate";
 
