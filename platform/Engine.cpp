@@ -13,6 +13,7 @@ namespace rw {
 Engine::Engine(KeyValueStore& prefs, std::uint64_t seed)
     : prefs_(&prefs),
       random_(seed),
+      showRandom_(~seed),
       scene_(std::make_unique<Scene>(*this)),
       triggers_(std::make_unique<TriggerWorld>(*scene_)),
       ui_(std::make_unique<UiSystem>(*this)) {
@@ -98,8 +99,9 @@ void Engine::Frame(double realDelta, FrameStages* stages) {
     if (ads_) ads_->Update(*this, dt);
     if (gameServices_) gameServices_->Update(*this, dt);
 
-    scene_->RunPendingStarts();
     if (stages) stages->AfterInput();
+
+    scene_->RunPendingStarts();
     interpolation_.RestoreTruePoses();
     phase_ = FramePhase::FixedStep;
 

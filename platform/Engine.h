@@ -80,6 +80,9 @@ public:
     const Time& time() const { return time_; }
     Time& mutableTime() { return time_; }
     Random& random() { return random_; }
+    // For what only shows (a showcase's turns): never the simulation's generator, so looking at
+    // the game a while longer cannot change the track a run is dealt.
+    Random& showRandom() { return showRandom_; }
     KeyValueStore& prefs() { return *prefs_; }
     SequenceScheduler& sequences() { return sequences_; }
     DisplaySettings& display() { return display_; }
@@ -139,6 +142,7 @@ private:
     KeyValueStore* prefs_;
     Host* host_ = nullptr;
     Random random_;
+    Random showRandom_;
     Time time_;
     SequenceScheduler sequences_;
     std::unique_ptr<Scene> scene_;
