@@ -7,6 +7,7 @@
 #include "content/Screens.h"
 #include "content/Synth.h"
 #include "content/TrackTemplates.h"
+#include "content/UiKit.h"
 #include "effects/BallShadow.h"
 #include "effects/CameraRig.h"
 #include "effects/FollowMyBall.h"
@@ -29,9 +30,11 @@
 #include "shop/BallSelection.h"
 #include "shop/CoinCount.h"
 #include "track/TrackManager2.h"
+#include "ui/ComfortSettings.h"
 #include "ui/ControlButtonsOrganizer.h"
 #include "ui/CoreButtonHandler.h"
 #include "ui/CounterText.h"
+#include "ui/FirstRunHints.h"
 #include "ui/GameRestarter.h"
 #include "ui/GyroSaver.h"
 #include "ui/GyroSlider.h"
@@ -216,6 +219,11 @@ void BuildBall(Scene& scene, const ScreenObjects& screens) {
 
     for (GameObject* b : {screens.jumpButtonBig, screens.jumpButtonSmall})
         b->GetComponent<JumpButtonScript>()->_player = &top;
+    auto& hints = scene.CreateObject("FirstRunHints").AddComponent<FirstRunHints>();
+    hints.ball = &top;
+    hints.hint = screens.firstRunHint;
+    hints.hintText = screens.firstRunHintText;
+    hints.keyboard = ui_kit::kKeyHints;
     scene.FindObjectOfType<HighScoreShowCurrentCoins>()->coinsScript =
         scene.FindObjectOfType<Coins>();
 }
@@ -301,6 +309,10 @@ void WireMenus(Scene& scene, const ScreenObjects& s, const std::vector<GameObjec
 
     s.gyroSlider->gameObject().AddComponent<GyroSlider>().gyroSlider = s.gyroSlider;
     s.settings->AddComponent<GyroSaver>();
+    auto& comfort = s.settings->AddComponent<ComfortSettings>();
+    comfort.reducedMotionMarks = s.reducedMotionMarks;
+    comfort.vibrationMarks = s.vibrationMarks;
+    comfort.graphicsMarks = s.graphicsMarks;
     auto& layout = s.steeringControls->AddComponent<ControlButtonsOrganizer>();
     layout._slider = &s.steeringSlider->gameObject();
     layout.buttonSmall = s.jumpButtonSmall;
