@@ -12,6 +12,7 @@
 #include "effects/CameraRig.h"
 #include "effects/FollowMyBall.h"
 #include "effects/MaterialChangeScript.h"
+#include "effects/MotionCalmer.h"
 #include "pickups/CoinMagnet.h"
 #include "pickups/Coins.h"
 #include "platform/Engine.h"
@@ -362,7 +363,13 @@ void BuildGameScene(Scene& scene) {
     BuildBallCollection(scene);
     std::vector<GameObject*> displayBalls = BuildDisplayBalls(scene);
     GameObject& neon = scene.CreateObject("NeonColours");
-    neon.AddComponent<MaterialChangeScript>()._player = scene.FindObjectOfType<Top>();
+    auto& sweep = neon.AddComponent<MaterialChangeScript>();
+    sweep._player = scene.FindObjectOfType<Top>();
+    auto& calmer = scene.CreateObject("MotionCalmer").AddComponent<MotionCalmer>();
+    calmer.neon = &sweep;
+    if (GameObject* warp = scene.Find("WarpParticles", true))
+        calmer.warp = warp->GetComponent<ParticleSystem>();
+    calmer.rig = scene.FindObjectOfType<CameraRig>(true);
     WireMenus(scene, screens, displayBalls);
     BuildAdsPart(scene, screens);
     BuildGameServicesPart(scene, screens);

@@ -14,6 +14,7 @@
 #include "platform/render/Materials.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Shapes.h"
+#include "track/TrackManager2.h"
 
 namespace rw {
 
@@ -126,12 +127,26 @@ void TrackGlow(Mesh& m, const Path& path, int steps, float length) {
 
 // ---- The pieces -------------------------------------------------------------------------------
 
+// Straight pieces lie pitched nose-down while turns lie flat. Sheared so that every cross-section
+// stands upright in the world, a straight's ends meet a turn's (and another straight's) in the
+// same plane: unsheared, its rails and ledges would stop short of a turn's, a notch at each join.
+void StandEndsUpright(Mesh& m) {
+    const float shear = std::tan(TrackManager2::kStraightPitch * kDegToRad);
+    for (Vertex& v : m.vertices) v.position.z -= v.position.y * shear;
+}
+
 struct TrackMeshes {
     Mesh& surface;
     Mesh& glow;
     void Finish() {
         surface.ComputeBounds();
         glow.ComputeBounds();
+    }
+    // For a piece laid pitched like a straight.
+    void Sloped() {
+        StandEndsUpright(surface);
+        StandEndsUpright(glow);
+        Finish();
     }
 };
 
@@ -570,7 +585,10 @@ void BuildSkyMesh(MeshLibrary& lib) {
         float h0 = ridge(a0), h1 = ridge(a1);
         Vec3 d[4] = {SkyDirection(a0, -4), SkyDirection(a1, -4), SkyDirection(a1, h1),
                      SkyDirection(a0, h0)};
-        SkyQuad(m, d, {rock, rock, rock, rock}, kMountainLayer);
+        // The foot takes the colour of the sky behind it, so the mountains rise out of the haze
+        // rather than standing on a hard line.
+        const Color foot = SkyColorAt(-4);
+        SkyQuad(m, d, {foot, foot, rock, rock}, kMountainLayer);
         Vec3 e[4] = {SkyDirection(a0, h0 - 0.22f), SkyDirection(a1, h1 - 0.22f),
                      SkyDirection(a1, h1 + 0.04f), SkyDirection(a0, h0 + 0.04f)};
         SkyQuad(m, e, {line, line, line, line}, kRidgeLayer);
@@ -632,12 +650,12 @@ void BuildShadow(MeshLibrary& lib) {
 void BuildMeshes(MeshLibrary& lib) {
     for (float factor : {1.0f, sv::kMidFactor, sv::kLongFactor}) {
         float length = factor * sv::kStraightLength;
-        BuildTrackPair(lib, meshes::Straight(length), StraightPath(length), 1, length).Finish();
+        BuildTrackPair(lib, meshes::Straight(length), StraightPath(length), 1, length).Sloped();
     }
     const float obstacle = sv::kObstacleFactor * sv::kStraightLength;
-    BuildTrackPair(lib, meshes::kObstacleTrack, StraightPath(obstacle), 1, obstacle).Finish();
+    BuildTrackPair(lib, meshes::kObstacleTrack, StraightPath(obstacle), 1, obstacle).Sloped();
     const float lava = sv::kLavaFactor * sv::kStraightLength;
-    BuildTrackPair(lib, meshes::kLavaTrack, StraightPath(lava), 1, lava).Finish();
+    BuildTrackPair(lib, meshes::kLavaTrack, StraightPath(lava), 1, lava).Sloped();
     const float arc = kPi * sv::kTurnRadius / 2;
     BuildTrackPair(lib, meshes::kRightTurn, TurnPath(true), 24, arc).Finish();
     BuildTrackPair(lib, meshes::kLeftTurn, TurnPath(false), 24, arc).Finish();
@@ -649,7 +667,7 @@ void BuildMeshes(MeshLibrary& lib) {
     TrackMeshes start = BuildTrackPair(lib, meshes::kStartTrack, startPath, 1, runUp);
     BuildStartGlow(start.glow);
     BuildStartBack(start.surface, start.glow);
-    start.Finish();
+    start.Sloped();
 
     BuildHazards(lib);
     BuildCoin(lib);

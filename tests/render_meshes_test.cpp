@@ -101,18 +101,28 @@ TEST_F(RenderMeshes, EveryPieceKeepsItsEndMarkerFirst) {
     }
 }
 
-TEST_F(RenderMeshes, StraightSurfacesRunFromTheStartToTheEndMarker) {
+// Laid as the generator lays them, pitched nose-down, straights start and end on upright planes
+// through their start and end marker, the planes a flat turn starts and ends on: no notch where
+// the rails and ledges of a slope meet those of a turn, nor where two straights meet.
+TEST_F(RenderMeshes, StraightsLaidPitchedEndOnUprightPlanesLikeTurns) {
+    const Quat laid = Quat::Euler(TrackManager2::kStraightPitch, 0, 0);
+    const Vec3 ahead{0, 0, 1};
     for (const GameObject* piece : StraightTypePieces()) {
-        const Mesh& m = SurfaceOf(*piece);
-        ASSERT_FALSE(m.vertices.empty()) << piece->name();
-        float lo = std::numeric_limits<float>::max(), hi = -lo;
-        for (const Vertex& v : m.vertices) {
-            lo = std::min(lo, v.position.z);
-            hi = std::max(hi, v.position.z);
+        for (const auto& c : piece->components()) {
+            if (c->typeId() != TypeIdOf<MeshRenderer>()) continue;
+            const auto* r = static_cast<const MeshRenderer*>(c.get());
+            const Mesh* m = meshes.Find(r->mesh);
+            ASSERT_TRUE(m && !m->vertices.empty()) << piece->name();
+            float lo = std::numeric_limits<float>::max(), hi = -lo;
+            for (const Vertex& v : m->vertices) {
+                const float along = Dot(laid * v.position, ahead);
+                lo = std::min(lo, along);
+                hi = std::max(hi, along);
+            }
+            const float end = Dot(laid * piece->transform().GetChild(0)->localPosition(), ahead);
+            EXPECT_NEAR(lo, 0, 1e-3f) << r->mesh;
+            EXPECT_NEAR(hi, end, 1e-3f) << r->mesh;
         }
-        const float end = piece->transform().GetChild(0)->localPosition().z;
-        EXPECT_NEAR(lo, 0, 1e-4f) << piece->name();
-        EXPECT_NEAR(hi, end, 1e-4f) << piece->name();
     }
 }
 

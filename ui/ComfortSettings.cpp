@@ -1,7 +1,9 @@
 #include "ui/ComfortSettings.h"
 
+#include "effects/MotionCalmer.h"
 #include "platform/GameObject.h"
 #include "platform/Registry.h"
+#include "platform/Scene.h"
 #include "platform/store/KeyValueStore.h"
 #include "ui/PrefKeys.h"
 #include "ui/PrefReads.h"
@@ -32,6 +34,7 @@ void ComfortSettings::Refresh() {
 void ComfortSettings::ReducedMotionSwitch() {
     KeyValueStore& store = prefs();
     store.SetInt(prefkeys::kReducedMotion, prefreads::ReducedMotion(store) ? 0 : 1);
+    if (auto* calmer = scene().FindObjectOfType<MotionCalmer>(true)) calmer->Apply();
     Refresh();
 }
 
