@@ -12,6 +12,7 @@
 #include "effects/CameraRig.h"
 #include "effects/FollowMyBall.h"
 #include "effects/MaterialChangeScript.h"
+#include "effects/MineContrast.h"
 #include "effects/MotionCalmer.h"
 #include "pickups/CoinMagnet.h"
 #include "pickups/Coins.h"
@@ -365,6 +366,10 @@ void BuildGameScene(Scene& scene) {
     GameObject& neon = scene.CreateObject("NeonColours");
     auto& sweep = neon.AddComponent<MaterialChangeScript>();
     sweep._player = scene.FindObjectOfType<Top>();
+    auto& contrast = neon.AddComponent<MineContrast>();
+    contrast.neonMaterial = materials::kNeon;
+    contrast.mineMaterial = materials::kMine;
+    contrast.hazard = materials::kMineRed;
     auto& calmer = scene.CreateObject("MotionCalmer").AddComponent<MotionCalmer>();
     calmer.neon = &sweep;
     if (GameObject* warp = scene.Find("WarpParticles", true))

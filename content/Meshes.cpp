@@ -279,14 +279,16 @@ void BuildHazards(MeshLibrary& lib) {
         m.ComputeBounds();
     }
     {
-        // A sea mine: a dark ball ringed with red light and tipped with glowing spikes. It rests
-        // on the surface when its object stands one ball radius above it, like a pickup's marker.
+        // A sea mine: a dark ball ringed with light and tipped with glowing spikes. Its light is
+        // white here and takes its hue from the mine material, red unless the track's neon is
+        // red itself (see MineContrast). It rests on the surface when its object stands one ball
+        // radius above it, like a pickup's marker.
         Mesh& m = lib.Add(meshes::kMine);
         const float r = 0.46f;
         SmoothSphere(m, r, 2, [](Vec3) { return Color{0.09f, 0.08f, 0.1f, 0}; });
         Revolve(m,
-                {{r + 0.012f, -0.06f, 1, 0, {1, 0.12f, 0.06f, 2.8f}},
-                 {r + 0.012f, 0.06f, 1, 0, {1, 0.12f, 0.06f, 2.8f}}},
+                {{r + 0.012f, -0.06f, 1, 0, {1, 1, 1, 2.8f}},
+                 {r + 0.012f, 0.06f, 1, 0, {1, 1, 1, 2.8f}}},
                 {}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, 32);
         std::vector<Vec3> dirs = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
                                   {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
@@ -294,8 +296,7 @@ void BuildHazards(MeshLibrary& lib) {
             for (float y : {-1.0f, 1.0f})
                 for (float z : {-1.0f, 1.0f}) dirs.push_back({x, y, z});
         for (Vec3 d : dirs)
-            Spike(m, d, r - 0.06f, 0.86f, 0.085f, 8, {0.3f, 0.04f, 0.04f, 0.3f},
-                  {1, 0.12f, 0.04f, 3.0f});
+            Spike(m, d, r - 0.06f, 0.86f, 0.085f, 8, {0.3f, 0.3f, 0.3f, 0.3f}, {1, 1, 1, 3.0f});
         m.ComputeBounds();
     }
 }
@@ -685,9 +686,10 @@ void BuildMaterials(MaterialLibrary& lib) {
     };
     const Color cyan{0, 1, 1, 1}, white{1, 1, 1, 1};
     set(materials::kNeon, cyan, cyan);
+    set(materials::kMine, materials::kMineRed, materials::kMineRed);
     for (const char* name :
-         {materials::kTrack, materials::kHazard, materials::kMine, materials::kLava,
-          materials::kGold, materials::kSlowDown, materials::kMagnet, materials::kSky})
+         {materials::kTrack, materials::kHazard, materials::kLava, materials::kGold,
+          materials::kSlowDown, materials::kMagnet, materials::kSky})
         set(name, white, white);
     // The sky is its own light, and the fog stops short of it.
     Material& sky = lib.Get(materials::kSky);

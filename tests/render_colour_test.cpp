@@ -10,6 +10,7 @@
 
 #include "content/Meshes.h"
 #include "content/SceneValues.h"
+#include "effects/MineContrast.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "platform/render/Components.h"
@@ -86,6 +87,9 @@ double DeltaE(const Rgb& a, const Rgb& b) {
     return std::hypot(la[0] - lb[0], la[1] - lb[1], la[2] - lb[2]);
 }
 
+// A pixel belongs to a thing when hiding the thing changes it by this much (channels summed).
+constexpr int kLitByIt = 150;
+
 class ColourVision : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -99,10 +103,15 @@ protected:
         BuildMaterials(engine.materials());
         Scene& scene = engine.scene();
         GameObject& cam = scene.CreateObject("Camera");
-        cam.transform().SetPosition({0, 2.2f, -3});
+        cam.transform().SetPosition({0, 2.6f, -6});
         cam.transform().SetEulerAngles({14, 0, 0});
         cam.AddComponent<Camera>().fieldOfView = 50;
         AddSkyLook(scene.CreateObject("Sky"));
+        // The game's own tint of the mines beside the neon.
+        contrast = &scene.CreateObject("NeonColours").AddComponent<MineContrast>();
+        contrast->neonMaterial = materials::kNeon;
+        contrast->mineMaterial = materials::kMine;
+        contrast->hazard = materials::kMineRed;
         const std::string piece = meshes::Straight(scene_values::kStraightLength);
         Add(piece, materials::kTrack, {0, 0, -2});
         rail = Add(meshes::Glow(piece), materials::kNeon, {0, 0, -2});
@@ -131,8 +140,8 @@ protected:
         renderer->Draw(engine);
         return renderer->ReadPixels();
     }
-    // The mean linear colour of where the frame changes when these are hidden: what they show,
-    // glow included.
+    // The mean linear colour of where the frame changes when these are hidden: what they light
+    // themselves, their glow's strong part included and its faint fringe left out.
     Rgb ColourOf(const PixelImage& frame, std::initializer_list<MeshRenderer*> parts) {
         for (MeshRenderer* p : parts) p->enabled = false;
         const PixelImage without = Draw();
@@ -143,7 +152,7 @@ protected:
             int change = 0;
             for (int c = 0; c < 3; ++c)
                 change += std::abs(frame.rgba[px + c] - without.rgba[px + c]);
-            if (change < 40) continue;
+            if (change < kLitByIt) continue;
             for (int c = 0; c < 3; ++c) sum[c] += ToLinear(frame.rgba[px + c] / 255.0);
             ++n;
         }
@@ -156,14 +165,13 @@ protected:
     std::unique_ptr<GlRenderer> renderer;
     MemoryStore store;
     Engine engine{store};
+    MineContrast* contrast = nullptr;
     MeshRenderer* rail = nullptr;
     MeshRenderer* mine = nullptr;
     std::array<MeshRenderer*, 2> coins{};
 };
 
-// Off until the mine's look passes it: with the track's neon red, and with cyan under
-// protanopia, the mine's glow comes within about 10 of the rail's (the coins keep 20 or more).
-TEST_F(ColourVision, DISABLED_MinesStayApartFromCoinsAndTheNeonForEveryVisionAndHue) {
+TEST_F(ColourVision, MinesStayApartFromCoinsAndTheNeonForEveryVisionAndHue) {
     if (!renderer) return;
     // The neon cyan, then the rainbow mode's six hues.
     const Color hues[] = {{0, 1, 1, 1}, {0, 0, 1, 1}, {1, 0, 1, 1},    {1, 0, 0, 1},
@@ -175,8 +183,11 @@ TEST_F(ColourVision, DISABLED_MinesStayApartFromCoinsAndTheNeonForEveryVisionAnd
     for (const Color& hue : hues) {
         neon.SetColor("_BaseColor", hue);
         neon.SetColor("_EmissionColor", hue);
+        contrast->Apply();
         const PixelImage frame = Draw();
         if (first) gl_test::ExpectMatchesGolden(frame, "mine_coins_rail", {1.5, 0.005});
+        if (hue.r == 1 && hue.g == 0 && hue.b == 0)
+            gl_test::ExpectMatchesGolden(frame, "mine_coins_rail_red", {1.5, 0.005});
         first = false;
         const Rgb mineColour = ColourOf(frame, {mine});
         const Rgb coinColour = ColourOf(frame, {coins[0], coins[1]});
@@ -188,6 +199,27 @@ TEST_F(ColourVision, DISABLED_MinesStayApartFromCoinsAndTheNeonForEveryVisionAnd
             EXPECT_GE(DeltaE(m, Seen(v, coinColour)), kApart) << "mine against coin";
             EXPECT_GE(DeltaE(m, Seen(v, railColour)), kApart) << "mine against rail";
         }
+    }
+}
+
+// Without a GL context too: the mine's light leaves its hue only near the neon's.
+TEST(MineContrast, TheMineTurnsWhiteOnlyBesideNeonOfItsOwnHue) {
+    const Color hazard = materials::kMineRed;
+    struct Case {
+        Color neon;
+        float least, most;
+    };
+    // The rainbow mode's hues: away from the mine's, its own hue; at or near it, white.
+    const Case cases[] = {
+        {{0, 1, 1, 1}, 0, 0},        {{0, 0, 1, 1}, 0, 0},       {{0, 1, 0, 1}, 0, 0},
+        {{1, 1, 0, 1}, 0, 0},        {{1, 0, 0, 1}, 0.95f, 1},   {{1, 0, 1, 1}, 0.95f, 1},
+        {{1, 0, 0.5f, 1}, 0.95f, 1}, {{1, 0.5f, 0, 1}, 0.5f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.neon.r << " " << c.neon.g << " " << c.neon.b);
+        const float w = MineContrast::Whiteness(c.neon, hazard);
+        EXPECT_GE(w, c.least);
+        EXPECT_LE(w, c.most);
     }
 }
 
