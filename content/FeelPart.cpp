@@ -83,7 +83,8 @@ void HourglassSymbol(Scene& scene, GameObject& icon, Color c) {
 
 // A horseshoe magnet, poles up: a half ring under two arms with pale tips.
 void MagnetSymbol(Scene& scene, GameObject& icon, Color c) {
-    Image& bend = Disc(scene, "Bend", icon, {0, 4}, 44, {0, 0, 0, 0});
+    Image& bend = Disc(scene, "Bend", icon, {0, 4}, 44, kWhite);
+    bend.picture = {0, 0, 0, 0};
     bend.outlineWidth = 12;
     bend.outlineColor = c;
     Bar(scene, "Cover", icon, {0, -7}, {46, 22}, {0.02f, 0.02f, 0.08f, 1}).cornerRadius = 0;

@@ -379,7 +379,7 @@ void BuildBestGate(MeshLibrary& lib) {
     const float half = kTroughHalf, cell = 2 * half / cells;
     for (int k = 0; k < cells; ++k) {
         const float x = -half + cell * (static_cast<float>(k) + 0.5f);
-        AddBox(m, {x, TrackSurfaceHeight(x) + 0.04f, 0}, {cell / 2, 0.04f, 0.3f},
+        AddBox(m, {x, TrackSurfaceHeight(x) + 0.04f, 0}, {cell / 2, 0.04f, 0.5f},
                k % 2 == 0 ? gold : magenta);
     }
     const float post = sv::kTrackWidth / 2 + 0.3f, top = 3.0f;
