@@ -94,11 +94,19 @@ bool BestMarker::PoseAt(float place, Vec3& position, Vec3& euler) const {
     return true;
 }
 
+void BestMarker::Start() {
+    // A restart begins its run during the scene's set-up, so the best is read before any frame.
+    previousBest = prefreads::HighScore(prefs());
+    wasPlaying_ = ball && ball->isGamePlaying;
+}
+
 void BestMarker::Update() {
     if (!ball || !score) return Hide();
-    if (!ball->isGamePlaying) {
-        // Until the run starts the best may still change (a data reset clears it).
-        previousBest = prefreads::HighScore(prefs());
+    const bool playing = ball->isGamePlaying;
+    // A run started from the menu: the best as the menu left it (a data reset may have cleared it).
+    if (playing && !wasPlaying_) previousBest = prefreads::HighScore(prefs());
+    wasPlaying_ = playing;
+    if (!playing) {
         placed_ = passed_ = false;
         return Hide();
     }

@@ -21,9 +21,10 @@ public:
     // How fast it follows a change of pace: the share of the gap closed per second.
     float settle = 4;
 
-    // The best score as it stood when this run started (read from the store until then).
+    // The best score as it stood when this run started.
     std::int32_t previousBest = 0;
 
+    void Start() override;
     void Update() override;
 
     // Where the ball will be, as a piece number plus the share of that piece, when the score
@@ -35,6 +36,7 @@ public:
 private:
     void Hide();
 
+    bool wasPlaying_ = false;
     float place_ = 0;
     bool placed_ = false;
     bool passed_ = false;

@@ -15,6 +15,9 @@
 namespace rw {
 
 void NewBestMoment::Start() {
+    // A restart begins its run during the scene's set-up, so the best is read before any frame.
+    previousBest = prefreads::HighScore(prefs());
+    wasPlaying_ = ball && ball->isGamePlaying;
     if (burst)
         if (auto* rect = burst->gameObject().GetComponent<UiRect>()) {
             burstCentre_ = {(rect->offsetMin.x + rect->offsetMax.x) / 2,
@@ -62,7 +65,10 @@ void NewBestMoment::Animate(float dt) {
 }
 
 void NewBestMoment::Update() {
-    if (ball && !ball->isGamePlaying) previousBest = prefreads::HighScore(prefs());
+    // A run started from the menu: the best as the menu left it (a data reset may have cleared it).
+    const bool playing = ball && ball->isGamePlaying;
+    if (playing && !wasPlaying_) previousBest = prefreads::HighScore(prefs());
+    wasPlaying_ = playing;
     const bool showing = deathScreen && deathScreen->activeInHierarchy();
     if (showing && !shown_) {
         shown_ = true;

@@ -32,7 +32,7 @@ public:
     float countTime = 1.2f;
     float burstTime = 0.9f;
 
-    // The best score as it stood when this run started (read from the store until then).
+    // The best score as it stood when this run started.
     std::int32_t previousBest = 0;
     // The death screen on show has a new best.
     bool beaten = false;
@@ -48,6 +48,7 @@ private:
     void Begin();
     void Animate(float dt);
 
+    bool wasPlaying_ = false;
     bool shown_ = false;
     float clock_ = 0;
     std::int32_t target_ = 0;

@@ -16,6 +16,7 @@
 #include "content/SceneValues.h"
 #include "content/Scenes.h"
 #include "effects/BestMarker.h"
+#include "effects/CameraRig.h"
 #include "effects/PowerUpHud.h"
 #include "platform/Engine.h"
 #include "platform/Registry.h"
@@ -48,18 +49,23 @@ public:
         for (const auto& [key, value] : stored) store_.SetInt(key, value);
         RegisterScenes(engine_);
         engine_.LoadSceneNow(kGameScene);
+        Loaded();
+        Frames(2);
+    }
+    // Finds the new scene's ball and generator and clears its track (after a scene load).
+    void Loaded() {
         top_ = scene().FindObjectOfType<Top>(true);
         gen_ = scene().FindObjectOfType<TrackManager2>(true);
         if (!top_ || !gen_) throw std::runtime_error("the game scene is incomplete");
         for (const char* tag : {"Coin", "Mine", "SlowDown", "CoinMagnet", "Obstacle", "Lava"})
             for (GameObject* o : scene().FindGameObjectsWithTag(tag, true)) scene().Destroy(*o);
         scene().FlushDestroyed();
-        Frames(2);
     }
 
     Scene& scene() { return engine_.scene(); }
     MemoryStore& store() { return store_; }
     Top& top() { return *top_; }
+    TrackManager2& generator() { return *gen_; }
     Score& score() { return *scene().FindObjectOfType<Score>(true); }
     PowerUpHud& hud() { return *scene().FindObjectOfType<PowerUpHud>(true); }
     NewBestMoment& moment() { return *scene().FindObjectOfType<NewBestMoment>(true); }
@@ -192,6 +198,38 @@ TEST(PowerUpHud, BothShowSideBySideInTheOrderTheyCame) {
     EXPECT_FALSE(magnet.icon->activeInHierarchy());
 }
 
+// ---- The power-ups' looks ----------------------------------------------------------------------
+
+TEST(PickupFade, APowerUpShrinksAwayBeforeItReachesTheCamera) {
+    Game g;
+    g.StartRunning();
+    const CameraRig* rig = g.scene().FindObjectOfType<CameraRig>(true);
+    ASSERT_TRUE(rig && rig->lens);
+    const Transform& eye = rig->lens->transform();
+    float last = 1e9f;
+    for (float depth : {40.0f, 12.0f, 8.0f, 6.0f, 4.0f, 2.5f, 1.0f, -3.0f}) {
+        SCOPED_TRACE(depth);
+        // Beside the ball's lanes, out of its reach.
+        GameObject& p =
+            g.scene().Instantiate(*g.generator().powerUps.at(0),
+                                  eye.position() + eye.forward() * depth + eye.right() * 6.0f);
+        g.Frames(1);
+        const GameObject& look = p.transform().GetChild(0)->gameObject();
+        const float size = look.transform().localScale().x;
+        const bool shown = look.GetComponent<MeshRenderer>()->enabled;
+        if (depth >= sv::kPowerupFadeStart + 1) {
+            EXPECT_FLOAT_EQ(size, sv::kPowerupLookScale);
+            EXPECT_TRUE(shown);
+        }
+        if (depth <= sv::kPowerupFadeEnd) {
+            EXPECT_FALSE(shown) << "gone before the camera";
+        }
+        EXPECT_LE(size, last) << "it only shrinks as it comes closer";
+        last = size;
+        g.scene().Destroy(p);
+    }
+}
+
 // ---- The new best -----------------------------------------------------------------------------
 
 // The score a run of the cleared track reaches by the time the test kills the ball.
@@ -252,6 +290,50 @@ TEST(NewBestMoment, ShowsOnlyWhenTheRunBeatTheBestItStartedWith) {
         EXPECT_EQ(shown.text, std::to_string(s)) << "the count ends on the score";
         EXPECT_EQ(g.store().GetInt(prefkeys::kHighScorePS), std::max(s, c.best.value_or(0)));
     }
+}
+
+// PLAY AGAIN reloads the scene and starts the next run during its set-up, before any frame: that
+// run is measured against the best the first one left, and its gate stands there.
+TEST(NewBestMoment, ARestartedRunIsMeasuredAgainstTheBestOfTheRunBefore) {
+    Game g;
+    g.StartRunning();
+    g.Seconds(kRunSeconds + 1);
+    const std::int32_t first = g.score().realScore;
+    g.top().Dead();
+    g.Seconds(1.1);
+    ASSERT_TRUE(g.moment().beaten) << "the first run";
+    g.scene().FindObjectOfType<CoreButtonHandler>(true)->RestartButton();
+    g.Frames(1);
+    g.Loaded();
+    ASSERT_TRUE(g.top().isGamePlaying) << "the restart starts the run at once";
+    g.Seconds(3.1);
+    EXPECT_EQ(g.moment().previousBest, first);
+    EXPECT_TRUE(g.Obj("BestGate").GetComponent<MeshRenderer>()->enabled);
+    g.Seconds(kRunSeconds);
+    ASSERT_LT(g.score().realScore, first);
+    g.top().Dead();
+    g.Seconds(1.1);
+    ASSERT_TRUE(g.Shown("HighScore"));
+    EXPECT_FALSE(g.moment().beaten);
+    EXPECT_FALSE(g.Shown("NewBestBanner"));
+}
+
+// A data reset in the menu clears the best before the run starts: the run then beats nothing.
+TEST(NewBestMoment, ADataResetBeforeTheRunLeavesNoBestToBeat) {
+    Game g({{prefkeys::kHighScorePS, 99999}});
+    auto* handler = g.scene().FindObjectOfType<CoreButtonHandler>(true);
+    handler->GoToSettingsButton();
+    handler->AcceptResetData();
+    handler->BackToMainMenu();
+    g.Frames(2);
+    ASSERT_FALSE(g.store().HasKey(prefkeys::kHighScorePS));
+    g.StartRunning();
+    EXPECT_EQ(g.moment().previousBest, 0);
+    EXPECT_FALSE(g.Obj("BestGate").GetComponent<MeshRenderer>()->enabled);
+    g.Seconds(kRunSeconds);
+    g.top().Dead();
+    g.Seconds(1.1);
+    EXPECT_TRUE(g.moment().beaten);
 }
 
 TEST(NewBestMoment, TheMenuShowsTheBestOnceThereIsOne) {
