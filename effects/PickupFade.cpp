@@ -34,7 +34,8 @@ void PickupFade::LateUpdate() {
     if (materials.empty()) return;
     const auto last = static_cast<float>(materials.size() - 1);
     const auto step = static_cast<std::size_t>(std::lround((1 - left) * last));
-    look->material = materials[std::min(step, materials.size() - 1)];
+    const std::string& material = materials[std::min(step, materials.size() - 1)];
+    if (look->material != material) look->material = material;
 }
 
 }  // namespace rw
