@@ -5,6 +5,7 @@
 
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/Registry.h"
 #include "platform/render/Components.h"
 #include "run/Top.h"
 #include "scoring/Score.h"
@@ -128,6 +129,17 @@ void BestMarker::Update() {
     transform().SetPosition(position);
     transform().SetEulerAngles(euler);
     if (auto* look = gameObject().GetComponent<MeshRenderer>()) look->enabled = true;
+}
+
+void RegisterBestMarker(Registry& r) {
+    r.Class<BestMarker>("BestMarker")
+        .Field("previousBest", &BestMarker::previousBest)
+        .Computed("shown",
+                  [](const BestMarker& m) {
+                      const auto* look = m.gameObject().GetComponent<MeshRenderer>();
+                      return look && look->enabled;
+                  })
+        .Computed("position", [](const BestMarker& m) { return m.transform().position(); });
 }
 
 }  // namespace rw

@@ -11,6 +11,7 @@
 
 namespace rw {
 
+class Registry;
 class Score;
 class Top;
 
@@ -41,5 +42,8 @@ private:
     bool placed_ = false;
     bool passed_ = false;
 };
+
+// BestMarker's fields, for the snapshot.
+void RegisterBestMarker(Registry& registry);
 
 }  // namespace rw

@@ -4,6 +4,7 @@
 
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/Registry.h"
 #include "platform/ui/Widgets.h"
 #include "run/Top.h"
 
@@ -50,6 +51,12 @@ void PowerUpHud::LateUpdate() {
         }
         if (icon.ring) icon.ring->fillAmount = Left(static_cast<Kind>(k));
     }
+}
+
+void RegisterPowerUpHud(Registry& r) {
+    r.Class<PowerUpHud>("PowerUpHud")
+        .Computed("slowDownLeft", [](const PowerUpHud& h) { return h.Left(PowerUpHud::kSlowDown); })
+        .Computed("magnetLeft", [](const PowerUpHud& h) { return h.Left(PowerUpHud::kMagnet); });
 }
 
 }  // namespace rw

@@ -12,6 +12,7 @@ namespace rw {
 
 class GameObject;
 class Image;
+class Registry;
 class Top;
 class UiRect;
 
@@ -40,5 +41,8 @@ private:
     // goes before it.
     std::array<int, 2> order_{-1, -1};
 };
+
+// PowerUpHud's readings, for the snapshot.
+void RegisterPowerUpHud(Registry& registry);
 
 }  // namespace rw

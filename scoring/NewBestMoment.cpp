@@ -6,6 +6,7 @@
 
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/Registry.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/ui/Widgets.h"
 #include "run/Top.h"
@@ -80,6 +81,12 @@ void NewBestMoment::Update() {
     } else if (showing && beaten) {
         Animate(time().deltaTime);
     }
+}
+
+void RegisterNewBestMoment(Registry& r) {
+    r.Class<NewBestMoment>("NewBestMoment")
+        .Field("previousBest", &NewBestMoment::previousBest)
+        .Field("beaten", &NewBestMoment::beaten);
 }
 
 }  // namespace rw

@@ -18,6 +18,8 @@ class MenuSceneManager;
 class Text;
 class Top;
 
+class Registry;
+
 class NewBestMoment : public Behaviour {
 public:
     Top* ball = nullptr;
@@ -56,5 +58,8 @@ private:
     Vec2 burstSize_{};
     float bannerSize_ = 0;
 };
+
+// NewBestMoment's fields, for the snapshot.
+void RegisterNewBestMoment(Registry& registry);
 
 }  // namespace rw
