@@ -197,6 +197,9 @@ void BuildBall(Scene& scene, const ScreenObjects& screens) {
     top.jumpSFX = sv::jumpSFX;
     top.pickupCoinSFX = sv::pickupCoinSFX;
     top.explosionSFX = sv::explosionSFX;
+    top.pickupSlowDownSFX = sv::pickupSlowDownSFX;
+    top.pickupMagnetSFX = sv::pickupMagnetSFX;
+    top.reviveSFX = sv::reviveSFX;
     top.continueTrackCount = sv::continueTrackCount;
     top.introCanvas = screens.intro;
     top.adsManager = screens.reviveOffer;
@@ -379,6 +382,7 @@ void BuildGameScene(Scene& scene) {
     BuildAdsPart(scene, screens);
     BuildGameServicesPart(scene, screens);
     BuildDevToolsPart(scene, screens);
+    BuildFeelPart(scene, screens);
     scene.CreateObject("GameRestarter").AddComponent<GameRestarter>();
 }
 

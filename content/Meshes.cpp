@@ -384,6 +384,28 @@ void BuildPowerUps(MeshLibrary& lib) {
     }
 }
 
+// The best-score gate: a chequered line of gold and magenta lying on the trough across the whole
+// track, and a post beside each rail with a bright cap, low enough to leave the ball in sight as
+// the gate passes between it and the camera. Its origin is
+// on the centre line at the surface, facing +z like a piece.
+void BuildBestGate(MeshLibrary& lib) {
+    Mesh& m = lib.Add(meshes::kBestGate);
+    const Color gold{1.0f, 0.8f, 0.15f, 2.4f}, magenta{1.0f, 0.2f, 0.8f, 2.0f};
+    const int cells = 14;
+    const float half = kTroughHalf, cell = 2 * half / cells;
+    for (int k = 0; k < cells; ++k) {
+        const float x = -half + cell * (static_cast<float>(k) + 0.5f);
+        AddBox(m, {x, TrackSurfaceHeight(x) + 0.04f, 0}, {cell / 2, 0.04f, 0.5f},
+               k % 2 == 0 ? gold : magenta);
+    }
+    const float post = sv::kTrackWidth / 2 + 0.3f, top = 3.0f;
+    for (float side : {-1.0f, 1.0f}) {
+        AddBox(m, {side * post, top / 2, 0}, {0.12f, top / 2, 0.12f}, gold);
+        AddBox(m, {side * post, top + 0.2f, 0}, {0.25f, 0.2f, 0.25f}, magenta);
+    }
+    m.ComputeBounds();
+}
+
 // ---- The balls --------------------------------------------------------------------------------
 
 constexpr Color kBallBody{0.2f, 0.22f, 0.25f, 0.12f};
@@ -676,6 +698,11 @@ void BuildMeshes(MeshLibrary& lib) {
     BuildBalls(lib);
     BuildSkyMesh(lib);
     BuildShadow(lib);
+    BuildBestGate(lib);
+}
+
+std::string materials::Faded(const std::string& material, int step) {
+    return step <= 0 ? material : material + "~" + std::to_string(step);
 }
 
 void BuildMaterials(MaterialLibrary& lib) {
@@ -691,6 +718,15 @@ void BuildMaterials(MaterialLibrary& lib) {
          {materials::kTrack, materials::kHazard, materials::kLava, materials::kGold,
           materials::kSlowDown, materials::kMagnet, materials::kSky})
         set(name, white, white);
+    for (const char* name : {materials::kSlowDown, materials::kMagnet})
+        for (int step = 1; step < materials::kFadeSteps; ++step) {
+            const float k = 1 - static_cast<float>(step) / materials::kFadeSteps;
+            set(materials::Faded(name, step).c_str(), {k, k, k, 1}, {k, k, k, 1});
+        }
+    // The gate glows on its own and stays clear through the fog, so it is seen coming.
+    set(materials::kBestGate, white, white);
+    lib.Get(materials::kBestGate).SetFloat("_Unlit", 1);
+    lib.Get(materials::kBestGate).SetFloat("_Fog", 0.4f);
     // The sky is its own light, and the fog stops short of it.
     Material& sky = lib.Get(materials::kSky);
     sky.SetFloat("_Unlit", 1);

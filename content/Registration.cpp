@@ -14,7 +14,9 @@
 #include "devtools/Noclip.h"
 #include "devtools/Settings.h"
 #include "devtools/VirtualButton.h"
+#include "effects/BestMarker.h"
 #include "effects/MaterialChangeScript.h"
+#include "effects/PowerUpHud.h"
 #include "effects/ThemeSongScript.h"
 #include "pickups/Coins.h"
 #include "platform/Registry.h"
@@ -23,6 +25,7 @@
 #include "scoring/GPGSLeaderboards.h"
 #include "scoring/LeaderboardScreen.h"
 #include "scoring/MenuSceneManager.h"
+#include "scoring/NewBestMoment.h"
 #include "scoring/Score.h"
 #include "scoring/ScoreDeneme.h"
 #include "shop/BallChoseSettings.h"
@@ -85,6 +88,11 @@ void RegisterGameClasses(Registry& registry) {
     RegisterScore(registry);
     RegisterMenuSceneManager(registry);
     RegisterScoreDeneme(registry);
+    RegisterNewBestMoment(registry);
+
+    // What the player feels of a run.
+    RegisterPowerUpHud(registry);
+    RegisterBestMarker(registry);
 
     // Rewarded videos.
     RegisterFreeTrackAdManager(registry);
