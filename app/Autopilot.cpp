@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/SceneValues.h"
+#include "platform/DetMath.h"
 #include "platform/Engine.h"
 #include "track/TrackManager2.h"
 #include "ui/JumpButtonScript.h"
@@ -49,7 +50,7 @@ float Autopilot::Along(const GameObject& piece, Vec3 p) const {
     bool right = false;
     if (!IsTurn(piece, right)) return p.z;
     float r = sv::kTurnRadius;
-    float angle = std::atan2(right ? -p.x : p.x, r - p.z);
+    float angle = det::Atan2(right ? -p.x : p.x, r - p.z);
     return angle * r;
 }
 
