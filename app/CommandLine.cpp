@@ -11,6 +11,7 @@ const char* const kUsage =
     "       rollway --headless [--seed N] [--data-dir DIR | --no-save] [--script FILE|-]\n"
     "               [--log-level info|error|off] [--scene N] [--screenshot PATH]\n"
     "       rollway --headless --autopilot [--seed N] [--frames N] [--invulnerable]\n"
+    "               [--state-trace]\n"
     "  --headless        run without a window (fixed 1/60 s frames, driven by the script)\n"
     "  --seed N          seed of the random generator; the same seed gives the same run\n"
     "  --data-dir DIR    keep saved state in DIR (default: $XDG_DATA_HOME/rollway)\n"
@@ -31,7 +32,9 @@ const char* const kUsage =
     "  --screenshot PATH write a PNG of the last frame (in a window with --frames; headless,\n"
     "                    of the script's last frame, drawn offscreen at 1080x1920)\n"
     "  --stats           print frame times and draw calls when a windowed run ends\n"
-    "  --invulnerable    (testing) the ball survives every hazard\n";
+    "  --invulnerable    (testing) the ball survives every hazard\n"
+    "  --state-trace     (testing) print the simulation's state, every number as its bits,\n"
+    "                    at each whole second of game time\n";
 
 namespace {
 
@@ -62,6 +65,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
             o.autopilot = true;
         } else if (a == "--invulnerable") {
             o.invulnerable = true;
+        } else if (a == "--state-trace") {
+            o.stateTrace = true;
         } else if (a == "--stats") {
             o.stats = true;
         } else if (a == "--screenshot") {

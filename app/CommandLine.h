@@ -40,6 +40,8 @@ struct Options {
     std::optional<std::string> screenshot;
     // A test switch: the ball ignores fatal contacts, so a run goes on until the frame limit.
     bool invulnerable = false;
+    // Prints the simulation's state at every whole second of game time (app/StateTrace.h).
+    bool stateTrace = false;
 };
 
 // Fills options from argv; on a bad command line returns false with a message saying what to do.
