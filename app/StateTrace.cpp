@@ -1,7 +1,7 @@
 #include "app/StateTrace.h"
 
-#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 
 #include "pickups/Coins.h"
@@ -14,6 +14,18 @@
 namespace rw {
 
 namespace {
+
+std::uint32_t BitsOf(float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+std::uint64_t BitsOf(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
 
 class LineWriter {
 public:
@@ -30,8 +42,7 @@ public:
     }
     void Bits(const char* label, float v) {
         char buf[16];
-        std::snprintf(buf, sizeof buf, "%08x",
-                      static_cast<unsigned>(std::bit_cast<std::uint32_t>(v)));
+        std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(BitsOf(v)));
         Field(label, buf);
     }
     void Bits(const char* label, Vec3 v) {
@@ -47,7 +58,7 @@ public:
     const std::string& str() const { return line_; }
 
 private:
-    static unsigned Of(float v) { return static_cast<unsigned>(std::bit_cast<std::uint32_t>(v)); }
+    static unsigned Of(float v) { return static_cast<unsigned>(BitsOf(v)); }
     void Field(const char* label, const char* value) {
         ((((line_ += ' ') += label) += '=') += value);
     }
@@ -63,7 +74,7 @@ public:
             h_ *= 0x100000001b3ULL;
         }
     }
-    void Add(float v) { Add(std::uint64_t{std::bit_cast<std::uint32_t>(v)}); }
+    void Add(float v) { Add(std::uint64_t{BitsOf(v)}); }
     void Add(Vec3 v) { Add(v.x), Add(v.y), Add(v.z); }
     void Add(Quat q) { Add(q.x), Add(q.y), Add(q.z), Add(q.w); }
     std::uint64_t value() const { return h_; }
@@ -78,7 +89,7 @@ std::string StateTrace::Line(Engine& engine) {
     Scene& scene = engine.scene();
     LineWriter w;
     w.Int("frame", engine.time().frameCount);
-    w.Hex("time", std::bit_cast<std::uint64_t>(engine.time().fixedTime));
+    w.Hex("time", BitsOf(engine.time().fixedTime));
     Random next = engine.random();  // a copy: what the generator would give next
     w.Hex("random", next.NextU32());
     if (const Top* top = scene.FindObjectOfType<Top>(true)) {

@@ -1,7 +1,7 @@
 #include "platform/DetMath.h"
 
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 // Everything below assumes each operation rounds once to its own type: no x87 extended
@@ -20,6 +20,15 @@ namespace {
 
 __extension__ typedef unsigned __int128 U128;
 
+// std::bit_cast, which the web build's C++ library lacks.
+template <class To, class From>
+To BitCast(From from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
+
 constexpr double kPi = 3.141592653589793116;
 constexpr double kHalfPi = 1.570796326794896558;
 constexpr double kQuarterPi = 0.785398163397448279;
@@ -37,7 +46,7 @@ float QuietNaN() {
 // for the largest floats: only the bits of 2/pi that reach the fraction and the two bits of the
 // quarter count are multiplied.
 double Reduce(float ax, unsigned& quarter) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(ax);
+    const std::uint32_t bits = BitCast<std::uint32_t>(ax);
     const std::uint64_t m = (bits & 0x7fffffu) | 0x800000u;  // ax >= pi/4: never subnormal
     const int e = static_cast<int>(bits >> 23) - 150;        // ax = m * 2^e
     // Bit i of 2/pi (counted from 1 after the point) adds m * 2^(e - i): a multiple of 4, which
@@ -188,7 +197,7 @@ float Exp(float x) {
     for (double d = 13; d >= 1; d -= 1) p = p * r / d + 1.0;
     // 2^k built from its bits: k is within [-151, 129], well inside double's exponents.
     const auto exponent = static_cast<std::uint64_t>(static_cast<std::int64_t>(k) + 1023);
-    return static_cast<float>(p * std::bit_cast<double>(exponent << 52));
+    return static_cast<float>(p * BitCast<double>(exponent << 52));
 }
 
 std::int32_t TruncToInt32(float x) {

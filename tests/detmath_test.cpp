@@ -274,7 +274,11 @@ TEST(DetMath, TheSimulationCallsNoLibraryTranscendental) {
     // The platform's own top level holds the scene, transforms, interpolation and time.
     for (const auto& entry : fs::directory_iterator(root / "platform"))
         if (entry.is_regular_file()) files.push_back(entry.path());
-    files.push_back(root / "app/Autopilot.cpp");
+    // The scene's builders that place what the ball touches, and the autopilot, whose choices
+    // are a run's inputs.
+    for (const char* file : {"content/PickupTemplates.cpp", "content/TrackTemplates.cpp",
+                             "content/GameScene.cpp", "app/Autopilot.cpp"})
+        files.push_back(root / file);
     const std::regex call(
         R"((^|[^\w.>:]|std::)(sin|cos|tan|asin|acos|atan|atan2|sinh|cosh|tanh|exp|exp2|expm1|log|)"
         R"(log2|log10|log1p|pow|cbrt|hypot|erf|erfc|tgamma|lgamma)[fl]?\s*\()");

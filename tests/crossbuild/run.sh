@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The same autopilot runs on two builds, compared bit for bit: the desktop binary (GCC, glibc)
+# and the headless runner built for Node (the browser's compiler, C library and WebAssembly).
+# Each run prints the simulation's state at every second of game time (--state-trace: the ball,
+# the track, the score, the wallet, the random generator, every simulated object's pose, all as
+# bits); the first line that differs names the second where the builds parted.
+# Usage: tests/crossbuild/run.sh NATIVE_BINARY NODE_RUNNER_JS
+# Exit 0 when all agree, 1 on a difference, 77 (skipped, for ctest) without the Node runner.
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: tests/crossbuild/run.sh NATIVE_BINARY NODE_RUNNER_JS" >&2
+  exit 2
+fi
+native=$1
+runner=$2
+if [ ! -f "$runner" ] || ! command -v node >/dev/null 2>&1; then
+  echo "crossbuild: skipped: no $runner (scripts/web --test builds it) or no node" >&2
+  exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Seed, frames (60 a second: five minutes) and what else the run is given. The invulnerable
+# runs last the whole five minutes through every kind of piece and power-up; the others end
+# where the autopilot dies, which both builds must agree on too.
+runs=(
+  "1 18000 --invulnerable"
+  "2 18000 --invulnerable"
+  "3 18000 --invulnerable"
+  "4 18000 --invulnerable"
+  "5 18000 --invulnerable"
+  "6 18000 --invulnerable"
+  "7 18000"
+  "8 18000"
+  "9 18000"
+  "10 18000"
+)
+
+pids=()
+for run in "${runs[@]}"; do
+  read -r seed frames extra <<<"$run"
+  args=(--headless --autopilot --seed "$seed" --frames "$frames" --no-save --services offline
+        --state-trace $extra)
+  "$native" "${args[@]}" >"$work/native-$seed" 2>"$work/native-$seed.err" & pids+=($!)
+  node "$runner" "${args[@]}" >"$work/node-$seed" 2>"$work/node-$seed.err" & pids+=($!)
+done
+failed=0
+for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+if [ "$failed" = 1 ]; then
+  echo "crossbuild: a run failed:" >&2
+  tail -n 5 "$work"/*.err >&2
+  exit 1
+fi
+
+# What the two builds report alike: the state lines and the autopilot's result (the heap's size
+# is the C library's own business).
+comparable() { grep -E '^(second |autopilot: score )' "$1" || true; }
+
+status=0
+for run in "${runs[@]}"; do
+  read -r seed frames extra <<<"$run"
+  comparable "$work/native-$seed" >"$work/a"
+  comparable "$work/node-$seed" >"$work/b"
+  seconds=$(grep -c '^second ' "$work/a" || true)
+  if [ "$seconds" -lt 30 ]; then
+    echo "crossbuild: seed $seed: only $seconds seconds of state from the desktop build" >&2
+    status=1
+    continue
+  fi
+  if ! cmp -s "$work/a" "$work/b"; then
+    line=$( (cmp "$work/a" "$work/b" 2>/dev/null || true) | sed -n 's/.* line \([0-9]*\).*/\1/p')
+    echo "crossbuild: seed $seed: the builds part at line ${line:-?} (is $runner built from these sources? scripts/web --test):" >&2
+    echo "  desktop: $(sed -n "${line:-1}p" "$work/a")" >&2
+    echo "  node:    $(sed -n "${line:-1}p" "$work/b")" >&2
+    status=1
+    continue
+  fi
+  echo "crossbuild: seed $seed: $seconds seconds agree ($(tail -n 1 "$work/a"))"
+done
+# A comparison that cannot tell runs apart proves nothing: two seeds must differ.
+comparable "$work/native-1" >"$work/a"
+comparable "$work/native-2" >"$work/b"
+if cmp -s "$work/a" "$work/b"; then
+  echo "crossbuild: seeds 1 and 2 gave the same trace: the trace sees nothing" >&2
+  status=1
+fi
+exit $status
