@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "pickups/Coin.h"
 #include "pickups/Coins.h"
 #include "platform/Engine.h"
 #include "platform/physics/Colliders.h"
@@ -93,9 +94,11 @@ std::string StateTrace::Line(Engine& engine) {
     Random next = engine.random();  // a copy: what the generator would give next
     w.Hex("random", next.NextU32());
     if (const Top* top = scene.FindObjectOfType<Top>(true)) {
-        w.Bits("ball", top->transform().position());
-        w.Bits("spin", top->transform().rotation());
-        if (top->middle) w.Bits("middle", top->middle->transform().position());
+        // The true poses: a windowed frame shows the ball part way between two steps.
+        const InterpolationSystem& shown = engine.interpolation();
+        w.Bits("ball", shown.TruePosition(top->transform()));
+        w.Bits("spin", shown.TrueRotation(top->transform()));
+        if (top->middle) w.Bits("middle", shown.TruePosition(top->middle->transform()));
         w.Int("piece", top->trackNo);
         w.Bits("counter", top->counter);
         w.Bits("steer", top->gyroInput);
@@ -151,11 +154,14 @@ std::string StateTrace::Line(Engine& engine) {
         if (!simulated) continue;
         ++counted;
         poses.Add(std::uint64_t{o->activeInHierarchy()});
-        poses.Add(o->transform().position());
-        poses.Add(o->transform().rotation());
+        poses.Add(engine.interpolation().TruePosition(o->transform()));
+        poses.Add(engine.interpolation().TrueRotation(o->transform()));
         poses.Add(o->transform().localScale());
     }
     w.Int("objects", counted);
+    std::int64_t flying = 0;
+    for (const Coin* coin : scene.EachOfType<Coin>()) flying += coin->isMagnetOn ? 1 : 0;
+    w.Int("flying", flying);
     w.Hex("poses", poses.value());
     w.Int("contacts", static_cast<std::int64_t>(engine.triggers().contactCount()));
     return w.str();

@@ -72,6 +72,9 @@ float Engine::interpolationAlpha() const {
 void Engine::Frame(double realDelta, FrameStages* stages) {
     double dt = std::clamp(realDelta, 0.0, static_cast<double>(time_.maximumDeltaTime));
     ++time_.frameCount;
+    // Before anything of the frame runs, the taps' and the services' handlers included: the
+    // simulation sees the true poses, never the ones the last frame showed between two steps.
+    interpolation_.RestoreTruePoses();
     time_.unscaledDeltaTime = static_cast<float>(realDelta);
     time_.unscaledTime += realDelta;
     input_.BeginFrame();
@@ -81,7 +84,6 @@ void Engine::Frame(double realDelta, FrameStages* stages) {
     if (gameServices_) gameServices_->Update(*this, dt);
 
     scene_->RunPendingStarts();
-    interpolation_.RestoreTruePoses();
 
     // Fixed steps catch up with the frame's clock.
     accumulator_ += dt;
