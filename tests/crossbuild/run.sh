@@ -72,8 +72,11 @@ for run in "${runs[@]}"; do
   if ! cmp -s "$work/a" "$work/b"; then
     line=$( (cmp "$work/a" "$work/b" 2>/dev/null || true) | sed -n 's/.* line \([0-9]*\).*/\1/p')
     echo "crossbuild: seed $seed: the builds part at line ${line:-?} (is $runner built from these sources? scripts/web --test):" >&2
-    echo "  desktop: $(sed -n "${line:-1}p" "$work/a")" >&2
-    echo "  node:    $(sed -n "${line:-1}p" "$work/b")" >&2
+    # The fields that differ, side by side.
+    paste -d '\n' <(sed -n "${line:-1}p" "$work/a") <(sed -n "${line:-1}p" "$work/b") |
+      awk 'NR == 1 { n = split($0, a, " ") } NR == 2 { split($0, b, " ");
+             printf "  %s", a[1] " " a[2]; for (k = 3; k <= n; ++k) if (a[k] != b[k])
+               printf "  desktop %s, node %s", a[k], b[k]; print "" }' >&2
     status=1
     continue
   fi
