@@ -1,11 +1,11 @@
 #include "app/StateTrace.h"
 
 #include <cstdio>
-#include <cstring>
 #include <ostream>
 
 #include "pickups/Coin.h"
 #include "pickups/Coins.h"
+#include "platform/Bits.h"
 #include "platform/Engine.h"
 #include "platform/physics/Colliders.h"
 #include "run/Top.h"
@@ -17,15 +17,11 @@ namespace rw {
 namespace {
 
 std::uint32_t BitsOf(float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
+    return BitCast<std::uint32_t>(v);
 }
 
 std::uint64_t BitsOf(double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
+    return BitCast<std::uint64_t>(v);
 }
 
 class LineWriter {

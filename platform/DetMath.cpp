@@ -1,8 +1,9 @@
 #include "platform/DetMath.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
+
+#include "platform/Bits.h"
 
 // Everything below assumes each operation rounds once to its own type: no x87 extended
 // precision, no fast-math reassociation. Contraction into fused multiply-adds is switched off for
@@ -19,15 +20,6 @@ namespace rw::det {
 namespace {
 
 __extension__ typedef unsigned __int128 U128;
-
-// std::bit_cast, which the web build's C++ library lacks.
-template <class To, class From>
-To BitCast(From from) {
-    static_assert(sizeof(To) == sizeof(From));
-    To to;
-    std::memcpy(&to, &from, sizeof to);
-    return to;
-}
 
 constexpr double kPi = 3.141592653589793116;
 constexpr double kHalfPi = 1.570796326794896558;

@@ -14,6 +14,7 @@
 #include "platform/render/Components.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
+#include "run/RunOperation.h"
 #include "scoring/HighScoreShowCurrentCoins.h"
 #include "scoring/Score.h"
 #include "track/TrackManager2.h"
@@ -24,6 +25,15 @@
 #include "ui/PrefReads.h"
 
 namespace rw {
+
+namespace {
+
+// Tells the run's journal, when one listens.
+void Note(Engine& engine, RunOperation operation) {
+    if (OperationJournal* journal = engine.journal()) journal->Note(static_cast<int>(operation));
+}
+
+}  // namespace
 
 namespace {
 
@@ -144,6 +154,7 @@ void Top::InIntroScene() {
 }
 
 void Top::StartGame() {
+    Note(engine(), RunOperation::Start);
     MagnetStarted(magnetEffectTime);
     SlowDownStarted(0, slowDownEffectTime);
     SetGyroSettings();
@@ -175,6 +186,7 @@ Sequence Top::GameStartProcess() {
 }
 
 void Top::PauseGame() {
+    Note(engine(), RunOperation::Pause);
     TurnOffAllCanvas();
     Show(canvasSettings, true);
     isDead = true;
@@ -182,6 +194,7 @@ void Top::PauseGame() {
 }
 
 void Top::ContinueGame() {
+    Note(engine(), RunOperation::Continue);
     if (meshRenderer) meshRenderer->enabled = true;
     invulnerable = false;
     TurnOffAllCanvas();
@@ -197,6 +210,7 @@ void Top::ContinueGame() {
 }
 
 void Top::Dead() {
+    Note(engine(), RunOperation::Death);
     StopAllSequences();
     isSpeedingUp = false;
     Show(canvasInGamePause, false);
@@ -227,6 +241,7 @@ Sequence Top::DeadMenuDelay(float seconds) {
 }
 
 void Top::Resurrect() {
+    Note(engine(), RunOperation::Revive);
     if (meshRenderer) meshRenderer->enabled = true;
     invulnerable = true;
     TurnOffAllCanvas();
@@ -526,6 +541,7 @@ void Top::Buttons() {
 }
 
 void Top::JumpButtonPressed() {
+    Note(engine(), RunOperation::Jump);
     isJumping = true;
     if (isJumpSoundOn) {
         if (_audioSource) _audioSource->PlayOneShot(jumpSFX, volumeSFX);

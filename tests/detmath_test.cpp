@@ -268,7 +268,7 @@ TEST(DetMath, TheSimulationCallsNoLibraryTranscendental) {
     namespace fs = std::filesystem;
     const fs::path root = ROLLWAY_SOURCE_DIR;
     std::vector<fs::path> files;
-    for (const char* folder : {"run", "track", "pickups", "scoring", "platform/physics"})
+    for (const char* folder : {"run", "track", "pickups", "scoring", "replay", "platform/physics"})
         for (const auto& entry : fs::recursive_directory_iterator(root / folder))
             files.push_back(entry.path());
     // The platform's own top level holds the scene, transforms, interpolation and time.

@@ -3,7 +3,8 @@
 # and the headless runner built for Node (the browser's compiler, C library and WebAssembly).
 # Each run prints the simulation's state at every second of game time (--state-trace: the ball,
 # the track, the score, the wallet, the random generator, every simulated object's pose, all as
-# bits); the first line that differs names the second where the builds parted.
+# bits); the first line that differs names the second where the builds parted. Each run's replay
+# (--record) must be the same bytes from both builds, and verify (--verify) on the other build.
 # Usage: tests/crossbuild/run.sh NATIVE_BINARY NODE_RUNNER_JS
 # Exit 0 when all agree, 1 on a difference, 77 (skipped, for ctest) without the Node runner.
 set -euo pipefail
@@ -43,8 +44,10 @@ for run in "${runs[@]}"; do
   read -r seed frames extra <<<"$run"
   args=(--headless --autopilot --seed "$seed" --frames "$frames" --no-save --services offline
         --state-trace $extra)
-  "$native" "${args[@]}" >"$work/native-$seed" 2>"$work/native-$seed.err" & pids+=($!)
-  node "$runner" "${args[@]}" >"$work/node-$seed" 2>"$work/node-$seed.err" & pids+=($!)
+  "$native" "${args[@]}" --record "$work/native-$seed.replay" >"$work/native-$seed" \
+    2>"$work/native-$seed.err" & pids+=($!)
+  node "$runner" "${args[@]}" --record "$work/node-$seed.replay" >"$work/node-$seed" \
+    2>"$work/node-$seed.err" & pids+=($!)
 done
 failed=0
 for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
@@ -82,6 +85,33 @@ for run in "${runs[@]}"; do
   fi
   echo "crossbuild: seed $seed: $seconds seconds agree ($(tail -n 1 "$work/a"))"
 done
+# Each build's replays verify on the other (--verify: one JSON line, "valid" with the state hash
+# of every second matched), and the two builds write the very same bytes for the same run.
+pids=()
+for run in "${runs[@]}"; do
+  read -r seed frames extra <<<"$run"
+  node "$runner" --headless --verify "$work/native-$seed.replay" >"$work/verify-native-$seed" \
+    2>&1 & pids+=($!)
+  "$native" --headless --verify "$work/node-$seed.replay" >"$work/verify-node-$seed" 2>&1 & pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid" || true; done
+for run in "${runs[@]}"; do
+  read -r seed frames extra <<<"$run"
+  if ! cmp -s "$work/native-$seed.replay" "$work/node-$seed.replay"; then
+    echo "crossbuild: seed $seed: the two builds wrote different replays" >&2
+    status=1
+  fi
+  for made in native node; do
+    other=$([ "$made" = native ] && echo node || echo desktop)
+    if ! grep -q '"verdict":"valid"' "$work/verify-$made-$seed"; then
+      echo "crossbuild: seed $seed: the $made build's replay does not verify on the $other build:" \
+        "$(head -c 400 "$work/verify-$made-$seed")" >&2
+      status=1
+    fi
+  done
+  [ "$status" = 0 ] && echo "crossbuild: seed $seed: replays the same bytes, each verified by the other build"
+done
+
 # A comparison that cannot tell runs apart proves nothing: two seeds must differ.
 comparable "$work/native-1" >"$work/a"
 comparable "$work/native-2" >"$work/b"

@@ -10,7 +10,7 @@ HeadlessHost::~HeadlessHost() = default;
 
 double HeadlessHost::NextFrame(int) {
     ++frames_;
-    return kFrame;
+    return frame_;
 }
 
 bool HeadlessHost::OpenAudio(Mixer& mixer, std::string&) {
