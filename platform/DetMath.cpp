@@ -29,6 +29,22 @@ constexpr double kQuarterPi = 0.785398163397448279;
 constexpr std::uint32_t kTwoOverPi[] = {0xa2f9836e, 0x4e441529, 0xfc2757d1, 0xf534ddc0, 0xdb629599,
                                         0x3c439041, 0xfe5163ab, 0xdebbc561, 0xb7246e3a, 0x424dd2e0};
 
+// 1 / k! for k = 0 to 13, each rounded once by the compiler.
+constexpr double kInverseFactorials[] = {1.0,
+                                         1.0,
+                                         1.0 / 2,
+                                         1.0 / 6,
+                                         1.0 / 24,
+                                         1.0 / 120,
+                                         1.0 / 720,
+                                         1.0 / 5040,
+                                         1.0 / 40320,
+                                         1.0 / 362880,
+                                         1.0 / 3628800,
+                                         1.0 / 39916800,
+                                         1.0 / 479001600,
+                                         1.0 / 6227020800.0};
+
 float QuietNaN() {
     return std::numeric_limits<float>::quiet_NaN();
 }
@@ -184,9 +200,9 @@ float Exp(float x) {
     const double xd = x;
     const double k = std::floor(xd * kInvLn2 + 0.5);
     const double r = (xd - k * kLn2High) - k * kLn2Low;
-    // e^r = 1 + r (1 + r/2 (1 + r/3 (... (1 + r/13)))): the first term left out is r^14 / 14!.
-    double p = 1.0;
-    for (double d = 13; d >= 1; d -= 1) p = p * r / d + 1.0;
+    // The Taylor series to r^13 / 13!: the first term left out is r^14 / 14!, below 1e-17.
+    double p = kInverseFactorials[13];
+    for (int k = 12; k >= 0; --k) p = p * r + kInverseFactorials[k];
     // 2^k built from its bits: k is within [-151, 129], well inside double's exponents.
     const auto exponent = static_cast<std::uint64_t>(static_cast<std::int64_t>(k) + 1023);
     return static_cast<float>(p * BitCast<double>(exponent << 52));
