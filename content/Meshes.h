@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/render/Components.h"
+
 namespace rw {
 
 class Environment;
@@ -52,6 +54,8 @@ inline constexpr const char* kMagnet = "Magnet";
 inline constexpr const char* kSky = "Sky";
 // Darkens what lies under it by its colour (a shading decal): black leaves it as it is.
 inline constexpr const char* kShadow = "Shadow";
+// The mine's light when the neon is not red.
+inline constexpr Color kMineRed{1, 0.05f, 0.35f, 1};
 }  // namespace materials
 
 // Every mesh above.

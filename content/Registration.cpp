@@ -29,9 +29,11 @@
 #include "shop/BallSelection.h"
 #include "shop/CoinCount.h"
 #include "track/TrackManager2.h"
+#include "ui/ComfortSettings.h"
 #include "ui/ControlButtonsOrganizer.h"
 #include "ui/CoreButtonHandler.h"
 #include "ui/CounterText.h"
+#include "ui/FirstRunHints.h"
 #include "ui/GyroSaver.h"
 #include "ui/GyroSlider.h"
 #include "ui/HyperLink.h"
@@ -70,6 +72,8 @@ void RegisterGameClasses(Registry& registry) {
     RegisterNavigationBarQuit(registry);
     RegisterGyroSlider(registry);
     RegisterGyroSaver(registry);
+    RegisterComfortSettings(registry);
+    RegisterFirstRunHints(registry);
     RegisterControlButtonsOrganizer(registry);
     RegisterIntroSettingsScript(registry);
 

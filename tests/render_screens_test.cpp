@@ -215,6 +215,21 @@ TEST_F(ScreensGolden, InRunDisplay) {
     ExpectScreen("run");
 }
 
+// A first run: the prompt stands under the score as the first thing to act on comes into view.
+TEST_F(ScreensGolden, FirstRunHint) {
+    ReturningPlayer();
+    Seconds(1);
+    Tap("StartButton");
+    int frames = 0;
+    while (!Shown("FirstRunHint") && !top().isDead && frames < 60 * 30) {
+        Frames(1);
+        ++frames;
+    }
+    ASSERT_TRUE(Shown("FirstRunHint")) << "nothing prompted in 30 s of this seed";
+    Seconds(0.3);
+    ExpectScreen("first_run_hint");
+}
+
 TEST_F(ScreensGolden, Pause) {
     ReturningPlayer();
     Seconds(1);
