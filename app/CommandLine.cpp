@@ -11,6 +11,7 @@ const char* const kUsage =
     "       rollway --headless [--seed N] [--data-dir DIR | --no-save] [--script FILE|-]\n"
     "               [--log-level info|error|off] [--scene N] [--screenshot PATH]\n"
     "       rollway --headless --autopilot [--seed N] [--frames N] [--invulnerable]\n"
+    "               [--state-trace]\n"
     "       rollway --headless --verify FILE\n"
     "       rollway --replay FILE [--window WxH]\n"
     "  --headless        run without a window (fixed 1/60 s frames, driven by the script)\n"
@@ -34,6 +35,8 @@ const char* const kUsage =
     "                    of the script's last frame, drawn offscreen at 1080x1920)\n"
     "  --stats           print frame times and draw calls when a windowed run ends\n"
     "  --invulnerable    (testing) the ball survives every hazard\n"
+    "  --state-trace     (testing) print the simulation's state, every number as its bits,\n"
+    "                    at each whole second of game time\n"
     "  --verify FILE     play the replay FILE again headless and print the verdict as JSON\n"
     "  --record FILE     headless: write the run's replay to FILE when it ends\n"
     "  --replay FILE     watch the replay FILE (Space pause, N faster, B again, Esc leave)\n"
@@ -68,6 +71,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
             o.autopilot = true;
         } else if (a == "--invulnerable") {
             o.invulnerable = true;
+        } else if (a == "--state-trace") {
+            o.stateTrace = true;
         } else if (a == "--stats") {
             o.stats = true;
         } else if (a == "--screenshot") {

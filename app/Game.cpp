@@ -13,6 +13,7 @@
 #include "app/Host.h"
 #include "app/RunDriver.h"
 #include "app/Script.h"
+#include "app/Window.h"
 #include "content/Configuration.h"
 #include "content/Scenes.h"
 #include "content/Synth.h"
@@ -20,7 +21,6 @@
 #include "platform/Engine.h"
 #include "platform/Registry.h"
 #include "platform/backend/headless/HeadlessHost.h"
-#include "platform/backend/sdl/SdlHost.h"
 #include "platform/store/OpenStore.h"
 #include "replay/ReplayFile.h"
 #include "replay/Verify.h"
@@ -200,18 +200,11 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
     } else {
         // A window's run has music; it is made once the first frame is on screen.
         PrepareClips();
-        auto window = std::make_unique<SdlHost>();
-        WindowOptions windowOptions;
-        if (options.windowWidth) {
-            windowOptions.width = options.windowWidth;
-            windowOptions.height = options.windowHeight;
-        }
-        if (!window->Open(windowOptions, error)) {
-            io.err << "rollway: " << error << "\n"
-                   << "rollway: with no display, run it with --headless (or under xvfb-run)\n";
+        host = OpenWindow(options.windowWidth, options.windowHeight, error);
+        if (!host) {
+            io.err << "rollway: " << error << "\n";
             return 1;
         }
-        host = std::move(window);
     }
     std::unique_ptr<KeyValueStore> store = host->OpenStore(StoreFolder(options), error);
     if (!store) {
@@ -272,6 +265,7 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
 
     RunDriver driver(engine, registry, io);
     driver.SetScript(std::move(lines));
+    driver.SetStateTrace(options.stateTrace);
     if (interactive) driver.SetInteractive(in);
     HostLoop runner(*host, engine);
     runner.SetDriver(&driver);

@@ -5,6 +5,7 @@
 
 #include "ads/ReviveCountDown.h"
 #include "pickups/Coins.h"
+#include "platform/DetMath.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
@@ -380,8 +381,8 @@ void Top::PlaceMiddle(int n) {
         return;
     }
 
-    float eIn = Clamp01(1 - std::cos(t * kHalfPi));
-    float eOut = Clamp01(std::sin(t * kHalfPi));
+    float eIn = Clamp01(1 - det::Cos(t * kHalfPi));
+    float eOut = Clamp01(det::Sin(t * kHalfPi));
     bool alongX = heading == Direction::PosX || heading == Direction::NegX;
     float wx = alongX ? eIn : eOut;
     float wz = alongX ? eOut : eIn;
@@ -416,9 +417,9 @@ void Top::PlaceBall() {
     if (jumpVelocity <= minJumpVelocity) altitude = 0;
     float theta = std::abs(gyroInput) * kHalfPi;
     Vec3 m = middle->transform().position();
-    yTarget = Lerp(m.y, target.y, 1 - std::cos(theta)) + dummy + altitude;
-    xTarget = Lerp(m.x, target.x, std::sin(theta));
-    zTarget = Lerp(m.z, target.z, std::sin(theta));
+    yTarget = Lerp(m.y, target.y, 1 - det::Cos(theta)) + dummy + altitude;
+    xTarget = Lerp(m.x, target.x, det::Sin(theta));
+    zTarget = Lerp(m.z, target.z, det::Sin(theta));
     transform().SetPosition({xTarget, yTarget, zTarget});
 }
 

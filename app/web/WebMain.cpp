@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/Host.h"
 #include "app/web/TestHook.h"
@@ -17,6 +18,7 @@
 #include "platform/backend/web/WebHost.h"
 #include "platform/backend/web/WebPage.h"
 #include "platform/store/KeyValueStore.h"
+#include "replay/ReplayFile.h"
 
 // The page's console: errors as errors (the browser tests fail on them), the rest as lines.
 // clang-format off
@@ -56,6 +58,8 @@ struct WebGame : LoopClient {
     HostLoop loop{host, engine};
     std::unique_ptr<WebSession> session;
     std::unique_ptr<WebApp> app;
+    // The replay of the last finished run (the browser tests verify it with the desktop build).
+    std::vector<std::uint8_t> lastReplay;
 
     bool Start(std::string& error);
 
@@ -78,6 +82,9 @@ bool WebGame::Start(std::string& error) {
     engine.config().Set(config_keys::kServicesProvider, "offline");
     LoopOptions options;
     options.scene = kSplashScene;
+    options.onReplay = [this](const replay::Journal& run) {
+        lastReplay = replay::EncodeReplay(run);
+    };
     if (!StartServices(engine, options, error)) return false;
 
     // The songs are synthesised here, before the first frame: the page's loading bar covers it.
@@ -93,7 +100,8 @@ bool WebGame::Start(std::string& error) {
     page.sideways = webpage::Sideways;
     session = std::make_unique<WebSession>(engine, registry, host, std::move(page));
     loop.SetClient(this);
-    app = std::make_unique<WebApp>(WebApp{engine, registry, host, *session, *loop.renderer()});
+    app = std::make_unique<WebApp>(
+        WebApp{engine, registry, host, *session, *loop.renderer(), lastReplay});
     InstallTestHook(*app);
     return true;
 }
