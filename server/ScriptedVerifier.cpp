@@ -20,7 +20,7 @@ bool Parse(std::string_view text, Script& s, std::string& why) {
     }
     text.remove_prefix(kMagic.size());
     const char* names[] = {"seed ", "seconds ", "score ", "coins ", "inputs "};
-    double values[5] = {};
+    std::string_view fields[5];
     for (int i = 0; i < 5; ++i) {
         const std::size_t nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
@@ -29,20 +29,20 @@ bool Parse(std::string_view text, Script& s, std::string& why) {
             return false;
         }
         line.remove_prefix(std::string_view(names[i]).size());
-        const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), values[i]);
-        if (ec != std::errc() || end != line.data() + line.size() || !std::isfinite(values[i]) ||
-            values[i] < 0 || values[i] > 1e15) {
-            why = "a damaged value";
-            return false;
-        }
+        fields[i] = line;
         text.remove_prefix(nl + 1);
     }
-    s.header.seed = static_cast<std::uint64_t>(values[0]);
+    auto read = [&](std::string_view f, auto& out) {
+        const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), out);
+        return ec == std::errc() && end == f.data() + f.size();
+    };
+    if (!read(fields[0], s.header.seed) || !read(fields[1], s.header.runSeconds) ||
+        !read(fields[2], s.header.claimedScore) || !read(fields[3], s.header.claimedCoins) ||
+        !read(fields[4], s.inputs) || !std::isfinite(s.header.runSeconds)) {
+        why = "a damaged value";
+        return false;
+    }
     s.header.simulationVersion = 1;
-    s.header.runSeconds = values[1];
-    s.header.claimedScore = static_cast<std::int64_t>(values[2]);
-    s.header.claimedCoins = static_cast<std::int64_t>(values[3]);
-    s.inputs = static_cast<std::uint64_t>(values[4]);
     return true;
 }
 
