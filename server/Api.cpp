@@ -366,7 +366,7 @@ HttpResponse Api::SignIn(Context& c) {
         return Error(403, "forbidden", "the secret does not match this device's account");
     const std::string token = ToBase64Url(RandomBytes(kSessionTokenBytes));
     const std::int64_t expires = static_cast<std::int64_t>(c.now) + settings_.sessionSeconds;
-    storage_.AddSession(TokenDigest(token), account->id, expires);
+    storage_.AddSession(TokenDigest(token), account->id, expires, static_cast<std::int64_t>(c.now));
     return Json(created ? 201 : 200, {{"account_id", account->id},
                                       {"name", account->name},
                                       {"session", token},
@@ -564,6 +564,18 @@ HttpResponse Api::BoardTop(Context& c, const std::string& board) {
                      "\"limit\" must be 1 to " + std::to_string(settings_.maxPage));
     std::optional<BoardCursor> after;
     const std::string cursorText = QueryValue(c.query, "cursor", present);
+    const std::uint64_t version = storage_.BoardsVersion();
+    const std::string pageKey =
+        board + "\n" + std::to_string(period) + "\n" + periodName + "\n" + std::to_string(limit);
+    if (!present) {
+        std::lock_guard lock(pagesMutex_);
+        const auto it = pages_.find(pageKey);
+        if (it != pages_.end() && it->second.version == version) {
+            HttpResponse r;
+            r.body = it->second.body;
+            return r;
+        }
+    }
     if (present) {
         // "score.run.rank", as the previous page handed it out.
         BoardCursor cur;
@@ -587,7 +599,12 @@ HttpResponse Api::BoardTop(Context& c, const std::string& board) {
     } else {
         out["next_cursor"] = nullptr;
     }
-    return Json(200, PeriodJson(std::move(out), periodName, period));
+    HttpResponse r = Json(200, PeriodJson(std::move(out), periodName, period));
+    if (!after) {
+        std::lock_guard lock(pagesMutex_);
+        pages_[pageKey] = CachedPage{version, r.body};
+    }
+    return r;
 }
 
 HttpResponse Api::BoardMe(Context& c, const std::string& board) {

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -77,6 +79,13 @@ private:
     const Verifier& verifier_;
     ApiSettings settings_;
     RateLimiter byAddress_, byAccount_;
+    // First pages of the boards, the most read answer, made once per version of the boards.
+    struct CachedPage {
+        std::uint64_t version;
+        std::string body;
+    };
+    std::mutex pagesMutex_;
+    std::unordered_map<std::string, CachedPage> pages_;
 };
 
 }  // namespace rw::server

@@ -65,6 +65,11 @@ CREATE TABLE entries(
   offline INTEGER NOT NULL,
   PRIMARY KEY(board, period, account_id)) WITHOUT ROWID;
 CREATE INDEX entries_rank ON entries(board, period, score DESC, run_id);
+CREATE TABLE board_counts(
+  board TEXT NOT NULL,
+  period INTEGER NOT NULL,
+  players INTEGER NOT NULL,
+  PRIMARY KEY(board, period)) WITHOUT ROWID;
 )sql";
 
 const char* Chars(std::string_view s) {
@@ -318,6 +323,7 @@ bool SqliteStorage::RenameAccount(std::int64_t id, std::string_view name) {
     Statement s(*c, "UPDATE accounts SET name = ? WHERE id = ?");
     s.Bind(name).Bind(id);
     s.Run();
+    ++version_;
     return s.Changes() > 0;
 }
 
@@ -336,20 +342,26 @@ bool SqliteStorage::DeleteAccount(std::int64_t id) {
         .Bind(id)
         .Run();
     Statement(*c, "DELETE FROM runs WHERE account_id = ?").Bind(id).Run();
+    Statement(*c,
+              "UPDATE board_counts SET players = players - 1 WHERE (board, period) IN (SELECT "
+              "board, period FROM entries WHERE account_id = ?)")
+        .Bind(id)
+        .Run();
     Statement(*c, "DELETE FROM entries WHERE account_id = ?").Bind(id).Run();
     t.Commit();
+    ++version_;
     return found;
 }
 
 void SqliteStorage::AddSession(std::string_view tokenHash, std::int64_t accountId,
-                               std::int64_t expiresAt) {
+                               std::int64_t expiresAt, std::int64_t now) {
     Lease c(*this);
     // Expired sessions of the account go as it signs in again, so the table does not grow
     // with every sign-in of a long-lived device.
     Transaction t(*c);
     Statement(*c, "DELETE FROM sessions WHERE account_id = ? AND expires_at <= ?")
         .Bind(accountId)
-        .Bind(expiresAt - 1)
+        .Bind(now)
         .Run();
     Statement(*c, "INSERT INTO sessions(token_hash, account_id, expires_at) VALUES(?, ?, ?)")
         .BindBlob(tokenHash)
@@ -492,6 +504,18 @@ bool SqliteStorage::FinishRun(std::int64_t id, RunStatus status, std::string_vie
         .Run();
     if (status == RunStatus::Verified) {
         for (const std::int64_t period : {kAllTime, week}) {
+            Statement known(*c,
+                            "SELECT 1 FROM entries WHERE board = ? AND period = ? AND account_id "
+                            "= ?");
+            known.Bind(board).Bind(period).Bind(account);
+            if (!known.Step()) {
+                Statement(*c,
+                          "INSERT INTO board_counts(board, period, players) VALUES(?, ?, 1) ON "
+                          "CONFLICT(board, period) DO UPDATE SET players = players + 1")
+                    .Bind(board)
+                    .Bind(period)
+                    .Run();
+            }
             // A lower score never replaces a higher one, nor an equal one the earlier run's.
             Statement(*c,
                       "INSERT INTO entries(board, period, account_id, score, coins, run_id, "
@@ -510,6 +534,7 @@ bool SqliteStorage::FinishRun(std::int64_t id, RunStatus status, std::string_vie
         }
     }
     t.Commit();
+    if (status == RunStatus::Verified) ++version_;
     return true;
 }
 
@@ -601,10 +626,9 @@ std::vector<Entry> SqliteStorage::Around(std::string_view board, std::int64_t pe
 
 std::int64_t SqliteStorage::Players(std::string_view board, std::int64_t period) {
     Lease c(*this);
-    Statement s(*c, "SELECT count(*) FROM entries WHERE board = ? AND period = ?");
+    Statement s(*c, "SELECT players FROM board_counts WHERE board = ? AND period = ?");
     s.Bind(board).Bind(period);
-    s.Step();
-    return s.Int(0);
+    return s.Step() ? s.Int(0) : 0;
 }
 
 }  // namespace rw::server

@@ -2,6 +2,7 @@
 // connections so readers never wait for each other and writers queue in SQLite's own lock.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -35,8 +36,8 @@ public:
                                          std::string_view name, std::int64_t now) override;
     bool RenameAccount(std::int64_t id, std::string_view name) override;
     bool DeleteAccount(std::int64_t id) override;
-    void AddSession(std::string_view tokenHash, std::int64_t accountId,
-                    std::int64_t expiresAt) override;
+    void AddSession(std::string_view tokenHash, std::int64_t accountId, std::int64_t expiresAt,
+                    std::int64_t now) override;
     std::optional<std::pair<std::int64_t, std::int64_t>> FindSession(
         std::string_view tokenHash) override;
     void AddTicket(const Ticket& ticket) override;
@@ -54,6 +55,7 @@ public:
     std::vector<Entry> Around(std::string_view board, std::int64_t period, std::int64_t accountId,
                               int span) override;
     std::int64_t Players(std::string_view board, std::int64_t period) override;
+    std::uint64_t BoardsVersion() const override { return version_.load(); }
 
     struct Connection;
 
@@ -67,6 +69,7 @@ private:
     std::condition_variable freed_;
     std::vector<std::unique_ptr<Connection>> all_;
     std::vector<Connection*> idle_;
+    std::atomic<std::uint64_t> version_{0};
 };
 
 }  // namespace rw::server

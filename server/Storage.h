@@ -82,9 +82,10 @@ public:
     // The account, its sessions, tickets, runs, replays and board entries. False when unknown.
     virtual bool DeleteAccount(std::int64_t id) = 0;
 
-    // Sessions, keyed by a hash of the token (the token itself is never stored).
+    // Sessions, keyed by a hash of the token (the token itself is never stored). Adding one
+    // drops the account's sessions that expired by `now`; the others stay good.
     virtual void AddSession(std::string_view tokenHash, std::int64_t accountId,
-                            std::int64_t expiresAt) = 0;
+                            std::int64_t expiresAt, std::int64_t now) = 0;
     // The account and expiry of a session, if the hash is known.
     virtual std::optional<std::pair<std::int64_t, std::int64_t>> FindSession(
         std::string_view tokenHash) = 0;
@@ -114,6 +115,9 @@ public:
     virtual std::vector<Entry> Around(std::string_view board, std::int64_t period,
                                       std::int64_t accountId, int span) = 0;
     virtual std::int64_t Players(std::string_view board, std::int64_t period) = 0;
+    // Changes whenever what a board shows may have changed (a verified run, a new name, an
+    // account gone), so a page made at one version can be served again until the next.
+    virtual std::uint64_t BoardsVersion() const = 0;
 };
 
 }  // namespace rw::server

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "server/Crypto.h"
@@ -82,12 +83,19 @@ TEST(ServerAccounts, FirstSignInMakesTheAccountLaterOnesCheckTheSecret) {
         {{"device_id", "device-aaaa"}, {"secret", "secret-of-device-aaaa"}, {"name", "Ada"}});
     ASSERT_EQ(first.status, 201) << first.body;
     EXPECT_TRUE(first.Json()["created"].get<bool>());
+    // The next sign-in in a later second, so its session expires later than the first one's.
+    const std::time_t signedIn = std::time(nullptr);
+    while (std::time(nullptr) <= signedIn + 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const HttpReply again =
         s.Post("/v1/signin", {{"device_id", "device-aaaa"}, {"secret", "secret-of-device-aaaa"}});
     ASSERT_EQ(again.status, 200) << again.body;
     EXPECT_EQ(again.Json()["account_id"], first.Json()["account_id"]);
     EXPECT_EQ(again.Json()["name"], "Ada");
     EXPECT_NE(again.Json()["session"], first.Json()["session"]);
+    // Both sessions are good: signing in on one device does not sign out another of its sessions.
+    for (const HttpReply* r : {&first, &again})
+        EXPECT_EQ(s.Get("/v1/me", r->Json()["session"]).status, 200) << r->body;
     const HttpReply wrong =
         s.Post("/v1/signin", {{"device_id", "device-aaaa"}, {"secret", "not-the-device-secret"}});
     EXPECT_EQ(wrong.status, 403);
