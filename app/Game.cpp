@@ -53,6 +53,7 @@ bool Configure(Config& config, const Options& o, std::string& error) {
     }
     if (!o.ads.empty()) config.Set(config_keys::kAdsProvider, o.ads);
     if (!o.services.empty()) config.Set(config_keys::kServicesProvider, o.services);
+    if (!o.server.empty()) config.Set(config_keys::kServicesUrl, o.server);
     if (o.dev) config.Set(config_keys::kDevMenu, "true");
     return true;
 }

@@ -5,7 +5,7 @@
 option(ROLLWAY_WEB_TEST_HOOK "Expose the game's snapshot to the page, for the browser tests" OFF)
 
 # The saved state lives in localStorage here: SQLite stays out of the page.
-set(RW_PLATFORM_EXCLUDE "platform/store/(SqliteStore|OpenStore|SqliteFiles|FolderLock)\\.cpp$|platform/services/(LocalLeaderboard|LocalGameServices)\\.cpp$")
+set(RW_PLATFORM_EXCLUDE "platform/store/(SqliteStore|OpenStore|SqliteFiles|FolderLock)\\.cpp$|platform/services/(LocalLeaderboard|LocalGameServices|CurlTransport)\\.cpp$")
 set(RW_STORE_LIBS "")
 set(RW_GL_LIBS "")
 # Its libc++ has coroutines only as <experimental/coroutine> (platform/Coroutine.h), which clang 14
@@ -47,6 +47,7 @@ function(rw_web_targets)
     # The two synthesised songs alone hold about 25 MB of samples.
     -sINITIAL_MEMORY=67108864 -sALLOW_MEMORY_GROWTH=1
     -sFILESYSTEM=0
+    -sFETCH=1
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free
     -sEXPORTED_RUNTIME_METHODS=UTF8ToString
     -sMINIFY_HTML=0)

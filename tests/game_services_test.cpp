@@ -124,6 +124,13 @@ public:
                       std::function<void(bool, const std::string&)> done) override {
         inner_->RenamePlayer(name, std::move(done));
     }
+    void SubmitRun(const FinishedRun& run, std::function<void(bool)> done) override {
+        inner_->SubmitRun(run, std::move(done));
+    }
+    void FetchReplay(const std::string& replay,
+                     std::function<void(bool, std::string)> done) override {
+        inner_->FetchReplay(replay, std::move(done));
+    }
     void ShowLeaderboardUI() override { inner_->ShowLeaderboardUI(); }
     void SetLeaderboardPresenter(LeaderboardPresenter* p) override {
         inner_->SetLeaderboardPresenter(p);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/SourceLocation.h"
 
@@ -55,6 +56,14 @@ std::int32_t AddToWallet(KeyValueStore& store, std::int64_t delta,
 // "highScorePS": 0 when missing; a negative best (no run scores below 0) reads as 0 (logged).
 std::int32_t HighScore(const KeyValueStore& store,
                        SourceLocation where = SourceLocation::current());
+
+// "OnlineDeviceId" and "OnlineSecret" as a pair the server can take; empty when either is missing,
+// of the wrong kind or of the wrong shape (logged, the secret never). Both or neither are used.
+std::optional<std::pair<std::string, std::string>> OnlineDevice(
+    const KeyValueStore& store, SourceLocation where = SourceLocation::current());
+// "OnlineOutbox": empty when missing or of the wrong kind (logged).
+std::string OnlineOutbox(const KeyValueStore& store,
+                         SourceLocation where = SourceLocation::current());
 
 // A developer tuning value: 0 when missing; of the wrong kind or not finite reads as 0, and a
 // "gameSpeed" outside its range is brought within it (each logged).
