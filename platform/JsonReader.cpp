@@ -14,7 +14,10 @@ public:
 
     std::optional<JsonValue> Document(std::string& error) {
         JsonValue v;
-        if (!Value(v, 0) || (SkipSpace(), pos_ != text_.size() && Fail("text after the value"))) {
+        bool ok = Value(v, 0);
+        SkipSpace();
+        if (ok && pos_ != text_.size()) ok = Fail("text after the value");
+        if (!ok) {
             error = why_ + " at byte " + std::to_string(pos_);
             return std::nullopt;
         }

@@ -139,6 +139,7 @@ public:
         inner_->RemoveLeaderboardPresenter(p);
     }
     void Update(Engine& engine, double dt) override { inner_->Update(engine, dt); }
+    bool busy() const override { return inner_->busy(); }
 
     int initialized = 0, activations = 0, signIns = 0;
     std::vector<std::int64_t> reports;

@@ -106,6 +106,8 @@ public:
     // is not the current presenter changes nothing.
     virtual void SetLeaderboardPresenter(LeaderboardPresenter* presenter) = 0;
     virtual void RemoveLeaderboardPresenter(LeaderboardPresenter* presenter) = 0;
+    // Whether work asked for is still under way (an answer not yet delivered to its callback).
+    virtual bool busy() const = 0;
     // Once a frame on the game thread: delivers finished work to its callbacks.
     virtual void Update(Engine& engine, double dt) = 0;
 };

@@ -25,6 +25,7 @@ public:
     void SetLeaderboardPresenter(LeaderboardPresenter* presenter) override;
     void RemoveLeaderboardPresenter(LeaderboardPresenter* presenter) override;
     void Update(Engine& engine, double dt) override;
+    bool busy() const override { return !queue_.empty(); }
     // Neither the device's nor the offline board delivers runs or keeps replays: both refuse.
     void SubmitRun(const FinishedRun& run, std::function<void(bool kept)> done) override;
     void FetchReplay(const std::string& replay,

@@ -181,7 +181,7 @@ std::vector<std::string> OnlineGameServices::waitingRuns() const {
 }
 
 bool OnlineGameServices::busy() const {
-    return transport_->pending() > 0 || signingIn_ || sending_;
+    return QueuedGameServices::busy() || transport_->pending() > 0 || signingIn_ || sending_;
 }
 
 // ---- Sign-in and the session -----------------------------------------------------------------

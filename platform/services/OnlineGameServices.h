@@ -65,6 +65,8 @@ public:
 
     bool signedIn() const { return !token_.empty(); }
     const std::string& player() const { return name_; }
+    // The server's number for this device's account; empty before the first sign-in.
+    const std::string& accountId() const { return accountId_; }
     const std::string& url() const { return url_; }
     // Runs not yet delivered, oldest first, by identifier.
     std::vector<std::string> waitingRuns() const;
@@ -73,8 +75,9 @@ public:
     // Runs the server refused for good, with its reason.
     const std::vector<std::pair<std::string, std::string>>& refusedRuns() const { return refused_; }
     int signIns() const { return signIns_; }
-    // Calls sent and not yet answered, and whether a retry is waiting for its pause to end.
-    bool busy() const;
+    // Work queued, calls sent and not yet answered, a sign-in or a run on its way. A retry
+    // waiting for its pause to end is not counted: it may wait minutes.
+    bool busy() const override;
 
 private:
     struct Waiting {
