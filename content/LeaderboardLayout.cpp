@@ -82,7 +82,7 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene) {
     Cell(scene, "Rank", header, kRankColumn, 60, "#", 34, kDimText);
     Cell(scene, "Player", header, kPlayerColumn, 60, "PLAYER", 34, kDimText);
     Cell(scene, "Score", header, kScoreColumn, 60, "SCORE", 34, kDimText);
-    Cell(scene, "Date", header, kDateColumn, 60, "DATE", 34, kDimText);
+    Text& lastHeading = Cell(scene, "Date", header, kDateColumn, 60, "DATE", 34, kDimText);
     GameObject& rule = Box(scene, "Rule", panel, kTop, {0, 640}, {940, 3});
     Image& line = rule.AddComponent<Image>();
     line.color = WithAlpha(kMagenta, 0.6f);
@@ -118,6 +118,7 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene) {
     rank.align = HAlign::Right;
     rank.gameObject().SetActive(false);
     board.rankText = &rank;
+    board.lastColumnHeading = &lastHeading;
     for (int k = 0; k < LeaderboardScreen::kRowsPerPage; ++k) {
         GameObject& row =
             Box(scene, "Row" + std::to_string(k), panel, kTop,

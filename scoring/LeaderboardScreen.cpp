@@ -278,6 +278,7 @@ void LeaderboardScreen::Refresh() {
 }
 
 void LeaderboardScreen::RefreshOnline() {
+    if (lastColumnHeading) lastColumnHeading->text = online_ ? "REPLAY" : "DATE";
     for (std::size_t k = 0; k < tabButtons.size(); ++k) {
         if (!tabButtons[k]) continue;
         tabButtons[k]->gameObject().SetActive(online_);

@@ -70,6 +70,8 @@ public:
     std::vector<Button*> tabButtons;
     std::vector<Text*> tabCaptions;
     Text* rankText = nullptr;
+    // The last column's heading: the date on this device's board, the replay on an online one.
+    Text* lastColumnHeading = nullptr;
     Color activeTab;
     Color idleTab;
     // Plays a fetched replay; while none is given, WATCH only fetches it (and says so).
