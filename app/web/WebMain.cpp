@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/Host.h"
+#include "app/RunSubmission.h"
 #include "app/web/TestHook.h"
 #include "app/web/WebSession.h"
 #include "content/Configuration.h"
@@ -100,6 +101,8 @@ bool WebGame::Start(std::string& error) {
     LoopOptions options;
     options.scene = kSplashScene;
     if (!StartServices(engine, options, error)) return false;
+    // With a leaderboard server, every finished run goes to it with its replay.
+    options.onReplay = RunSubmitter(engine);
 
     // The songs are synthesised here, before the first frame: the page's loading bar covers it.
     const double start = host.Now();

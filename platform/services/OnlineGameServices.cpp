@@ -440,32 +440,40 @@ void OnlineGameServices::ReadBoards(std::shared_ptr<BoardRead> read, int step) {
 // ---- Finished runs ---------------------------------------------------------------------------
 
 void OnlineGameServices::SubmitRun(const FinishedRun& run, std::function<void(bool kept)> done) {
-    Later([this, run, done = std::move(done)] {
-        if (run.runId.empty() || run.leaderboardId.empty() || run.replay.empty()) {
-            log::Error("game services: a run without ",
-                       run.runId.empty()           ? "an identifier"
-                       : run.leaderboardId.empty() ? "a leaderboard"
-                                                   : "a replay",
-                       " cannot go to the server");
-            return Answer(done, false);
-        }
-        const auto same = [&](const Waiting& w) { return w.runId == run.runId; };
-        if (std::any_of(outbox_.begin(), outbox_.end(), same) ||
-            std::find(delivered_.begin(), delivered_.end(), run.runId) != delivered_.end()) {
-            Debug("run ", run.runId, " is on its way already");
-            return Answer(done, true);
-        }
-        if (outbox_.size() >= kMostWaitingRuns) {
-            log::Error("game services: ", kMostWaitingRuns, " runs wait already; run ",
-                       outbox_.front().runId, ", the oldest, is dropped");
-            outbox_.pop_front();
-        }
-        outbox_.push_back(Waiting{run.runId, run.leaderboardId, Base64(run.replay, false), 0});
-        SaveOutbox();
-        Debug("run ", run.runId, " kept for \"", run.leaderboardId, "\"");
-        Answer(done, true);
+    // Kept at once, not at the next update: a run handed over as the game closes (its journal
+    // ends with the loop) is in the saved state for the next launch.
+    const bool kept = Keep(run);
+    Later([this, kept, done = std::move(done)] {
+        Answer(done, kept);
         SendNext();
     });
+}
+
+bool OnlineGameServices::Keep(const FinishedRun& run) {
+    if (run.runId.empty() || run.leaderboardId.empty() || run.replay.empty()) {
+        log::Error("game services: a run without ",
+                   run.runId.empty()           ? "an identifier"
+                   : run.leaderboardId.empty() ? "a leaderboard"
+                                               : "a replay",
+                   " cannot go to the server");
+        return false;
+    }
+    const auto same = [&](const Waiting& w) { return w.runId == run.runId; };
+    if (std::any_of(outbox_.begin(), outbox_.end(), same) ||
+        std::find(delivered_.begin(), delivered_.end(), run.runId) != delivered_.end()) {
+        Debug("run ", run.runId, " is on its way already");
+        return true;
+    }
+    if (outbox_.size() >= kMostWaitingRuns) {
+        log::Error("game services: ", kMostWaitingRuns, " runs wait already; run ",
+                   outbox_.front().runId, ", the oldest, is dropped");
+        // The one in flight, if it is that one, is let go when its answer comes.
+        outbox_.pop_front();
+    }
+    outbox_.push_back(Waiting{run.runId, run.leaderboardId, Base64(run.replay, false), 0});
+    SaveOutbox();
+    Debug("run ", run.runId, " kept for \"", run.leaderboardId, "\"");
+    return true;
 }
 
 void OnlineGameServices::SendNext() {

@@ -55,8 +55,8 @@ public:
                      std::function<void(bool success)> done) override;
     void RenamePlayer(const std::string& name,
                       std::function<void(bool success, const std::string& why)> done) override;
-    // Kept in the saved state at once (so `kept` is true), sent when it can be. A run whose
-    // identifier is already waiting or already delivered in this launch is not kept again.
+    // Kept in the saved state within the call (`kept` is then true), sent when it can be. A run
+    // whose identifier is already waiting or already delivered in this launch is not kept again.
     void SubmitRun(const FinishedRun& run, std::function<void(bool kept)> done) override;
     void FetchReplay(const std::string& replay,
                      std::function<void(bool ok, std::string bytes)> done) override;
@@ -93,6 +93,7 @@ private:
     void FinishSignIn(bool ok);
     // Sends an authenticated call; a 401 answer signs in again and sends it once more.
     void Authorized(HttpCall call, std::function<void(HttpReply)> done, bool again = true);
+    bool Keep(const FinishedRun& run);
     void LoadOutbox();
     void SaveOutbox();
     void SendNext();
