@@ -218,6 +218,16 @@ TEST(ServerBoards, OneBestPerPlayerTiesToTheFirstPagesAndAroundMe) {
     const json top = s.Get(kBoardPath + "/me", players[6].token).Json();
     EXPECT_EQ(top["rank"], 1);
     EXPECT_EQ(top["around"].size(), 6u);
+
+    // Player 13 betters its run to 45 s: third, behind 60 and 50, in both views; the players
+    // it passed move down one.
+    const HttpReply better = SubmitOffline(s, players[13], ScriptedReplay(3000, 45));
+    ASSERT_EQ(Settled(s, players[13], better.Json()["run_id"])["status"], "verified");
+    for (const char* period : {"all", "week"}) {
+        EXPECT_EQ(s.Get(kBoardPath + "/me?period=" + period, players[13].token).Json()["rank"], 3);
+        EXPECT_EQ(s.Get(kBoardPath + "/me?period=" + period, players[9].token).Json()["rank"], 4);
+        EXPECT_EQ(s.Get(kBoardPath + "/me?period=" + period, players[2].token).Json()["rank"], 2);
+    }
 }
 
 TEST(ServerRuns, ForgedRunsAreRejectedWithTheirReasonAndNeverRank) {
