@@ -68,16 +68,20 @@ echo "server-big: $players players, $runs runs made in $((SECONDS - t)) s; file 
 start_server
 echo "server-big: memory after start: $(awk '/VmRSS/ {print $2 " kB"}' /proc/$server_pid/status)"
 # Players of our own, with sessions and a run each, ranked among the made ones.
-WRK_MODE=new WRK_OUT="$scratch/sessions" taskset -c "$load_cpus" wrk -t4 -c16 -d1s -s bench/server/signin.lua "$url" >/dev/null
+WRK_MODE=new WRK_OUT="$scratch/sessions" taskset -c "$load_cpus" wrk -t4 -c16 -d1s -s bench/server/signin.lua "$url" | grep '^signin' 
 printf 'rollway-scripted-replay 1\nseed 12345\nseconds 183\nscore 18000\ncoins 45\ninputs 0\n' | base64 -w0 > "$scratch/replay.b64"
 WRK_MODE=submit WRK_OUT="$scratch/sessions" WRK_REPLAY="$scratch/replay.b64" WRK_THREADS=4 \
-  taskset -c "$load_cpus" wrk -t4 -c16 -d1s -s bench/server/authed.lua "$url" >/dev/null
+  taskset -c "$load_cpus" wrk -t4 -c16 -d2s -s bench/server/authed.lua "$url" | grep '^submit' 
 for _ in $(seq 300); do
   [ "$(curl -s "$url/v1/health" | sed -n 's/.*"verification_queue":\([0-9]*\).*/\1/p')" = 0 ] && break; sleep 0.1
 done
 first=$(curl -s -o /dev/null -w '%{time_total}' "$url/v1/boards/rollway_high_score?limit=100")
-tok=$(sed -n 5p "$scratch"/sessions.0 | cut -d" " -f2)  # the first that submitted (authed.lua)
-firstme=$(curl -s -o /dev/null -w '%{time_total}' -H "Authorization: Bearer $tok" "$url/v1/boards/rollway_high_score/me")
+# The first around-me that finds its player loads the view's ranks.
+firstme=none
+while read -r _ tok; do
+  out=$(curl -s -o /dev/null -w '%{http_code} %{time_total}' -H "Authorization: Bearer $tok" "$url/v1/boards/rollway_high_score/me")
+  if [ "${out%% *}" = 200 ]; then firstme=${out#* }; break; fi
+done < <(cat "$scratch"/sessions.*)
 echo "server-big: first top-100 ${first}s, first around-me ${firstme}s (loads the view's ranks)"
 for mode in top around; do
   script=top.lua; [ $mode = around ] && script=authed.lua

@@ -15,6 +15,9 @@ namespace {
 constexpr int kApplicationId = 0x52575356;
 constexpr int kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 10000;
+// Sessions found are kept in memory (every signed-in request looks one up); past this many the
+// memory starts again empty.
+constexpr std::size_t kSessionsKept = 200000;
 
 // A board's order is the score, highest first, then the run, earliest first. rank_key is the
 // score negated, so that order is (rank_key, run_id) ascending: one index serves it in both
@@ -361,6 +364,11 @@ bool SqliteStorage::DeleteAccount(std::int64_t id) {
     std::unique_lock ranks(ranksMutex_);
     t.Commit();
     for (const auto& [view, key] : gone) Forget(view, key);
+    {
+        // Whichever were the account's: a deleted account's sessions must stop at once.
+        std::lock_guard lock(sessionsMutex_);
+        sessions_.clear();
+    }
     ++version_;
     return found;
 }
@@ -385,11 +393,21 @@ void SqliteStorage::AddSession(std::string_view tokenHash, std::int64_t accountI
 
 std::optional<std::pair<std::int64_t, std::int64_t>> SqliteStorage::FindSession(
     std::string_view tokenHash) {
+    const std::string key(tokenHash);
+    {
+        std::lock_guard lock(sessionsMutex_);
+        const auto it = sessions_.find(key);
+        if (it != sessions_.end()) return it->second;
+    }
     Lease c(*this);
     Statement s(*c, "SELECT account_id, expires_at FROM sessions WHERE token_hash = ?");
     s.BindBlob(tokenHash);
     if (!s.Step()) return std::nullopt;
-    return std::pair{s.Int(0), s.Int(1)};
+    const std::pair session{s.Int(0), s.Int(1)};
+    std::lock_guard lock(sessionsMutex_);
+    if (sessions_.size() >= kSessionsKept) sessions_.clear();
+    sessions_.emplace(key, session);
+    return session;
 }
 
 void SqliteStorage::AddTicket(const Ticket& ticket) {

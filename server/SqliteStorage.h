@@ -13,6 +13,7 @@
 #include <shared_mutex>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/Storage.h"
@@ -87,6 +88,8 @@ private:
     std::vector<std::unique_ptr<Connection>> all_;
     std::vector<Connection*> idle_;
     std::atomic<std::uint64_t> version_{0};
+    std::mutex sessionsMutex_;
+    std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>> sessions_;
     std::shared_mutex ranksMutex_;
     std::map<View, RankTree> ranks_;
 };
