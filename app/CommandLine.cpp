@@ -11,6 +11,8 @@ const char* const kUsage =
     "       rollway --headless [--seed N] [--data-dir DIR | --no-save] [--script FILE|-]\n"
     "               [--log-level info|error|off] [--scene N] [--screenshot PATH]\n"
     "       rollway --headless --autopilot [--seed N] [--frames N] [--invulnerable]\n"
+    "       rollway --headless --verify FILE\n"
+    "       rollway --replay FILE [--window WxH]\n"
     "  --headless        run without a window (fixed 1/60 s frames, driven by the script)\n"
     "  --seed N          seed of the random generator; the same seed gives the same run\n"
     "  --data-dir DIR    keep saved state in DIR (default: $XDG_DATA_HOME/rollway)\n"
@@ -31,7 +33,11 @@ const char* const kUsage =
     "  --screenshot PATH write a PNG of the last frame (in a window with --frames; headless,\n"
     "                    of the script's last frame, drawn offscreen at 1080x1920)\n"
     "  --stats           print frame times and draw calls when a windowed run ends\n"
-    "  --invulnerable    (testing) the ball survives every hazard\n";
+    "  --invulnerable    (testing) the ball survives every hazard\n"
+    "  --verify FILE     play the replay FILE again headless and print the verdict as JSON\n"
+    "  --record FILE     headless: write the run's replay to FILE when it ends\n"
+    "  --replay FILE     watch the replay FILE (Space pause, N faster, B again, Esc leave)\n"
+    "  --fps N           headless: N frames a second (30 to 240, default 60)\n";
 
 namespace {
 
@@ -93,6 +99,19 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
         } else if (a == "--config") {
             if (!value(v)) return false;
             o.config = v;
+        } else if (a == "--verify" || a == "--record" || a == "--replay") {
+            if (!value(v)) return false;
+            if (v.empty()) {
+                error = a + " needs a file";
+                return false;
+            }
+            (a == "--verify" ? o.verify : a == "--record" ? o.record : o.replay) = v;
+        } else if (a == "--fps") {
+            if (!value(v)) return false;
+            if (!ParseNumber(v, o.fps) || o.fps < 30 || o.fps > 240) {
+                error = "--fps needs a frame rate from 30 to 240, got \"" + v + "\"";
+                return false;
+            }
         } else if (a == "--dev") {
             o.dev = true;
         } else if (a == "--help" || a == "-h") {
@@ -154,6 +173,19 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
     }
     if (o.screenshot && !o.headless && !o.frames) {
         error = "--screenshot in a window needs --frames N";
+        return false;
+    }
+    if ((o.verify || o.record || o.fps) && !o.headless) {
+        error = "--verify, --record and --fps go with --headless";
+        return false;
+    }
+    if (o.replay && o.headless) {
+        error = "--replay plays in a window; to check a replay headless use --verify";
+        return false;
+    }
+    if (o.verify && (o.script || o.autopilot || o.record)) {
+        error =
+            "--verify plays the replay's own inputs; leave out --script, --autopilot and --record";
         return false;
     }
     if (o.autopilot && !o.dataDir) o.noSave = true;

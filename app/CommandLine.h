@@ -40,6 +40,14 @@ struct Options {
     std::optional<std::string> screenshot;
     // A test switch: the ball ignores fatal contacts, so a run goes on until the frame limit.
     bool invulnerable = false;
+    // Headless: plays this replay file again and prints the verdict as one JSON line.
+    std::optional<std::string> verify;
+    // Headless: writes the run's replay to this file when the run ends.
+    std::optional<std::string> record;
+    // In a window: plays this replay file.
+    std::optional<std::string> replay;
+    // Headless: frames a second (the length of each frame's step; default 60).
+    int fps = 0;
 };
 
 // Fills options from argv; on a bad command line returns false with a message saying what to do.

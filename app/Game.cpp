@@ -22,6 +22,8 @@
 #include "platform/backend/headless/HeadlessHost.h"
 #include "platform/backend/sdl/SdlHost.h"
 #include "platform/store/OpenStore.h"
+#include "replay/ReplayFile.h"
+#include "replay/Verify.h"
 
 namespace rw {
 
@@ -88,6 +90,40 @@ void SnapshotOnSignal() {
     sigaction(SIGUSR1, &ask, nullptr);
 }
 
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+// One JSON line on standard output; 0 when the replay holds, 1 when it does not or is refused.
+int VerifyFile(const std::string& path, RunStreams io) {
+    replay::VerifyResult result;
+    if (auto bytes = ReadWholeFile(path)) {
+        result = replay::VerifyReplay(*bytes, {RegisterScenes, kGameScene, true});
+    } else {
+        result.reason = "cannot read \"" + path + "\"";
+    }
+    io.out << replay::ToJson(result) << std::endl;
+    return result.verdict == replay::VerifyResult::Verdict::Valid ? 0 : 1;
+}
+
+bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    const std::string partial = path + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(partial, path, ec);
+    return !ec;
+}
+
 }  // namespace
 
 int RunGame(const std::vector<std::string>& args, RunStreams io) {
@@ -103,6 +139,7 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
         return 0;
     }
     log::SetLevel(options.logLevel);
+    if (options.verify) return VerifyFile(*options.verify, io);
 
     Registry& registry = Registry::Global();
     RegisterGameClasses(registry);
@@ -153,6 +190,7 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
     std::unique_ptr<Host> host;
     if (options.headless) {
         auto headless = std::make_unique<HeadlessHost>();
+        if (options.fps) headless->SetFrameStep(1.0 / options.fps);
         // The picture is of the screen headless runs lay out on.
         if (options.screenshot && !headless->OpenOffscreen(1080, 1920, error)) {
             io.err << "rollway: " << error << "\n";
@@ -209,6 +247,29 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
         loop.snapshotAsked = &snapshotAsked;
     }
 
+    // Each run's replay: the one asked for headless, and the kept ones in the data folder.
+    bool recordFailed = false;
+    if (options.record) {
+        loop.onReplay = [&](const replay::Journal& journal) {
+            if (!WriteWholeFile(*options.record, replay::EncodeReplay(journal))) {
+                io.err << "rollway: cannot write the replay to \"" << *options.record << "\"\n";
+                recordFailed = true;
+            }
+        };
+    }
+    std::optional<replay::Journal> watched;
+    if (options.replay) {
+        auto bytes = ReadWholeFile(*options.replay);
+        std::string why;
+        watched.emplace();
+        if (!bytes || !replay::DecodeReplay(*bytes, *watched, why)) {
+            io.err << "rollway: " << *options.replay << ": "
+                   << (bytes ? why : std::string("cannot read the file")) << "\n";
+            return 2;
+        }
+        loop.watch = &*watched;
+    }
+
     RunDriver driver(engine, registry, io);
     driver.SetScript(std::move(lines));
     if (interactive) driver.SetInteractive(in);
@@ -218,8 +279,9 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
         io.err << "rollway: " << error << "\n";
         return runner.exitCode();
     }
-    const int code = runner.Run();
+    int code = runner.Run();
     if (options.stats) ReportStats(runner.stats(), io.out);
+    if (recordFailed && code == 0) code = 1;
     return code;
 }
 

@@ -10,6 +10,8 @@
 #include "platform/render/gl/UiRenderer.h"
 #include "platform/services/GameServices.h"
 #include "platform/services/RewardedVideo.h"
+#include "replay/Player.h"
+#include "replay/Recorder.h"
 
 namespace rw {
 
@@ -47,6 +49,8 @@ HostLoop::HostLoop(Host& host, Engine& engine)
 }
 
 HostLoop::~HostLoop() {
+    engine_.SetSceneLoadListener(nullptr);
+    engine_.SetJournal(nullptr);
     // The device's thread stops pulling from the engine's mixer before either can go.
     host_.CloseAudio();
     host_.SetListener(nullptr);
@@ -82,6 +86,21 @@ bool HostLoop::Start(const LoopOptions& options, std::string& error) {
     std::string why;
     if (!host_.OpenAudio(engine_.audio(), why)) log::Error(why);
     RegisterScenes(engine_);
+    if (options_.watch) {
+        // The replay's own run, from its start; the viewer's keys steer the playback only.
+        player_ = std::make_unique<replay::Player>(engine_, *options_.watch);
+        if (!player_->Begin(kGameScene, error)) {
+            exitCode_ = 2;
+            return false;
+        }
+        return true;
+    }
+    if (options_.onReplay) {
+        recorder_ = std::make_unique<replay::Recorder>(engine_, options_.onReplay);
+        recorder_->SetInvulnerable(options_.invulnerable);
+        engine_.SetJournal(recorder_.get());
+        engine_.SetSceneLoadListener([this](int number) { recorder_->OnSceneLoad(number); });
+    }
     if (!engine_.HasScene(options_.scene)) {
         error = "no scene number " + std::to_string(options_.scene);
         exitCode_ = 2;
@@ -111,12 +130,16 @@ bool HostLoop::Frame() {
     if (driver_ && !driver_->BetweenFrames()) return false;
     double dt = host_.NextFrame(fps_);
     if (frame_ == 0) dt = 1.0 / fps_;
+    const int step = grid_.Code(dt);
+    dt = replay::FrameStepGrid::Seconds(step);
     if (!host_.Poll(engine_.input(), dt)) return false;
+    if (player_) return WatchFrame(dt);
     if (client_) client_->BeforeFrame();
     if (driver_) driver_->BeforeEngineFrame(frame_);
 
     if (client_) client_->AroundEngineFrame(true);
     const double start = options_.stats ? host_.Now() : 0;
+    if (recorder_) recorder_->BeforeFrame(step);
     engine_.Frame(dt, this);
     if (options_.stats) {
         const double took = host_.Now() - start;
@@ -140,9 +163,65 @@ int HostLoop::Run() {
 void HostLoop::Finish() {
     if (finished_) return;
     finished_ = true;
+    if (recorder_) recorder_->Finish();
     if (driver_) driver_->Finish(frame_);
     if (options_.screenshot && frame_ <= shotFrame_)
         log::Error("no screenshot: the run ended before frame ", shotFrame_ + 1);
+}
+
+bool HostLoop::WatchFrame(double dt) {
+    Input& in = engine_.input();
+    // The viewer's keys: Space pauses and resumes, N plays faster (x1, x2, x4), B starts again,
+    // Escape leaves. Nothing of the viewer's reaches the game: the replay plays its own input.
+    const auto& keys = in.queued().keys;
+    auto pressed = [&](Key k) { return keys[static_cast<std::size_t>(k)]; };
+    const bool quit = pressed(Key::Escape), again = pressed(Key::B);
+    if (pressed(Key::Space)) watchPaused_ = !watchPaused_;
+    if (pressed(Key::N)) watchSpeed_ = watchSpeed_ >= 4 ? 1 : watchSpeed_ * 2;
+    in.ReplaceQueued(FrameInput{});
+    if (quit) return false;
+    if (again) {
+        player_ = std::make_unique<replay::Player>(engine_, *options_.watch);
+        std::string error;
+        if (!player_->Begin(kGameScene, error)) {
+            log::Error("replay: ", error);
+            return false;
+        }
+        watchPaused_ = false;
+        watchClock_ = 0;
+    }
+    // The recorded frames keep their own pace: as many play as the clock has time for.
+    if (!watchPaused_) watchClock_ += dt * watchSpeed_;
+    bool drawn = false;
+    const auto& frames = options_.watch->frames;
+    while (!watchPaused_ && !player_->finished() && player_->error().empty()) {
+        const double step = replay::FrameStepGrid::Seconds(frames[player_->frame()].step);
+        if (watchClock_ + 1e-9 < step) break;
+        watchClock_ -= step;
+        const bool last = watchClock_ + 1e-9 < step;
+        player_->PlayFrame(last ? static_cast<FrameStages*>(this) : nullptr);
+        drawn = drawn || last;
+    }
+    if (player_->finished()) watchClock_ = 0;
+    if (!drawn) {
+        // Paused, ended or between two recorded frames: the picture stands.
+        Render(engine_.interpolationAlpha());
+        RenderInterface();
+        Present();
+    }
+    ++frame_;
+    return !engine_.quitRequested() || !host_.Quit();
+}
+
+void HostLoop::BeforeFixedStep() {
+    // Steering goes on the journal's grid, recorded or not.
+    Input& in = engine_.input();
+    in.SetSliderValue(
+        replay::SteeringValue(replay::SteeringCode(in.sliderValue(), replay::kSliderRange)));
+    Vec3 g = in.acceleration();
+    g.x = replay::SteeringValue(replay::SteeringCode(g.x, replay::kTiltRange));
+    in.SetAcceleration(g);
+    if (recorder_) recorder_->BeforeFixedStep();
 }
 
 void HostLoop::Render(float) {

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -21,8 +22,15 @@
 
 #include "platform/Engine.h"
 #include "platform/Host.h"
+#include "replay/Journal.h"
+#include "replay/Quantize.h"
 
 namespace rw {
+
+namespace replay {
+class Player;
+class Recorder;
+}  // namespace replay
 
 class GlRenderer;
 class MeshLibrary;
@@ -63,6 +71,10 @@ struct LoopOptions {
     std::string ads, services;
     // Where the local services keep their files; empty: in memory.
     std::string dataFolder;
+    // Each finished run's journal goes here (null: runs are not recorded).
+    std::function<void(const replay::Journal&)> onReplay;
+    // Plays this journal in the window instead of a run of the player's (see ReplayView).
+    const replay::Journal* watch = nullptr;
 };
 
 // What plays a run besides the player (app/RunDriver.h: a script, typed commands, the
@@ -130,8 +142,11 @@ public:
 private:
     bool Drawn() const { return !options_.drawShotOnly || frame_ == shotFrame_; }
 
+    // Plays the watched replay's next frames (or none while it is paused).
+    bool WatchFrame(double dt);
+
     // FrameStages
-    void BeforeFixedStep() override {}
+    void BeforeFixedStep() override;
     void Render(float alpha) override;
     void RenderInterface() override;
     void Present() override;
@@ -148,6 +163,14 @@ private:
     std::unique_ptr<GlRenderer> renderer_;
     std::unique_ptr<UiRenderer> interface_;
     std::unique_ptr<LoopStats> stats_;
+    // Frame steps go on the journal's grid whether or not a run is recorded, so a recorded run
+    // plays as an unrecorded one would.
+    replay::FrameStepGrid grid_;
+    std::unique_ptr<replay::Recorder> recorder_;
+    std::unique_ptr<replay::Player> player_;
+    int watchSpeed_ = 1;
+    bool watchPaused_ = false;
+    double watchClock_ = 0;
     std::int64_t frame_ = 0;
     int fps_ = 60;
     int width_ = 0, height_ = 0;

@@ -17,6 +17,7 @@ public:
 // Turns the sky slowly about its own vertical axis.
 class SkyBoxRotate : public Behaviour {
 public:
+    static constexpr bool kOnlyShows = true;
     float rotationSpeed = 1;  // degrees per second
 
     void Update() override;

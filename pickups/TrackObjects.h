@@ -8,6 +8,7 @@ namespace rw {
 // Turns a power-up about its own vertical axis.
 class PowerupRotate : public Behaviour {
 public:
+    static constexpr bool kOnlyShows = true;
     float powerupRotation = 90;  // degrees per second
 
     void Update() override;

@@ -25,6 +25,9 @@ enum HookBits : std::uint8_t {
     kHookLateUpdate = 1 << 2,
     kHookOnGUI = 1 << 3,
     kHookTriggers = 1 << 4,
+    // The type says (kOnlyShows) that its per-frame steps only change what is seen: an engine
+    // that only simulates leaves them out.
+    kHookOnlyShows = 1 << 5,
 };
 
 class Behaviour : public Component {
@@ -107,6 +110,8 @@ constexpr std::uint8_t HooksOf() {
     if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), void (Behaviour::*)(GameObject&)> ||
                   !std::is_same_v<decltype(&T::OnTriggerStay), void (Behaviour::*)(GameObject&)>)
         bits |= kHookTriggers;
+    if constexpr (requires { T::kOnlyShows; })
+        if (T::kOnlyShows) bits |= kHookOnlyShows;
     return bits;
 }
 

@@ -13,6 +13,7 @@ namespace rw {
 Engine::Engine(KeyValueStore& prefs, std::uint64_t seed)
     : prefs_(&prefs),
       random_(seed),
+      showRandom_(~seed),
       scene_(std::make_unique<Scene>(*this)),
       triggers_(std::make_unique<TriggerWorld>(*scene_)),
       ui_(std::make_unique<UiSystem>(*this)) {
@@ -53,6 +54,9 @@ bool Engine::LoadSceneNow(int number) {
         log::Error("no scene number ", number);
         return false;
     }
+    if (sceneLoadListener_) sceneLoadListener_(number);
+    const FramePhase was = phase_;
+    phase_ = FramePhase::Loading;
     scene_->Unload();
     activeScene_ = number;
     scene_->BeginBuild();
@@ -61,7 +65,21 @@ bool Engine::LoadSceneNow(int number) {
     sequences_.SetClock(time_.time, time_.frameCount);
     scene_->RunPendingStarts();
     scene_->FlushDestroyed();
+    phase_ = was;
     return true;
+}
+
+EngineClock Engine::clock() const {
+    return {time_.time, time_.fixedTime, time_.unscaledTime, accumulator_, time_.frameCount};
+}
+
+void Engine::SetClock(const EngineClock& c) {
+    time_.time = c.time;
+    time_.fixedTime = c.fixedTime;
+    time_.unscaledTime = c.unscaledTime;
+    accumulator_ = c.accumulator;
+    time_.frameCount = c.frameCount;
+    sequences_.SetClock(time_.time, time_.frameCount);
 }
 
 float Engine::interpolationAlpha() const {
@@ -74,14 +92,18 @@ void Engine::Frame(double realDelta, FrameStages* stages) {
     ++time_.frameCount;
     time_.unscaledDeltaTime = static_cast<float>(realDelta);
     time_.unscaledTime += realDelta;
+    phase_ = FramePhase::Input;
     input_.BeginFrame();
     ui_->ProcessInput(*scene_);
     // Reports of the outside services arrive here, on the game thread, before the fixed steps.
     if (ads_) ads_->Update(*this, dt);
     if (gameServices_) gameServices_->Update(*this, dt);
 
+    if (stages) stages->AfterInput();
+
     scene_->RunPendingStarts();
     interpolation_.RestoreTruePoses();
+    phase_ = FramePhase::FixedStep;
 
     // Fixed steps catch up with the frame's clock.
     accumulator_ += dt;
@@ -108,18 +130,24 @@ void Engine::Frame(double realDelta, FrameStages* stages) {
     sequences_.SetClock(time_.time, time_.frameCount);
 
     scene_->RunPendingStarts();
+    phase_ = FramePhase::Update;
     scene_->Update();
+    phase_ = FramePhase::Late;
+    if (stages) stages->AfterUpdate();
     sequences_.ResumeDue();
     scene_->LateUpdate();
-    StepParticles(*scene_, time_.time);
+    if (!simulationOnly_) StepParticles(*scene_, time_.time);
     scene_->FlushDestroyed();
-    audio_.Update(dt);
+    if (!simulationOnly_) audio_.Update(dt);
     if (stages) stages->Render(interpolationAlpha());
-    ui_->BeginGui();
-    scene_->OnGUI();
+    if (!simulationOnly_) {
+        ui_->BeginGui();
+        scene_->OnGUI();
+    }
     if (stages) stages->RenderInterface();
     if (stages) stages->Present();
 
+    phase_ = FramePhase::Outside;
     if (pendingScene_ >= 0) {
         int n = pendingScene_;
         pendingScene_ = -1;

@@ -36,10 +36,32 @@ public:
     // Before each fixed step, once its input is complete: the one place where every input
     // reaches the simulation, in order, with its step.
     virtual void BeforeFixedStep() {}
+    // Once the frame's input, interface and services have been handled, before the fixed steps.
+    virtual void AfterInput() {}
+    // After the behaviours' Update, before the timed sequences resume.
+    virtual void AfterUpdate() {}
     virtual void Render(float alpha) {}
     // After the behaviours' OnGUI: the interface over the drawn scene.
     virtual void RenderInterface() {}
     virtual void Present() {}
+};
+
+// Where the engine stands in its frame, so a journal can place what it is told of.
+enum class FramePhase : std::uint8_t { Outside, Input, FixedStep, Update, Late, Loading };
+
+// Told of the operations a game counts as its run's (a replay's journal listens); the codes are
+// the game's own.
+class OperationJournal {
+public:
+    virtual ~OperationJournal() = default;
+    virtual void Note(int operation) = 0;
+};
+
+// The engine's clocks and its fixed-step accumulator: with the generator's state, what a frame's
+// outcome depends on besides the scene.
+struct EngineClock {
+    double time = 0, fixedTime = 0, unscaledTime = 0, accumulator = 0;
+    std::int64_t frameCount = 0;
 };
 
 struct DisplaySettings {
@@ -58,6 +80,9 @@ public:
     const Time& time() const { return time_; }
     Time& mutableTime() { return time_; }
     Random& random() { return random_; }
+    // For what only shows (a showcase's turns): never the simulation's generator, so looking at
+    // the game a while longer cannot change the track a run is dealt.
+    Random& showRandom() { return showRandom_; }
     KeyValueStore& prefs() { return *prefs_; }
     SequenceScheduler& sequences() { return sequences_; }
     DisplaySettings& display() { return display_; }
@@ -95,6 +120,21 @@ public:
 
     // Fraction of a fixed step that the clock has moved past the last one, for interpolation.
     float interpolationAlpha() const;
+    EngineClock clock() const;
+    // Puts the clocks where a recorded run found them (the sequences' clock follows).
+    void SetClock(const EngineClock& clock);
+    FramePhase phase() const { return phase_; }
+    // Null: nobody listens.
+    OperationJournal* journal() const { return journal_; }
+    void SetJournal(OperationJournal* journal) { journal_ = journal; }
+    // Told of each scene load just before the old scene goes (null: nobody).
+    void SetSceneLoadListener(std::function<void(int)> listener) {
+        sceneLoadListener_ = std::move(listener);
+    }
+    // Leaves out what only a player sees or hears (particles, the mixer, the immediate-mode
+    // interface): for re-simulating a recorded run as fast as it goes.
+    void SetSimulationOnly(bool on) { simulationOnly_ = on; }
+    bool simulationOnly() const { return simulationOnly_; }
     bool quitRequested() const { return quitRequested_; }
     void Quit() { quitRequested_ = true; }
 
@@ -102,6 +142,7 @@ private:
     KeyValueStore* prefs_;
     Host* host_ = nullptr;
     Random random_;
+    Random showRandom_;
     Time time_;
     SequenceScheduler sequences_;
     std::unique_ptr<Scene> scene_;
@@ -117,6 +158,10 @@ private:
     std::unique_ptr<RewardedVideoService> ads_;
     std::unique_ptr<GameServicesClient> gameServices_;
     double accumulator_ = 0;
+    OperationJournal* journal_ = nullptr;
+    std::function<void(int)> sceneLoadListener_;
+    FramePhase phase_ = FramePhase::Outside;
+    bool simulationOnly_ = false;
     int activeScene_ = -1;
     int pendingScene_ = -1;
     bool quitRequested_ = false;

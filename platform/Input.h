@@ -159,6 +159,8 @@ public:
         for (size_t k = 0; k < down_.size(); ++k) fixedDown_[k] = fixedDown_[k] || down_[k];
     }
     void BeginFixedStep() { inFixedStep_ = true; }
+    // Inside a fixed step: what it sees of a key, as a replay recorded it.
+    void SetFixedKeyDown(Key key, bool down) { fixedDown_[static_cast<size_t>(key)] = down; }
     void EndFixedStep() {
         inFixedStep_ = false;
         fixedDown_.fill(false);

@@ -20,6 +20,16 @@ public:
     // Uniform float in [0, 1].
     float Value() { return Range(0.0f, 1.0f); }
 
+    // The whole state, so a recorded run can take up the sequence where it stood.
+    struct State {
+        std::uint64_t state = 0, inc = 0;
+    };
+    State state() const { return {state_, inc_}; }
+    void SetState(State s) {
+        state_ = s.state;
+        inc_ = s.inc | 1u;
+    }
+
 private:
     std::uint64_t state_ = 0;
     std::uint64_t inc_ = 0;

@@ -273,8 +273,9 @@ void Scene::MergePending() {
         if (b->detached_) continue;
         insert(all_, b);
         if (b->hooks_ & kHookFixedUpdate) insert(fixedUpdaters_, b);
-        if (b->hooks_ & kHookUpdate) insert(updaters_, b);
-        if (b->hooks_ & kHookLateUpdate) insert(lateUpdaters_, b);
+        const bool shown = !(b->hooks_ & kHookOnlyShows) || !engine_->simulationOnly();
+        if ((b->hooks_ & kHookUpdate) && shown) insert(updaters_, b);
+        if ((b->hooks_ & kHookLateUpdate) && shown) insert(lateUpdaters_, b);
         if (b->hooks_ & kHookOnGUI) insert(guiDrawers_, b);
     }
     pendingMerge_.clear();

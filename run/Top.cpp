@@ -13,6 +13,7 @@
 #include "platform/render/Components.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
+#include "run/RunOperation.h"
 #include "scoring/HighScoreShowCurrentCoins.h"
 #include "scoring/Score.h"
 #include "track/TrackManager2.h"
@@ -23,6 +24,15 @@
 #include "ui/PrefReads.h"
 
 namespace rw {
+
+namespace {
+
+// Tells the run's journal, when one listens.
+void Note(Engine& engine, RunOperation operation) {
+    if (OperationJournal* journal = engine.journal()) journal->Note(static_cast<int>(operation));
+}
+
+}  // namespace
 
 namespace {
 
@@ -143,6 +153,7 @@ void Top::InIntroScene() {
 }
 
 void Top::StartGame() {
+    Note(engine(), RunOperation::Start);
     MagnetStarted(magnetEffectTime);
     SlowDownStarted(0, slowDownEffectTime);
     SetGyroSettings();
@@ -174,6 +185,7 @@ Sequence Top::GameStartProcess() {
 }
 
 void Top::PauseGame() {
+    Note(engine(), RunOperation::Pause);
     TurnOffAllCanvas();
     Show(canvasSettings, true);
     isDead = true;
@@ -181,6 +193,7 @@ void Top::PauseGame() {
 }
 
 void Top::ContinueGame() {
+    Note(engine(), RunOperation::Continue);
     if (meshRenderer) meshRenderer->enabled = true;
     invulnerable = false;
     TurnOffAllCanvas();
@@ -196,6 +209,7 @@ void Top::ContinueGame() {
 }
 
 void Top::Dead() {
+    Note(engine(), RunOperation::Death);
     StopAllSequences();
     isSpeedingUp = false;
     Show(canvasInGamePause, false);
@@ -226,6 +240,7 @@ Sequence Top::DeadMenuDelay(float seconds) {
 }
 
 void Top::Resurrect() {
+    Note(engine(), RunOperation::Revive);
     if (meshRenderer) meshRenderer->enabled = true;
     invulnerable = true;
     TurnOffAllCanvas();
@@ -525,6 +540,7 @@ void Top::Buttons() {
 }
 
 void Top::JumpButtonPressed() {
+    Note(engine(), RunOperation::Jump);
     isJumping = true;
     if (isJumpSoundOn) {
         if (_audioSource) _audioSource->PlayOneShot(jumpSFX, volumeSFX);

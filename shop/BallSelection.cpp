@@ -1,5 +1,6 @@
 #include "shop/BallSelection.h"
 
+#include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Registry.h"
@@ -46,9 +47,9 @@ void BallSelection::SetBallRenderer() {
 }
 
 void BallShowcase::Start() {
-    capTimeX = random().Range(timeMin, timeMax);
-    capTimeY = random().Range(timeMin, timeMax);
-    capTimeZ = random().Range(timeMin, timeMax);
+    capTimeX = engine().showRandom().Range(timeMin, timeMax);
+    capTimeY = engine().showRandom().Range(timeMin, timeMax);
+    capTimeZ = engine().showRandom().Range(timeMin, timeMax);
 }
 
 void BallShowcase::Update() {
@@ -60,7 +61,7 @@ void BallShowcase::Update() {
          {std::pair{&timeX, &capTimeX}, std::pair{&timeY, &capTimeY}, std::pair{&timeZ, &capTimeZ}})
         if (*t > *cap) {
             *t = 0;
-            *cap = random().Range(timeMin, timeMax);
+            *cap = engine().showRandom().Range(timeMin, timeMax);
         }
     // A fixed turn per frame, as the showcase was tuned: it does not scale with the frame's length.
     xRot = Lerp(xRotmin, xRotmax, timeX) * 0.0167f;

@@ -31,6 +31,7 @@ private:
 
 class BallShowcase : public Behaviour {
 public:
+    static constexpr bool kOnlyShows = true;
     float xRotmin = 0, xRotmax = 0, yRotmin = 0, yRotmax = 0, zRotmin = 0, zRotmax = 0;
     float timeMin = 0, timeMax = 0;
     float xRot = 0, yRot = 0, zRot = 0;

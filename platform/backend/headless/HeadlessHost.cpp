@@ -32,7 +32,7 @@ void HeadlessHost::DrawableSize(int& width, int& height) const {
 
 double HeadlessHost::NextFrame(int) {
     ++frames_;
-    return kFrame;
+    return frame_;
 }
 
 bool HeadlessHost::OpenAudio(Mixer& mixer, std::string&) {

@@ -34,7 +34,9 @@ public:
     Graphics graphics() const override { return offscreen_ ? Graphics::Gl33 : Graphics::None; }
     void Present() override { ++presented_; }
     // The fixed clock: frames so far times 1/60 s.
-    double Now() const override { return static_cast<double>(frames_) * kFrame; }
+    double Now() const override { return static_cast<double>(frames_) * frame_; }
+    // Another fixed frame length (a test of other frame rates).
+    void SetFrameStep(double seconds) { frame_ = seconds; }
     // Never waits: the next frame is due at once and is 1/60 s long whatever fps asks.
     double NextFrame(int fps) override;
     bool OpenAudio(Mixer& mixer, std::string& error) override;
@@ -63,6 +65,7 @@ public:
 private:
     std::unique_ptr<SdlWindow> offscreen_;
     std::int64_t frames_ = 0;
+    double frame_ = kFrame;
     std::int64_t presented_ = 0;
     std::vector<std::string> urls_;
     HostListener* listener_ = nullptr;
