@@ -15,7 +15,7 @@ command -v wrk >/dev/null && command -v sqlite3 >/dev/null ||
   { echo "server-big: wrk and sqlite3 are needed (scripts/setup test installs them)" >&2; exit 1; }
 
 cmake --preset release >/dev/null
-cmake --build --preset release --target rollway-server -j "${JOBS:-4}" >/dev/null
+cmake --build --preset release --target rollway-server rollway -j "${JOBS:-4}" >/dev/null
 scratch=$(mktemp -d /tmp/rollway-server-big-XXXXXX)
 server_pid=""
 stop() {
@@ -69,7 +69,8 @@ start_server
 echo "server-big: memory after start: $(awk '/VmRSS/ {print $2 " kB"}' /proc/$server_pid/status)"
 # Players of our own, with sessions and a run each, ranked among the made ones.
 WRK_MODE=new WRK_OUT="$scratch/sessions" taskset -c "$load_cpus" wrk -t4 -c16 -d1s -s bench/server/signin.lua "$url" | grep '^signin' 
-printf 'rollway-scripted-replay 1\nseed 12345\nseconds 183\nscore 18000\ncoins 45\ninputs 0\n' | base64 -w0 > "$scratch/replay.b64"
+build/release/rollway --headless --no-save --autopilot --seed 5 --frames 600 --record "$scratch/run.rwr" >/dev/null 2>&1
+base64 -w0 "$scratch/run.rwr" > "$scratch/replay.b64"
 WRK_MODE=submit WRK_OUT="$scratch/sessions" WRK_REPLAY="$scratch/replay.b64" WRK_THREADS=4 \
   taskset -c "$load_cpus" wrk -t4 -c16 -d2s -s bench/server/authed.lua "$url" | grep '^submit' 
 for _ in $(seq 300); do
