@@ -534,3 +534,67 @@ TEST(ServerInput, CrossOriginCallsOnlyFromTheConfiguredOrigins) {
 
 }  // namespace
 }  // namespace rw::test
+
+namespace rw::test {
+namespace {
+
+// What the server answers to raw bytes on one connection, read until it closes.
+std::string RawExchange(const ServerProcess& s, const std::string& bytes) {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket socket(io);
+    boost::beast::error_code ec;
+    socket.connect(
+        {boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(s.port())}, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    boost::asio::write(socket, boost::asio::buffer(bytes), ec);
+    std::string out;
+    char buf[4096];
+    while (true) {
+        const std::size_t n = socket.read_some(boost::asio::buffer(buf), ec);
+        out.append(buf, n);
+        if (ec) break;
+    }
+    return out;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(ServerHttp, KeepAliveServesManyRequestsOnOneConnectionAndBadHttpIsRefused) {
+    ServerProcess s;
+    const std::string get = "GET /v1/health HTTP/1.1\r\nHost: x\r\n\r\n";
+    // Three requests sent at once, the last asking to close: three answers, in order.
+    const std::string three = RawExchange(
+        s, get + get + "GET /v1/boards HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(Occurrences(three, "HTTP/1.1 200 OK"), 3u) << three;
+    EXPECT_LT(three.find("verification_queue"), three.find("\"boards\""));
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"not HTTP", "HELLO\r\n\r\n", "HTTP/1.1 400"},
+        {"a header over 16 KiB",
+         "GET /v1/health HTTP/1.1\r\nX: " + std::string(20000, 'x') + "\r\n\r\n", "HTTP/1.1 413"},
+        {"a body over the limit, told in advance",
+         "POST /v1/signin HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: "
+         "99999999\r\n\r\n{",
+         "HTTP/1.1 413"},
+    };
+    for (const Case& c : cases) {
+        const std::string reply = RawExchange(s, c.bytes);
+        EXPECT_EQ(reply.rfind(c.status, 0), 0u) << c.what << ": " << reply.substr(0, 200);
+        EXPECT_NE(reply.find("\"error\""), std::string::npos) << c.what;
+    }
+    // And the server still serves.
+    EXPECT_EQ(s.Get("/v1/health").status, 200);
+}
+
+}  // namespace
+}  // namespace rw::test
