@@ -3,7 +3,8 @@
 # (top 100 and around-me), run submissions, then the time the verifiers take to empty their queue.
 # The server runs on its own pinned cores with SQLite in a scratch folder; wrk on others.
 # Usage: bench/server-load.sh [SECONDS per phase, default 5]   (SERVER_CPUS=0-3 LOAD_CPUS=4-7
-#        CONNECTIONS=64 THREADS=4 REPLAY=file of a replay to submit, default a scripted one)
+#        CONNECTIONS=64 THREADS=4 REPLAY=file of a replay to submit, default a three-minute
+#        autopilot run recorded by the headless game)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +17,7 @@ command -v wrk >/dev/null || { echo "server-load: wrk is missing (scripts/setup 
 [ "$seconds" -ge 1 ] && [ "$seconds" -le 60 ] || { echo "server-load: 1 to 60 seconds a phase" >&2; exit 2; }
 
 cmake --preset release >/dev/null
-cmake --build --preset release --target rollway-server -j "${JOBS:-4}" >/dev/null
+cmake --build --preset release --target rollway-server rollway -j "${JOBS:-4}" >/dev/null
 scratch=$(mktemp -d /tmp/rollway-server-load-XXXXXX)
 server_pid=""
 cleanup() {
@@ -49,12 +50,16 @@ load signin.lua existing
 if [ -n "${REPLAY:-}" ]; then
   base64 -w0 "$REPLAY" > "$scratch/replay.b64"
 else
-  printf 'rollway-scripted-replay 1\nseed 12345\nseconds 183\nscore 18000\ncoins 45\ninputs 0\n' | base64 -w0 > "$scratch/replay.b64"
+  # Seed 3: the autopilot lasts the whole three minutes on it.
+  build/release/rollway --headless --no-save --autopilot --seed 3 --frames 10800 --record "$scratch/run.rwr" >/dev/null 2>&1
+  base64 -w0 "$scratch/run.rwr" > "$scratch/replay.b64"
+  echo "server-load: submitting a replay of $(build/release/rollway --headless --verify "$scratch/run.rwr" | sed -n 's/.*"seconds":\([0-9.]*\).*/\1/p') s, $(stat -c %s "$scratch/run.rwr") bytes"
 fi
 start=$(date +%s.%N)
 REPLAY_B64="$scratch/replay.b64" load authed.lua submit
 queued=0
-for _ in $(seq 600); do
+# The verifiers get at most 30 s more to catch up; what is left is reported.
+for _ in $(seq 300); do
   queued=$(curl -s "$url/v1/health" | sed -n 's/.*"verification_queue":\([0-9]*\).*/\1/p')
   [ "${queued:-0}" = 0 ] && break
   sleep 0.1
@@ -62,7 +67,7 @@ done
 end=$(date +%s.%N)
 runs=$(sqlite3 "$scratch/data/server.sqlite" "SELECT count(*) FROM runs WHERE status = 1" 2>/dev/null || echo "?")
 awk -v r="$runs" -v a="$start" -v b="$end" -v q="${queued:-?}" 'BEGIN {
-  printf "verified: %s runs in %.1f s from the first submission to an empty queue: %.0f/s (left queued: %s)\n", r, b - a, r / (b - a), q }'
+  printf "verified: %s runs in %.1f s from the first submission: %.1f/s (left queued: %s)\n", r, b - a, r / (b - a), q }'
 load top.lua top
 load authed.lua around
 echo "server-load: memory of the server: $(awk '/VmHWM/ {print $2 " kB peak"}' /proc/$server_pid/status)"

@@ -464,7 +464,7 @@ HttpResponse Api::SubmitRun(Context& c) {
         if (ticket->accountId != c.account)
             return refuse("the ticket was given to another account");
         if (ticket->expiresAt <= now) return refuse("the ticket has expired");
-        if (ticket->seed != header.seed)
+        if (ticket->seed != header.seed || !header.startsFromSeed)
             return refuse("the replay was not played on its ticket's seed");
         // A run cannot end sooner after its start than its own game time.
         if (static_cast<double>(now - ticket->issuedAt) + 1.0 < header.runSeconds)

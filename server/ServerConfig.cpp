@@ -12,7 +12,8 @@ const char* const kServerUsage =
     "  --address IP    the address to listen on (server.address; default 127.0.0.1)\n"
     "  --port N        the port, 0 for any free one (server.port; default 8080)\n"
     "  --set KEY=VALUE any configuration value, checked as a file's would be\n"
-    "  --log LEVEL     which lines reach standard error (default info)\n";
+    "  --log LEVEL     which lines reach standard error (default error; info adds\n"
+    "                  each verdict and the simulation's own lines)\n";
 
 namespace {
 
@@ -38,12 +39,6 @@ ConfigRule Number(double min, double max, const char* unit) {
     r.unit = unit;
     return r;
 }
-ConfigRule Choice(std::vector<std::string> choices) {
-    ConfigRule r;
-    r.kind = ConfigRule::Kind::Choice;
-    r.choices = std::move(choices);
-    return r;
-}
 
 constexpr double kDay = 86400;
 
@@ -53,7 +48,6 @@ const std::vector<Definition>& Definitions() {
         {keys::kPort, "8080", Number(0, 65535, "")},
         {keys::kThreads, "4", Number(1, 256, "threads")},
         {keys::kVerifierThreads, "2", Number(1, 256, "threads")},
-        {keys::kVerifier, "scripted", Choice({"scripted"})},
         {keys::kDataDir, "server-data", Text()},
         // No key is shipped: each server makes its own (scripts/server does).
         {keys::kTicketKeyFile, "", Text()},

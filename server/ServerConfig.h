@@ -16,7 +16,6 @@ inline constexpr const char* kAddress = "server.address";
 inline constexpr const char* kPort = "server.port";
 inline constexpr const char* kThreads = "server.threads";
 inline constexpr const char* kVerifierThreads = "server.verifierThreads";
-inline constexpr const char* kVerifier = "server.verifier";
 inline constexpr const char* kDataDir = "server.dataDir";
 inline constexpr const char* kTicketKeyFile = "server.ticketKeyFile";
 inline constexpr const char* kSessionSeconds = "server.sessionSeconds";
@@ -36,7 +35,9 @@ inline constexpr const char* kHashMemoryKiB = "server.hash.memoryKiB";
 
 struct ServerOptions {
     rw::Config config;
-    log::Level logLevel = log::Level::Info;
+    // Error by default: at information level the simulation's own lines (a line a fixed step)
+    // come with every verification.
+    log::Level logLevel = log::Level::Error;
     bool help = false;
 };
 

@@ -15,7 +15,13 @@ namespace {
 constexpr int kApplicationId = 0x52575356;
 constexpr int kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 10000;
+// Sessions found are kept in memory (every signed-in request looks one up); past this many the
+// memory starts again empty.
+constexpr std::size_t kSessionsKept = 200000;
 
+// A board's order is the score, highest first, then the run, earliest first. rank_key is the
+// score negated, so that order is (rank_key, run_id) ascending: one index serves it in both
+// directions and row-value comparisons on it are range scans, whatever the ties.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE accounts(
   id INTEGER PRIMARY KEY,
@@ -63,8 +69,9 @@ CREATE TABLE entries(
   coins INTEGER NOT NULL,
   run_id INTEGER NOT NULL,
   offline INTEGER NOT NULL,
+  rank_key INTEGER NOT NULL,
   PRIMARY KEY(board, period, account_id)) WITHOUT ROWID;
-CREATE INDEX entries_rank ON entries(board, period, score DESC, run_id);
+CREATE INDEX entries_rank ON entries(board, period, rank_key, run_id);
 CREATE TABLE board_counts(
   board TEXT NOT NULL,
   period INTEGER NOT NULL,
@@ -347,8 +354,21 @@ bool SqliteStorage::DeleteAccount(std::int64_t id) {
               "board, period FROM entries WHERE account_id = ?)")
         .Bind(id)
         .Run();
+    std::vector<std::pair<View, RankKey>> gone;
+    {
+        Statement s(*c, "SELECT board, period, rank_key, run_id FROM entries WHERE account_id = ?");
+        s.Bind(id);
+        while (s.Step()) gone.push_back({View{s.Text(0), s.Int(1)}, RankKey{s.Int(2), s.Int(3)}});
+    }
     Statement(*c, "DELETE FROM entries WHERE account_id = ?").Bind(id).Run();
+    std::unique_lock ranks(ranksMutex_);
     t.Commit();
+    for (const auto& [view, key] : gone) Forget(view, key);
+    {
+        // Whichever were the account's: a deleted account's sessions must stop at once.
+        std::lock_guard lock(sessionsMutex_);
+        sessions_.clear();
+    }
     ++version_;
     return found;
 }
@@ -373,11 +393,21 @@ void SqliteStorage::AddSession(std::string_view tokenHash, std::int64_t accountI
 
 std::optional<std::pair<std::int64_t, std::int64_t>> SqliteStorage::FindSession(
     std::string_view tokenHash) {
+    const std::string key(tokenHash);
+    {
+        std::lock_guard lock(sessionsMutex_);
+        const auto it = sessions_.find(key);
+        if (it != sessions_.end()) return it->second;
+    }
     Lease c(*this);
     Statement s(*c, "SELECT account_id, expires_at FROM sessions WHERE token_hash = ?");
     s.BindBlob(tokenHash);
     if (!s.Step()) return std::nullopt;
-    return std::pair{s.Int(0), s.Int(1)};
+    const std::pair session{s.Int(0), s.Int(1)};
+    std::lock_guard lock(sessionsMutex_);
+    if (sessions_.size() >= kSessionsKept) sessions_.clear();
+    sessions_.emplace(key, session);
+    return session;
 }
 
 void SqliteStorage::AddTicket(const Ticket& ticket) {
@@ -502,13 +532,18 @@ bool SqliteStorage::FinishRun(std::int64_t id, RunStatus status, std::string_vie
         .Bind(coins)
         .Bind(id)
         .Run();
+    std::vector<std::pair<std::int64_t, std::optional<RankKey>>> moved;
     if (status == RunStatus::Verified) {
         for (const std::int64_t period : {kAllTime, week}) {
             Statement known(*c,
-                            "SELECT 1 FROM entries WHERE board = ? AND period = ? AND account_id "
-                            "= ?");
+                            "SELECT score, rank_key, run_id FROM entries WHERE board = ? AND "
+                            "period = ? AND account_id = ?");
             known.Bind(board).Bind(period).Bind(account);
-            if (!known.Step()) {
+            if (known.Step()) {
+                if (known.Int(0) < score)
+                    moved.emplace_back(period, RankKey{known.Int(1), known.Int(2)});
+            } else {
+                moved.emplace_back(period, std::nullopt);
                 Statement(*c,
                           "INSERT INTO board_counts(board, period, players) VALUES(?, ?, 1) ON "
                           "CONFLICT(board, period) DO UPDATE SET players = players + 1")
@@ -519,10 +554,10 @@ bool SqliteStorage::FinishRun(std::int64_t id, RunStatus status, std::string_vie
             // A lower score never replaces a higher one, nor an equal one the earlier run's.
             Statement(*c,
                       "INSERT INTO entries(board, period, account_id, score, coins, run_id, "
-                      "offline) VALUES(?, ?, ?, ?, ?, ?, ?) ON CONFLICT(board, period, "
-                      "account_id) DO UPDATE SET score = excluded.score, coins = excluded.coins, "
-                      "run_id = excluded.run_id, offline = excluded.offline WHERE excluded.score "
-                      "> entries.score")
+                      "offline, rank_key) VALUES(?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(board, "
+                      "period, account_id) DO UPDATE SET score = excluded.score, coins = "
+                      "excluded.coins, run_id = excluded.run_id, offline = excluded.offline, "
+                      "rank_key = excluded.rank_key WHERE excluded.score > entries.score")
                 .Bind(board)
                 .Bind(period)
                 .Bind(account)
@@ -530,10 +565,15 @@ bool SqliteStorage::FinishRun(std::int64_t id, RunStatus status, std::string_vie
                 .Bind(coins)
                 .Bind(id)
                 .Bind(offline)
+                .Bind(-score)
                 .Run();
         }
     }
+    // The ranks lock is taken before the commit lets the next writer in, so the trees change in
+    // the order the file does.
+    std::unique_lock ranks(ranksMutex_);
     t.Commit();
+    for (const auto& [period, was] : moved) Reorder({board, period}, was, RankKey{-score, id});
     if (status == RunStatus::Verified) ++version_;
     return true;
 }
@@ -556,15 +596,14 @@ std::vector<Entry> SqliteStorage::Top(std::string_view board, std::int64_t perio
     static const std::string first =
         std::string("SELECT ") + kEntryColumns +
         " FROM entries e LEFT JOIN accounts a ON a.id = e.account_id WHERE e.board = ? AND "
-        "e.period = ? ORDER BY e.score DESC, e.run_id LIMIT ?";
+        "e.period = ? ORDER BY e.rank_key, e.run_id LIMIT ?";
     static const std::string next =
         std::string("SELECT ") + kEntryColumns +
         " FROM entries e LEFT JOIN accounts a ON a.id = e.account_id WHERE e.board = ? AND "
-        "e.period = ? AND (e.score < ? OR (e.score = ? AND e.run_id > ?)) ORDER BY e.score DESC, "
-        "e.run_id LIMIT ?";
+        "e.period = ? AND (e.rank_key, e.run_id) > (?, ?) ORDER BY e.rank_key, e.run_id LIMIT ?";
     Statement s(*c, after ? next.c_str() : first.c_str());
     s.Bind(board).Bind(period);
-    if (after) s.Bind(after->score).Bind(after->score).Bind(after->runId);
+    if (after) s.Bind(-after->score).Bind(after->runId);
     s.Bind(std::int64_t{limit});
     const std::int64_t base = after ? after->rank : 0;
     while (s.Step()) out.push_back(ReadEntry(s, base + static_cast<std::int64_t>(out.size()) + 1));
@@ -582,12 +621,7 @@ std::optional<Entry> SqliteStorage::EntryOf(std::string_view board, std::int64_t
     s.Bind(board).Bind(period).Bind(accountId);
     if (!s.Step()) return std::nullopt;
     Entry e = ReadEntry(s, 0);
-    Statement ahead(*c,
-                    "SELECT count(*) FROM entries WHERE board = ? AND period = ? AND (score > ? "
-                    "OR (score = ? AND run_id < ?))");
-    ahead.Bind(board).Bind(period).Bind(e.score).Bind(e.score).Bind(e.runId);
-    ahead.Step();
-    e.rank = ahead.Int(0) + 1;
+    e.rank = RankOf(*c, {std::string(board), period}, RankKey{-e.score, e.runId});
     return e;
 }
 
@@ -601,11 +635,10 @@ std::vector<Entry> SqliteStorage::Around(std::string_view board, std::int64_t pe
         static const std::string sql =
             std::string("SELECT ") + kEntryColumns +
             " FROM entries e LEFT JOIN accounts a ON a.id = e.account_id WHERE e.board = ? AND "
-            "e.period = ? AND (e.score > ? OR (e.score = ? AND e.run_id < ?)) ORDER BY e.score, "
-            "e.run_id DESC LIMIT ?";
+            "e.period = ? AND (e.rank_key, e.run_id) < (?, ?) ORDER BY e.rank_key DESC, e.run_id "
+            "DESC LIMIT ?";
         Statement s(*c, sql.c_str());
-        s.Bind(board).Bind(period).Bind(me->score).Bind(me->score).Bind(me->runId).Bind(
-            std::int64_t{span});
+        s.Bind(board).Bind(period).Bind(-me->score).Bind(me->runId).Bind(std::int64_t{span});
         while (s.Step())
             above.push_back(ReadEntry(s, me->rank - static_cast<std::int64_t>(above.size()) - 1));
     }
@@ -614,14 +647,48 @@ std::vector<Entry> SqliteStorage::Around(std::string_view board, std::int64_t pe
     static const std::string below =
         std::string("SELECT ") + kEntryColumns +
         " FROM entries e LEFT JOIN accounts a ON a.id = e.account_id WHERE e.board = ? AND "
-        "e.period = ? AND (e.score < ? OR (e.score = ? AND e.run_id > ?)) ORDER BY e.score DESC, "
-        "e.run_id LIMIT ?";
+        "e.period = ? AND (e.rank_key, e.run_id) > (?, ?) ORDER BY e.rank_key, e.run_id LIMIT ?";
     Statement s(*c, below.c_str());
-    s.Bind(board).Bind(period).Bind(me->score).Bind(me->score).Bind(me->runId).Bind(
-        std::int64_t{span});
+    s.Bind(board).Bind(period).Bind(-me->score).Bind(me->runId).Bind(std::int64_t{span});
     std::int64_t rank = me->rank;
     while (s.Step()) out.push_back(ReadEntry(s, ++rank));
     return out;
+}
+
+std::int64_t SqliteStorage::RankOf(Connection& c, const View& view, const RankKey& key) {
+    {
+        std::shared_lock lock(ranksMutex_);
+        const auto it = ranks_.find(view);
+        if (it != ranks_.end()) return static_cast<std::int64_t>(it->second.order_of_key(key)) + 1;
+    }
+    std::unique_lock lock(ranksMutex_);
+    auto [it, fresh] = ranks_.try_emplace(view);
+    if (fresh) {
+        try {
+            // The caller's connection: waiting for the pool here, under the lock, could wait
+            // for a writer that waits for the lock.
+            Statement s(c, "SELECT rank_key, run_id FROM entries WHERE board = ? AND period = ?");
+            s.Bind(view.first).Bind(view.second);
+            while (s.Step()) it->second.insert({s.Int(0), s.Int(1)});
+        } catch (...) {
+            ranks_.erase(it);
+            throw;
+        }
+    }
+    return static_cast<std::int64_t>(it->second.order_of_key(key)) + 1;
+}
+
+void SqliteStorage::Reorder(const View& view, const std::optional<RankKey>& was,
+                            const RankKey& now) {
+    const auto it = ranks_.find(view);
+    if (it == ranks_.end()) return;  // not loaded yet: its first use reads the file
+    if (was) it->second.erase(*was);
+    it->second.insert(now);
+}
+
+void SqliteStorage::Forget(const View& view, const RankKey& key) {
+    const auto it = ranks_.find(view);
+    if (it != ranks_.end()) it->second.erase(key);
 }
 
 std::int64_t SqliteStorage::Players(std::string_view board, std::int64_t period) {

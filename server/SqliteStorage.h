@@ -2,12 +2,18 @@
 // connections so readers never wait for each other and writers queue in SQLite's own lock.
 #pragma once
 
+#include <ext/pb_ds/assoc_container.hpp>
+#include <ext/pb_ds/tree_policy.hpp>
+
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/Storage.h"
@@ -61,6 +67,18 @@ public:
 
 private:
     class Lease;
+    // Each board view's order (rank_key, run_id) in a tree that counts its nodes, so a rank is
+    // found in logarithmic time rather than by counting the entries ahead. Loaded from the file
+    // on first use and kept in step with it after each commit.
+    using RankKey = std::pair<std::int64_t, std::int64_t>;
+    using RankTree =
+        __gnu_pbds::tree<RankKey, __gnu_pbds::null_type, std::less<RankKey>,
+                         __gnu_pbds::rb_tree_tag, __gnu_pbds::tree_order_statistics_node_update>;
+    using View = std::pair<std::string, std::int64_t>;
+    std::int64_t RankOf(Connection& c, const View& view, const RankKey& key);
+    // These two with ranksMutex_ held.
+    void Reorder(const View& view, const std::optional<RankKey>& was, const RankKey& now);
+    void Forget(const View& view, const RankKey& key);
     SqliteStorage() = default;
     Connection* Acquire();
     void Release(Connection* c);
@@ -70,6 +88,10 @@ private:
     std::vector<std::unique_ptr<Connection>> all_;
     std::vector<Connection*> idle_;
     std::atomic<std::uint64_t> version_{0};
+    std::mutex sessionsMutex_;
+    std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>> sessions_;
+    std::shared_mutex ranksMutex_;
+    std::map<View, RankTree> ranks_;
 };
 
 }  // namespace rw::server

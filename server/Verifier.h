@@ -10,6 +10,9 @@ namespace rw::server {
 
 struct ReplayHeader {
     std::uint64_t seed = 0;
+    // The run was dealt from the seed itself, not from a generator already part-way through its
+    // sequence: a ticket's run must be.
+    bool startsFromSeed = false;
     std::uint32_t simulationVersion = 0;
     double runSeconds = 0;  // the run's own game time
     std::int64_t claimedScore = 0, claimedCoins = 0;

@@ -9,7 +9,7 @@
 #include "server/Api.h"
 #include "server/Crypto.h"
 #include "server/HttpServer.h"
-#include "server/ScriptedVerifier.h"
+#include "server/ReplayVerifier.h"
 #include "server/ServerConfig.h"
 #include "server/SqliteStorage.h"
 #include "server/VerifierPool.h"
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
         (dataDir / "server.sqlite").string(), http.threads + verifierThreads + 1, error);
     if (!storage) return Fail(error);
 
-    ScriptedVerifier verifier;
+    const ReplayVerifier verifier;
     VerifierPool pool(*storage, verifier, verifierThreads);
     Api handler(*storage, pool, verifier, api);
     HttpServer server(handler, http);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "server/Crypto.h"
+#include "tests/support/Replays.h"
 #include "tests/support/ServerProcess.h"
 
 namespace rw::test {
@@ -74,8 +75,7 @@ TEST(ServerOpenApi, EveryDocumentedAnswerIsGivenInItsDocumentedShape) {
     };
     const std::string token = signIn("device-open-1");
     const std::string nobody = signIn("device-open-2");  // signed in, never ran
-    const std::string replay =
-        "rollway-scripted-replay 1\nseed 5\nseconds 20\nscore 1700\ncoins 5\ninputs 0\n";
+    const std::string replay = RecordedReplay(5, 600);
     const json runBody{
         {"board", "rollway_high_score"}, {"offline", true}, {"replay", server::ToBase64(replay)}};
     const HttpReply accepted = s.Post("/v1/runs", runBody, token);
@@ -85,8 +85,8 @@ TEST(ServerOpenApi, EveryDocumentedAnswerIsGivenInItsDocumentedShape) {
     const json rejectedBody{
         {"board", "rollway_high_score"},
         {"offline", true},
-        {"replay", server::ToBase64("rollway-scripted-replay 1\nseed 6\nseconds "
-                                    "20\nscore 1700\ncoins 0\ninputs 0\n")}};
+        {"replay", server::ToBase64(EditedReplay(RecordedReplay(6, 600),
+                                                 [](replay::Journal& j) { j.coins += 1; }))}};
     const std::string rejected =
         "/v1/runs/" +
         std::to_string(s.Post("/v1/runs", rejectedBody, token).Json().value("run_id", 0));

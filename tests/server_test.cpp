@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "server/Crypto.h"
+#include "tests/support/Replays.h"
 #include "tests/support/ServerProcess.h"
 
 namespace rw::test {
@@ -17,17 +18,6 @@ using nlohmann::json;
 
 constexpr const char* kBoard = "rollway_high_score";
 const std::string kBoardPath = std::string("/v1/boards/") + kBoard;
-
-// A replay in the scripted verifier's format; its coins are the ones that verify unless told.
-std::string ScriptedReplay(std::uint64_t seed, double seconds, std::uint64_t inputs = 0,
-                           std::int64_t scoreEdit = 0, std::optional<std::int64_t> coins = {}) {
-    const auto score = static_cast<std::int64_t>(std::max(0.0, seconds - 3) * 100) + scoreEdit;
-    const std::int64_t c =
-        coins.value_or(static_cast<std::int64_t>((seed ^ (inputs * 2654435761u)) % 50));
-    return "rollway-scripted-replay 1\nseed " + std::to_string(seed) + "\nseconds " +
-           std::to_string(seconds) + "\nscore " + std::to_string(score) + "\ncoins " +
-           std::to_string(c) + "\ninputs " + std::to_string(inputs) + "\n";
-}
 
 struct Player {
     std::int64_t id = 0;
@@ -140,7 +130,7 @@ TEST(ServerAccounts, NamesAreCheckedAndTheAccountGoesWithItsRuns) {
         EXPECT_EQ(s.Get("/v1/me", p.token).Json()["name"], expected);
     }
 
-    const HttpReply run = SubmitOffline(s, p, ScriptedReplay(5, 20));
+    const HttpReply run = SubmitOffline(s, p, RecordedReplay(5, 600));
     ASSERT_EQ(run.status, 202) << run.body;
     EXPECT_EQ(Settled(s, p, run.Json()["run_id"])["status"], "verified");
     ASSERT_EQ(s.Get(kBoardPath).Json()["players"], 1);
@@ -159,25 +149,32 @@ TEST(ServerAccounts, NamesAreCheckedAndTheAccountGoesWithItsRuns) {
 
 TEST(ServerBoards, OneBestPerPlayerTiesToTheFirstPagesAndAroundMe) {
     ServerProcess s;
-    // Fourteen players; seconds make the score (100 a second after the 3-second start-up).
-    // Players 3 and 4 tie, 3 first; player 0 later sends a lower run that must not replace its
-    // best.
-    const double seconds[] = {40, 12, 50, 30, 30, 8, 60, 22, 18, 44, 35, 9, 27, 15};
+    // Fourteen players, each an autopilot run on one track cut at its own length (the score is
+    // the time survived). Players 3 and 4 send the same run: a tie, 3 first. Player 0 later sends
+    // a lower run, which must not replace its best.
+    const int seconds[] = {40, 12, 50, 30, 30, 8, 60, 22, 18, 44, 35, 9, 27, 15};
     std::vector<Player> players;
+    std::vector<std::int64_t> scores;
     for (int i = 0; i < 14; ++i) {
         players.push_back(SignIn(s, "player-" + std::to_string(100 + i), "P" + std::to_string(i)));
-        const HttpReply r = SubmitOffline(s, players.back(), ScriptedReplay(1000 + i, seconds[i]));
+        const HttpReply r = SubmitOffline(s, players.back(), RecordedReplay(7, seconds[i] * 60));
         ASSERT_EQ(r.status, 202) << r.body;
-        ASSERT_EQ(Settled(s, players.back(), r.Json()["run_id"])["status"], "verified");
+        const json run = Settled(s, players.back(), r.Json()["run_id"]);
+        ASSERT_EQ(run["status"], "verified") << run.dump();
+        scores.push_back(run["score"]);
     }
-    const HttpReply lower = SubmitOffline(s, players[0], ScriptedReplay(2000, 10));
-    ASSERT_EQ(Settled(s, players[0], lower.Json()["run_id"])["status"], "verified");
+    EXPECT_EQ(scores[3], scores[4]);
+    const HttpReply lower = SubmitOffline(s, players[0], RecordedReplay(8, 600));
+    const json lowerRun = Settled(s, players[0], lower.Json()["run_id"]);
+    ASSERT_EQ(lowerRun["status"], "verified");
+    ASSERT_LT(lowerRun["score"], scores[0]);
 
-    // Expected order: by seconds, descending; the tie in arrival order.
+    // The expected order: by score, highest first; a tie in arrival order.
     std::vector<int> order(14);
     for (int i = 0; i < 14; ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return seconds[a] > seconds[b]; });
+                     [&](int a, int b) { return scores[a] > scores[b]; });
+    ASSERT_EQ(order[0], 6);
 
     for (const char* period : {"all", "week"}) {
         std::vector<std::int64_t> seen;
@@ -201,7 +198,7 @@ TEST(ServerBoards, OneBestPerPlayerTiesToTheFirstPagesAndAroundMe) {
     const json best = s.Get(kBoardPath + "?limit=100").Json()["entries"];
     for (const json& e : best) {
         if (e["account_id"] == players[0].id) {
-            EXPECT_EQ(e["score"], 3700);
+            EXPECT_EQ(e["score"], scores[0]);
         }
     }
 
@@ -218,7 +215,20 @@ TEST(ServerBoards, OneBestPerPlayerTiesToTheFirstPagesAndAroundMe) {
     const json top = s.Get(kBoardPath + "/me", players[6].token).Json();
     EXPECT_EQ(top["rank"], 1);
     EXPECT_EQ(top["around"].size(), 6u);
+
+    // Player 13 betters its run to 45 s: third, behind 60 and 50, in both views; the players
+    // it passed move down one.
+    const HttpReply better = SubmitOffline(s, players[13], RecordedReplay(9, 45 * 60));
+    ASSERT_EQ(Settled(s, players[13], better.Json()["run_id"])["status"], "verified");
+    for (const char* period : {"all", "week"}) {
+        EXPECT_EQ(s.Get(kBoardPath + "/me?period=" + period, players[13].token).Json()["rank"], 3);
+        EXPECT_EQ(s.Get(kBoardPath + "/me?period=" + period, players[9].token).Json()["rank"], 4);
+        EXPECT_EQ(s.Get(kBoardPath + "/me?period=" + period, players[2].token).Json()["rank"], 2);
+    }
 }
+
+// A ticket's run, recorded on its seed; short, so it may be sent at once.
+constexpr int kShortRunFrames = 30;
 
 TEST(ServerRuns, ForgedRunsAreRejectedWithTheirReasonAndNeverRank) {
     ServerProcess s;
@@ -236,25 +246,33 @@ TEST(ServerRuns, ForgedRunsAreRejectedWithTheirReasonAndNeverRank) {
     auto seedOf = [](const json& t) { return std::stoull(t["seed"].get<std::string>()); };
 
     // Refused at once, with the reason.
-    const json t1 = ticket(p);
+    const json t1 = ticket(p), t2 = ticket(p);
+    json forgedTicket = t2;
+    std::string text = t2["ticket"];
+    text[5] = text[5] == 'A' ? 'B' : 'A';
+    forgedTicket["ticket"] = text;
+    // The ticket's seed in the stream, but the generator set part-way through its sequence: a
+    // track chosen rather than dealt.
+    const std::string midSequence =
+        EditedReplay(RecordedReplay(seedOf(t2), kShortRunFrames),
+                     [](replay::Journal& j) { j.sceneRandom.state ^= 0x5555; });
     struct Refusal {
         const char* what;
         HttpReply reply;
         const char* reason;
     };
-    const json t2 = ticket(p);
-    json forgedTicket = t2;
-    std::string text = t2["ticket"];
-    text[5] = text[5] == 'A' ? 'B' : 'A';
-    forgedTicket["ticket"] = text;
     const Refusal refusals[] = {
-        {"another seed", submit(p, t1, ScriptedReplay(seedOf(t1) + 1, 0.5)), "ticket's seed"},
-        {"sooner than its game time", submit(p, t1, ScriptedReplay(seedOf(t1), 600)), "sooner"},
-        {"a forged ticket", submit(p, forgedTicket, ScriptedReplay(seedOf(t2), 0.5)),
+        {"another seed", submit(p, t1, RecordedReplay(seedOf(t1) + 1, kShortRunFrames)),
+         "ticket's seed"},
+        {"dealt mid-sequence", submit(p, t2, midSequence), "ticket's seed"},
+        {"sooner than its game time", submit(p, t1, RecordedReplay(seedOf(t1), 3600)), "sooner"},
+        {"a forged ticket", submit(p, forgedTicket, RecordedReplay(seedOf(t2), kShortRunFrames)),
          "not one of this server's"},
-        {"another account's ticket", submit(other, t2, ScriptedReplay(seedOf(t2), 0.5)),
+        {"another account's ticket", submit(other, t2, RecordedReplay(seedOf(t2), kShortRunFrames)),
          "another account"},
         {"not a replay", submit(p, t2, "GIF89a"), "unusable"},
+        {"a damaged replay",
+         submit(p, t2, RecordedReplay(seedOf(t2), kShortRunFrames).substr(0, 40)), "unusable"},
     };
     for (const Refusal& r : refusals) {
         EXPECT_EQ(r.reply.status, 422) << r.what << " " << r.reply.body;
@@ -265,50 +283,88 @@ TEST(ServerRuns, ForgedRunsAreRejectedWithTheirReasonAndNeverRank) {
     }
     EXPECT_EQ(Count(s, "runs"), 0);
 
-    // Accepted, then rejected by the verifiers.
-    const json t3 = ticket(p), t4 = ticket(p);
-    const HttpReply honest = submit(p, t1, ScriptedReplay(seedOf(t1), 0.5, 7));
+    // The honest run, then its ticket used again, then the same run sent again (a retry): the
+    // first answer, not a second run.
+    const std::string honestReplay = RecordedReplay(seedOf(t1), kShortRunFrames);
+    const HttpReply honest = submit(p, t1, honestReplay);
     ASSERT_EQ(honest.status, 202) << honest.body;
     EXPECT_EQ(honest.Json()["message"], "accepted for verification");
-    const HttpReply reused = submit(p, t1, ScriptedReplay(seedOf(t1), 0.5, 8));
+    const HttpReply reused = submit(p, t1, RecordedReplay(seedOf(t1), kShortRunFrames + 1));
     EXPECT_EQ(reused.status, 422);
     EXPECT_NE(reused.body.find("already been used"), std::string::npos) << reused.body;
-    // Sent again as it was (a retry): the first answer, not a second run.
-    const HttpReply retry = submit(p, t1, ScriptedReplay(seedOf(t1), 0.5, 7));
+    const HttpReply retry = submit(p, t1, honestReplay);
     EXPECT_EQ(retry.status, 200) << retry.body;
     EXPECT_EQ(retry.Json()["run_id"], honest.Json()["run_id"]);
 
-    const HttpReply scoreEdited = submit(p, t3, ScriptedReplay(seedOf(t3), 0.5, 1, 5000));
-    const HttpReply inputsEdited = submit(p, t4, ScriptedReplay(seedOf(t4), 0.5, 3, 0, 99));
+    // Well-formed files of false runs: accepted, then rejected by the verifiers.
+    const std::string run20 = RecordedReplay(20, 600), run21 = RecordedReplay(21, 600);
+    const HttpReply scoreEdited =
+        SubmitOffline(s, p, EditedReplay(run20, [](replay::Journal& j) { j.score += 5000; }));
+    const HttpReply inputsEdited = SubmitOffline(s, p, EditedReplay(run21, [](replay::Journal& j) {
+                                                     for (std::size_t k = 100; k < 200; ++k)
+                                                         j.steps.at(k).slider = 1024;
+                                                 }));
     ASSERT_EQ(scoreEdited.status, 202) << scoreEdited.body;
     ASSERT_EQ(inputsEdited.status, 202) << inputsEdited.body;
     const json a = Settled(s, p, scoreEdited.Json()["run_id"]);
     EXPECT_EQ(a["status"], "rejected");
-    EXPECT_NE(a["reason"].get<std::string>().find("claims a score of 5000"), std::string::npos)
-        << a.dump();
+    EXPECT_NE(a["reason"].get<std::string>().find("claims score"), std::string::npos) << a.dump();
     const json b = Settled(s, p, inputsEdited.Json()["run_id"]);
     EXPECT_EQ(b["status"], "rejected");
-    EXPECT_NE(b["reason"].get<std::string>().find("diverges"), std::string::npos) << b.dump();
+    EXPECT_NE(b["reason"].get<std::string>().find("differs"), std::string::npos) << b.dump();
     EXPECT_EQ(Settled(s, p, honest.Json()["run_id"])["status"], "verified");
     // A rejected run's replay is nobody's to download; a ranked one's is everybody's.
     EXPECT_EQ(s.Get("/v1/runs/" + std::to_string(a["run_id"].get<int>()) + "/replay").status, 404);
     const HttpReply download =
         s.Get("/v1/runs/" + std::to_string(honest.Json()["run_id"].get<int>()) + "/replay");
     EXPECT_EQ(download.status, 200);
-    EXPECT_EQ(download.body, ScriptedReplay(seedOf(t1), 0.5, 7));
+    EXPECT_EQ(download.body, honestReplay);
 
     // Offline runs: their own seed, once.
-    const HttpReply offline = SubmitOffline(s, p, ScriptedReplay(77, 9));
+    const HttpReply offline = SubmitOffline(s, p, RecordedReplay(77, 540));
     ASSERT_EQ(offline.status, 202);
-    EXPECT_EQ(Settled(s, p, offline.Json()["run_id"])["status"], "verified");
-    const HttpReply sameSeed = SubmitOffline(s, p, ScriptedReplay(77, 19));
+    const json offlineRun = Settled(s, p, offline.Json()["run_id"]);
+    EXPECT_EQ(offlineRun["status"], "verified");
+    const HttpReply sameSeed = SubmitOffline(s, p, RecordedReplay(77, 600));
     EXPECT_EQ(sameSeed.status, 422);
     EXPECT_NE(sameSeed.body.find("already sent a run of that seed"), std::string::npos);
 
     const json board = s.Get(kBoardPath).Json();
     ASSERT_EQ(board["players"], 1);
-    EXPECT_EQ(board["entries"][0]["score"], 600);
+    EXPECT_EQ(board["entries"][0]["score"], offlineRun["score"]);
     EXPECT_EQ(board["entries"][0]["offline"], true);
+}
+
+TEST(ServerEndToEnd, ARecordedRunRanksOnBothBoardsWithTheServersScore) {
+    ServerProcess s;
+    const Player p = SignIn(s, "device-e2e-1", "Runner");
+    const json t = s.Post("/v1/tickets", json::object(), p.token).Json();
+    const std::uint64_t seed = std::stoull(t["seed"].get<std::string>());
+    // Five seconds of play: the start-up, then two seconds of score.
+    const std::string replay = RecordedReplay(seed, 300);
+    const replay::Journal journal = DecodedReplay(replay);
+    ASSERT_GT(journal.score, 0);
+    // A run cannot arrive sooner after its ticket than it lasts: wait out its game time.
+    while (std::time(nullptr) - t["issued_at"].get<std::int64_t>() + 1 < journal.seconds + 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const HttpReply r =
+        s.Post("/v1/runs",
+               {{"board", kBoard}, {"ticket", t["ticket"]}, {"replay", server::ToBase64(replay)}},
+               p.token);
+    ASSERT_EQ(r.status, 202) << r.body;
+    const json run = Settled(s, p, r.Json()["run_id"]);
+    ASSERT_EQ(run["status"], "verified") << run.dump();
+    EXPECT_EQ(run["score"], journal.score);
+    EXPECT_EQ(run["coins"], journal.coins);
+    for (const char* period : {"all", "week"}) {
+        const json board = s.Get(kBoardPath + "?period=" + period).Json();
+        ASSERT_EQ(board["entries"].size(), 1u) << period;
+        EXPECT_EQ(board["entries"][0]["score"], journal.score) << period;
+        EXPECT_EQ(board["entries"][0]["name"], "Runner");
+        EXPECT_EQ(board["entries"][0]["offline"], false);
+        EXPECT_EQ(s.Get(board["entries"][0]["replay"]).body, replay);
+        EXPECT_EQ(s.Get(kBoardPath + "/me?period=" + period, p.token).Json()["rank"], 1);
+    }
 }
 
 // A request's status and error code, and nothing written by it.
@@ -474,6 +530,70 @@ TEST(ServerInput, CrossOriginCallsOnlyFromTheConfiguredOrigins) {
         EXPECT_EQ(r.Header("access-control-allow-origin"), c.allowed ? c.origin : "")
             << c.method << " " << c.origin;
     }
+}
+
+}  // namespace
+}  // namespace rw::test
+
+namespace rw::test {
+namespace {
+
+// What the server answers to raw bytes on one connection, read until it closes.
+std::string RawExchange(const ServerProcess& s, const std::string& bytes) {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket socket(io);
+    boost::beast::error_code ec;
+    socket.connect(
+        {boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(s.port())}, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    boost::asio::write(socket, boost::asio::buffer(bytes), ec);
+    std::string out;
+    char buf[4096];
+    while (true) {
+        const std::size_t n = socket.read_some(boost::asio::buffer(buf), ec);
+        out.append(buf, n);
+        if (ec) break;
+    }
+    return out;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(ServerHttp, KeepAliveServesManyRequestsOnOneConnectionAndBadHttpIsRefused) {
+    ServerProcess s;
+    const std::string get = "GET /v1/health HTTP/1.1\r\nHost: x\r\n\r\n";
+    // Three requests sent at once, the last asking to close: three answers, in order.
+    const std::string three = RawExchange(
+        s, get + get + "GET /v1/boards HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(Occurrences(three, "HTTP/1.1 200 OK"), 3u) << three;
+    EXPECT_LT(three.find("verification_queue"), three.find("\"boards\""));
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"not HTTP", "HELLO\r\n\r\n", "HTTP/1.1 400"},
+        {"a header over 16 KiB",
+         "GET /v1/health HTTP/1.1\r\nX: " + std::string(20000, 'x') + "\r\n\r\n", "HTTP/1.1 413"},
+        {"a body over the limit, told in advance",
+         "POST /v1/signin HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: "
+         "99999999\r\n\r\n{",
+         "HTTP/1.1 413"},
+    };
+    for (const Case& c : cases) {
+        const std::string reply = RawExchange(s, c.bytes);
+        EXPECT_EQ(reply.rfind(c.status, 0), 0u) << c.what << ": " << reply.substr(0, 200);
+        EXPECT_NE(reply.find("\"error\""), std::string::npos) << c.what;
+    }
+    // And the server still serves.
+    EXPECT_EQ(s.Get("/v1/health").status, 200);
 }
 
 }  // namespace
