@@ -25,7 +25,8 @@ std::function<void(const replay::Journal&)> RunSubmitter(Engine& engine) {
         const auto* score = scene.FindObjectOfType<Score>(true);
         if (!leaderboards || !score) {
             log::Error("game services: the finished run's scene has no ",
-                       leaderboards ? "Score" : "GPGSLeaderboards", "; its replay is not submitted");
+                       leaderboards ? "Score" : "GPGSLeaderboards",
+                       "; its replay is not submitted");
             return;
         }
         const std::vector<std::uint8_t> bytes = replay::EncodeReplay(journal);

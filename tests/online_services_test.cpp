@@ -18,7 +18,9 @@
 #include "platform/Log.h"
 #include "platform/services/OnlineGameServices.h"
 #include "platform/store/MemoryStore.h"
+#include "replay/Journal.h"
 #include "scoring/OnlinePrefs.h"
+#include "tests/support/Replays.h"
 #include "tests/support/ServerProcess.h"
 #include "ui/PrefKeys.h"
 #include "ui/PrefReads.h"
@@ -31,14 +33,14 @@ using test::ServerProcess;
 
 constexpr const char* kBoard = "rollway_high_score";
 
-// A replay in the format the server's verifier plays, one that verifies: its score is the run's
-// seconds after the start-up, its coins come from its seed.
-std::string Replay(std::uint64_t seed, double seconds) {
-    const auto score = static_cast<std::int64_t>(std::max(0.0, seconds - 3) * 100);
-    const auto coins = static_cast<std::int64_t>(seed % 50);
-    return "rollway-scripted-replay 1\nseed " + std::to_string(seed) + "\nseconds " +
-           std::to_string(seconds) + "\nscore " + std::to_string(score) + "\ncoins " +
-           std::to_string(coins) + "\ninputs 0\n";
+// A replay the game recorded (an autopilot run on `seed`, at most `frames` frames), and the
+// score its run came to.
+std::string Replay(std::uint64_t seed, int frames) {
+    return test::RecordedReplay(seed, frames);
+}
+
+std::int64_t ScoreOf(const std::string& replay) {
+    return test::DecodedReplay(replay).score;
 }
 
 int Mentions(const log::Capture& logs, log::Level level, std::string_view fragment) {
@@ -242,7 +244,8 @@ TEST(OnlineRuns, ARunGoesOnceIsVerifiedAndShowsOnBothBoardsWithItsReplay) {
     Device ada(Url(server.port()), "ada"), cy(Url(server.port()), "cy");
     ASSERT_TRUE(ada.SignIn());
     ASSERT_TRUE(cy.SignIn());
-    const std::string replay = Replay(5, 20);
+    const std::string replay = Replay(5, 900), longer = Replay(6, 1500);
+    ASSERT_GT(ScoreOf(longer), ScoreOf(replay));
     ASSERT_TRUE(ada.Submit("run-1", replay));
     ASSERT_TRUE(ada.Settle());
     EXPECT_EQ(ada.client().deliveredRuns(), std::vector<std::string>{"run-1"});
@@ -253,23 +256,23 @@ TEST(OnlineRuns, ARunGoesOnceIsVerifiedAndShowsOnBothBoardsWithItsReplay) {
     EXPECT_TRUE(ada.client().waitingRuns().empty());
     EXPECT_FALSE(ada.store.HasKey(prefkeys::kOnlineOutbox));
 
-    ASSERT_TRUE(cy.Submit("run-9", Replay(6, 30)));
+    ASSERT_TRUE(cy.Submit("run-9", longer));
     ASSERT_TRUE(cy.Settle());
     const LeaderboardRows rows = ada.BoardOnceRanked(2);
     ASSERT_EQ(rows.runs.size(), 2u);
     EXPECT_EQ(rows.runs[0].player, "cy");
-    EXPECT_EQ(rows.runs[0].score, 2700) << "the score the server computed";
+    EXPECT_EQ(rows.runs[0].score, ScoreOf(longer)) << "the score the server computed";
     EXPECT_EQ(rows.runs[1].player, "ada");
-    EXPECT_EQ(rows.runs[1].score, 1700);
+    EXPECT_EQ(rows.runs[1].score, ScoreOf(replay));
     EXPECT_EQ(rows.runs[1].playerId, ada.client().accountId());
     ASSERT_EQ(rows.weekly.size(), 2u) << "this week's board has the run too";
-    EXPECT_EQ(rows.weekly[1].score, 1700);
+    EXPECT_EQ(rows.weekly[1].score, ScoreOf(replay));
     EXPECT_EQ(rows.rank, 2);
     EXPECT_EQ(rows.players, 2);
     EXPECT_EQ(rows.weeklyRank, 2);
     ASSERT_EQ(rows.around.size(), 2u);
     ASSERT_EQ(rows.bests.size(), 1u);
-    EXPECT_EQ(rows.bests[0].score, 1700);
+    EXPECT_EQ(rows.bests[0].score, ScoreOf(replay));
 
     // Anyone may watch a ranked run: its replay comes back byte for byte.
     std::optional<std::string> fetched;
@@ -294,7 +297,7 @@ TEST(OnlineRuns, ARunTheServerRefusesIsDroppedWithItsReasonNotRetried) {
     EXPECT_TRUE(ada.client().waitingRuns().empty());
     EXPECT_EQ(Mentions(logs, log::Level::Error, "refused run run-bad"), 1);
     // A run with nothing to send is refused at once.
-    EXPECT_FALSE(ada.Submit("", Replay(1, 10)));
+    EXPECT_FALSE(ada.Submit("", Replay(5, 900)));
     EXPECT_FALSE(ada.Submit("run-2", ""));
 }
 
@@ -306,8 +309,8 @@ TEST(OnlineQueue, RunsMadeWhileTheServerIsDownArriveOnceItIsBackExactlyOnce) {
 
     Device ada(Url(port));
     EXPECT_FALSE(ada.SignIn());
-    ASSERT_TRUE(ada.Submit("run-1", Replay(11, 10)));
-    ASSERT_TRUE(ada.Submit("run-2", Replay(12, 15)));
+    ASSERT_TRUE(ada.Submit("run-1", Replay(11, 600)));
+    ASSERT_TRUE(ada.Submit("run-2", Replay(12, 900)));
     // Retries while it is down (each update moves the game's clock past the longest pause).
     for (int k = 0; k < 3; ++k) ASSERT_TRUE(ada.Settle(OnlineGameServices::kMostRetryPause));
     EXPECT_EQ(ada.client().waitingRuns(), (std::vector<std::string>{"run-1", "run-2"}));
@@ -384,29 +387,39 @@ Process RunRollway(const std::vector<std::string>& args, const std::string& scri
     return p;
 }
 
-TEST(OnlineGame, TheHeadlessGameSignsInPlaysARunAndShowsTheWorldBoard) {
+// The game's own run, end to end: played by the autopilot with the online provider, kept as the
+// game closes, sent by the next launch, played again by the server, and on the world board with
+// the score the game saw, its replay to watch.
+TEST(OnlineGame, TheHeadlessGamesRunReachesTheWorldBoardWithItsOwnScore) {
     ServerProcess server;
     test::TempFolder data("rollway-online-game");
     const std::vector<std::string> online = {
         "--services", "online", "--server", Url(server.port()), "--data-dir", data.path().string()};
-    std::vector<std::string> play = {"--headless", "--autopilot", "--seed",
-                                     "5",          "--log-level", "info"};
+    std::vector<std::string> play = {"--headless", "--autopilot", "--seed",      "5",
+                                     "--frames",   "1500",        "--log-level", "info"};
     play.insert(play.end(), online.begin(), online.end());
     const Process run = RunRollway(play);
     ASSERT_EQ(run.code, 0) << run.err.substr(0, 2000);
-    EXPECT_NE(run.out.find("autopilot: score"), std::string::npos) << run.out;
     EXPECT_NE(run.err.find("Log in başarılı"), std::string::npos) << run.err.substr(0, 2000);
     EXPECT_NE(run.err.find("signed in to " + Url(server.port())), std::string::npos);
+    long score = 0;
+    ASSERT_EQ(std::sscanf(run.out.c_str(), "autopilot: score %ld", &score), 1) << run.out;
+    ASSERT_GT(score, 0);
+    // Kept as the game closed: the loop's end ends the run's journal.
+    EXPECT_NE(run.err.find("kept for \"rollway_high_score\""), std::string::npos);
 
-    // A run on this device, delivered by a second player's way in: the board has players.
-    Device cy(Url(server.port()), "cy");
-    ASSERT_TRUE(cy.SignIn());
-    ASSERT_TRUE(cy.Submit("run-cy", Replay(3, 12)));
-    ASSERT_TRUE(cy.Settle());
-    cy.BoardOnceRanked(1);
-
+    // The next launch signs in and sends the run that waited.
     std::vector<std::string> look = {"--headless", "--script", "-"};
     look.insert(look.end(), online.begin(), online.end());
+    const Process sent = RunRollway(look, "load 1\nsettle\nframes 2\nsettle\n");
+    ASSERT_EQ(sent.code, 0) << sent.err.substr(0, 2000);
+
+    Device cy(Url(server.port()), "cy");
+    ASSERT_TRUE(cy.SignIn());
+    const LeaderboardRows rows = cy.BoardOnceRanked(1);
+    ASSERT_EQ(rows.runs.size(), 1u);
+    EXPECT_EQ(rows.runs[0].score, score) << "the server's own replay of the run scores as the game";
+
     const Process shown = RunRollway(look,
                                      "pref set IsGameNew int 1\nload 1\nsettle\n"
                                      "click LeaderboardButton\nframes 1\nsettle\nframes 1\ndump\n"
@@ -414,17 +427,33 @@ TEST(OnlineGame, TheHeadlessGameSignsInPlaysARunAndShowsTheWorldBoard) {
     ASSERT_EQ(shown.code, 0) << shown.err.substr(0, 2000);
     const std::size_t screen = shown.out.find("\"LeaderboardScreen\":{");
     ASSERT_NE(screen, std::string::npos) << shown.out.substr(0, 400);
-    const std::string first = shown.out.substr(screen, 600);
+    const std::string first = shown.out.substr(screen, 700);
     EXPECT_NE(first.find("\"shown\":true,\"signedIn\":true"), std::string::npos) << first;
-    EXPECT_NE(first.find("\"online\":true,\"tab\":0"), std::string::npos) << first;
-    EXPECT_NE(first.find("\"player\":\"cy\",\"score\":\"900\",\"date\":\"\",\"watch\":true"),
-              std::string::npos)
+    EXPECT_NE(first.find("\"best\":" + std::to_string(score)), std::string::npos) << first;
+    EXPECT_NE(first.find("\"online\":true,\"tab\":0,\"rank\":1"), std::string::npos) << first;
+    EXPECT_NE(
+        first.find("\"score\":\"" + std::to_string(score) + "\",\"date\":\"\",\"watch\":true"),
+        std::string::npos)
         << first;
     const std::size_t second = shown.out.find("\"LeaderboardScreen\":{", screen + 1);
     ASSERT_NE(second, std::string::npos);
     EXPECT_NE(shown.out.substr(second, 300).find("\"tab\":2"), std::string::npos);
     // The snapshot names the secret's key and never shows its value.
     EXPECT_NE(shown.out.find("\"OnlineSecret\":\"(hidden)\""), std::string::npos);
+    EXPECT_EQ(shown.out.find("\"OnlineOutbox\""), std::string::npos) << "nothing waits";
+}
+
+// Replays are public (anyone may download a ranked run's): the device's account and the runs
+// waiting never go into one.
+TEST(OnlineGame, AReplayRecordsNoneOfTheOnlineKeys) {
+    MemoryStore store;
+    store.SetString(prefkeys::kOnlineDeviceId, "rw-0123456789abcdef");
+    store.SetString(prefkeys::kOnlineSecret, "0123456789abcdef-_XY");
+    store.SetString(prefkeys::kOnlineOutbox, "[]");
+    store.SetInt(prefkeys::kCoin, 5);
+    const std::vector<StoredEntry> recorded = replay::RecordedValues(store);
+    EXPECT_EQ(recorded.size(), 1u);
+    for (const StoredEntry& e : recorded) EXPECT_EQ(e.key.rfind("Online", 0), std::string::npos);
 }
 
 // ---- Reading what comes from outside ---------------------------------------------------------
