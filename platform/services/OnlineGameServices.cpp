@@ -321,7 +321,7 @@ void OnlineGameServices::RenamePlayer(
             if (reply.status == 400) {
                 std::string message;
                 if (auto json = ReadJson(reply))
-                    message = CapPlayerName((*json)["error"]["message"].String());
+                    message = log::Printable((*json)["error"]["message"].String().substr(0, 200));
                 return answer(false, message.empty() ? "The server refused that name." : message);
             }
             answer(false,
