@@ -38,7 +38,8 @@ const char* const kUsage =
     "  --invulnerable    (testing) the ball survives every hazard\n"
     "  --verify FILE     play the replay FILE again headless and print the verdict as JSON\n"
     "  --record FILE     headless: write the run's replay to FILE when it ends\n"
-    "  --replay FILE     watch the replay FILE (Space pause, N faster, B again, Esc leave)\n"
+    "  --replay FILE     watch the replay FILE (Space pause, N faster, B again, Esc leave);\n"
+    "                    the saved state is left alone\n"
     "  --fps N           headless: N frames a second (30 to 240, default 60)\n";
 
 namespace {
@@ -193,6 +194,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
             "--verify plays the replay's own inputs; leave out --script, --autopilot and --record";
         return false;
     }
+    // The watched run plays in the saved values it recorded, which replace the store's whole
+    // content: never the player's own saved state.
+    if (o.replay && o.dataDir) {
+        error = "--replay plays in a saved state of its own; leave out --data-dir";
+        return false;
+    }
+    if (o.replay) o.noSave = true;
     if (o.autopilot && !o.dataDir) o.noSave = true;
     if (o.noSave && o.dataDir) {
         error = "--no-save and --data-dir exclude each other";

@@ -11,6 +11,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Host.h"
+#include "app/ReplayWatch.h"
 #include "app/RunDriver.h"
 #include "app/RunSubmission.h"
 #include "app/Script.h"
@@ -25,6 +26,7 @@
 #include "platform/store/OpenStore.h"
 #include "replay/ReplayFile.h"
 #include "replay/Verify.h"
+#include "scoring/LeaderboardScreen.h"
 
 namespace rw {
 
@@ -276,6 +278,13 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
         }
         loop.watch = &*watched;
     }
+
+    // WATCH plays a fetched replay in a window of its own; headless there is none to open.
+    struct WatchHook {
+        ~WatchHook() { LeaderboardScreen::playReplay = nullptr; }
+    } watchHook;
+    if (!options.headless)
+        LeaderboardScreen::playReplay = WatchInAWindow("/proc/self/exe", DataFolder(options));
 
     RunDriver driver(engine, registry, io);
     driver.SetScript(std::move(lines));

@@ -19,6 +19,8 @@
 
 namespace rw {
 
+std::function<void(std::string replay)> LeaderboardScreen::playReplay;
+
 std::string LeaderboardDate(std::int64_t unixSeconds) {
     const auto t = static_cast<std::time_t>(unixSeconds);
     std::tm local{};
@@ -196,8 +198,8 @@ void LeaderboardScreen::Watch(int rowOnPage) {
         auto* screen = object ? object->GetComponent<LeaderboardScreen>() : nullptr;
         if (!screen || !ok) return;
         screen->watchedBytes_ = bytes.size();
-        if (screen->playReplay)
-            screen->playReplay(std::move(bytes));
+        if (playReplay)
+            playReplay(std::move(bytes));
         else
             log::Info("leaderboard: a replay of ", bytes.size(),
                       " bytes fetched; this build has no replay player");

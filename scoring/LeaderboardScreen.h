@@ -74,8 +74,9 @@ public:
     Text* lastColumnHeading = nullptr;
     Color activeTab;
     Color idleTab;
-    // Plays a fetched replay; while none is given, WATCH only fetches it (and says so).
-    std::function<void(std::string replay)> playReplay;
+    // Plays a fetched replay, as the app can (the desktop in a window of its own); while none is
+    // given, WATCH only fetches it and says so. One for the launch.
+    static std::function<void(std::string replay)> playReplay;
 
     void Start() override;
     void OnDestroy() override;

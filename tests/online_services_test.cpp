@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/CommandLine.h"
 #include "content/Configuration.h"
 #include "platform/Config.h"
 #include "platform/Engine.h"
@@ -454,6 +455,19 @@ TEST(OnlineGame, AReplayRecordsNoneOfTheOnlineKeys) {
     const std::vector<StoredEntry> recorded = replay::RecordedValues(store);
     EXPECT_EQ(recorded.size(), 1u);
     for (const StoredEntry& e : recorded) EXPECT_EQ(e.key.rfind("Online", 0), std::string::npos);
+}
+
+// Watching a replay (WATCH starts rollway --replay) plays the replay's own saved values, which
+// replace the whole store: that is never the player's saved state.
+TEST(OnlineWatch, WatchingAReplayLeavesThePlayersSavedStateAlone) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({"--replay", "run.rwreplay"}, o, error)) << error;
+    EXPECT_TRUE(o.noSave);
+    Options withData;
+    EXPECT_FALSE(
+        ParseCommandLine({"--replay", "run.rwreplay", "--data-dir", "d"}, withData, error));
+    EXPECT_NE(error.find("--replay"), std::string::npos) << error;
 }
 
 // ---- Reading what comes from outside ---------------------------------------------------------
