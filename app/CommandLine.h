@@ -25,6 +25,8 @@ struct Options {
     // Service providers and the configuration file; empty: the configuration's choice.
     std::string ads;
     std::string services;
+    // The leaderboard server's address for the online provider; empty: the configuration's.
+    std::string server;
     std::optional<std::string> config;
     // The developer menu and tools.
     bool dev = false;

@@ -11,7 +11,9 @@
 
 #include "app/CommandLine.h"
 #include "app/Host.h"
+#include "app/ReplayWatch.h"
 #include "app/RunDriver.h"
+#include "app/RunSubmission.h"
 #include "app/Script.h"
 #include "app/Window.h"
 #include "content/Configuration.h"
@@ -24,6 +26,7 @@
 #include "platform/store/OpenStore.h"
 #include "replay/ReplayFile.h"
 #include "replay/Verify.h"
+#include "scoring/LeaderboardScreen.h"
 
 namespace rw {
 
@@ -55,6 +58,7 @@ bool Configure(Config& config, const Options& o, std::string& error) {
     }
     if (!o.ads.empty()) config.Set(config_keys::kAdsProvider, o.ads);
     if (!o.services.empty()) config.Set(config_keys::kServicesProvider, o.services);
+    if (!o.server.empty()) config.Set(config_keys::kServicesUrl, o.server);
     if (o.dev) config.Set(config_keys::kDevMenu, "true");
     return true;
 }
@@ -242,13 +246,18 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
 
     // Each run's replay: the one asked for headless, and the kept ones in the data folder.
     bool recordFailed = false;
+    // With a leaderboard server, every finished run goes to it with its replay.
+    auto submit = RunSubmitter(engine);
     if (options.record) {
-        loop.onReplay = [&](const replay::Journal& journal) {
+        loop.onReplay = [&, submit](const replay::Journal& journal) {
             if (!WriteWholeFile(*options.record, replay::EncodeReplay(journal))) {
                 io.err << "rollway: cannot write the replay to \"" << *options.record << "\"\n";
                 recordFailed = true;
             }
+            if (submit) submit(journal);
         };
+    } else {
+        loop.onReplay = submit;
     }
     std::optional<replay::Journal> watched;
     if (options.replay) {
@@ -262,6 +271,13 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
         }
         loop.watch = &*watched;
     }
+
+    // WATCH plays a fetched replay in a window of its own; headless there is none to open.
+    struct WatchHook {
+        ~WatchHook() { LeaderboardScreen::playReplay = nullptr; }
+    } watchHook;
+    if (!options.headless)
+        LeaderboardScreen::playReplay = WatchInAWindow("/proc/self/exe", DataFolder(options));
 
     RunDriver driver(engine, registry, io);
     driver.SetScript(std::move(lines));

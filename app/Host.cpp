@@ -9,9 +9,11 @@
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/render/gl/UiRenderer.h"
 #include "platform/services/GameServices.h"
+#include "platform/services/OnlineGameServices.h"
 #include "platform/services/RewardedVideo.h"
 #include "replay/Player.h"
 #include "replay/Recorder.h"
+#include "scoring/OnlinePrefs.h"
 
 namespace rw {
 
@@ -38,6 +40,9 @@ bool StartServices(Engine& engine, const LoopOptions& o, std::string& error) {
         }
         log::Error("game services: ", why);
     }
+    // The online provider keeps its account and the runs not yet delivered in the saved state.
+    if (auto* online = dynamic_cast<OnlineGameServices*>(client.get()))
+        online->SetSavedState(MakeOnlinePrefs(engine.prefs()));
     engine.SetGameServices(std::move(client));
     return true;
 }

@@ -6,7 +6,7 @@ option(ROLLWAY_WEB_TEST_HOOK "Expose the game's snapshot to the page, for the br
 option(ROLLWAY_WEB_NODE "Also build the headless runner for Node (rollway-node.js), for the cross-build test" OFF)
 
 # The saved state lives in localStorage here: SQLite stays out of the page.
-set(RW_PLATFORM_EXCLUDE "platform/store/(SqliteStore|OpenStore|SqliteFiles|FolderLock)\\.cpp$|platform/services/(LocalLeaderboard|LocalGameServices)\\.cpp$")
+set(RW_PLATFORM_EXCLUDE "platform/store/(SqliteStore|OpenStore|SqliteFiles|FolderLock)\\.cpp$|platform/services/(LocalLeaderboard|LocalGameServices|CurlTransport)\\.cpp$")
 set(RW_STORE_LIBS "")
 set(RW_GL_LIBS "")
 # Its libc++ has coroutines only as <experimental/coroutine> (platform/Coroutine.h), which clang 14
@@ -39,7 +39,7 @@ function(rw_web_targets)
     set(hook app/web/NoTestHook.cpp)
   endif()
   # The one host loop, as on the desktop; nothing drives the page's runs but the player.
-  add_executable(rollway app/web/WebMain.cpp app/web/WebSession.cpp app/Host.cpp app/RunState.cpp ${hook})
+  add_executable(rollway app/web/WebMain.cpp app/web/WebSession.cpp app/Host.cpp app/RunState.cpp app/RunSubmission.cpp ${hook})
   target_link_libraries(rollway PRIVATE rw_content rw_web)
   set_target_properties(rollway PROPERTIES SUFFIX ".js")
   target_link_options(rollway PRIVATE
@@ -48,6 +48,7 @@ function(rw_web_targets)
     # The two synthesised songs alone hold about 25 MB of samples.
     -sINITIAL_MEMORY=67108864 -sALLOW_MEMORY_GROWTH=1
     -sFILESYSTEM=0
+    -sFETCH=1
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free
     -sEXPORTED_RUNTIME_METHODS=UTF8ToString
     -sMINIFY_HTML=0)

@@ -1,0 +1,123 @@
+// What the server keeps: accounts, sessions, run tickets, runs with their replays, and the boards'
+// best entries. One interface, so the embedded SQLite file can give way to a database server and a
+// ranking store without the request handlers noticing. Every call is safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rw::server {
+
+struct Account {
+    std::int64_t id = 0;
+    std::string deviceId;
+    std::string secretHash;  // crypto_pwhash's string: algorithm, cost and salt with the hash
+    std::string name;
+    std::int64_t createdAt = 0;
+};
+
+struct Ticket {
+    std::string id;
+    std::int64_t accountId = 0;
+    std::uint64_t seed = 0;
+    std::int64_t issuedAt = 0;
+    std::int64_t expiresAt = 0;
+};
+
+enum class RunStatus { Pending, Verified, Rejected };
+const char* RunStatusName(RunStatus status);
+
+struct Run {
+    std::int64_t id = 0;
+    std::int64_t accountId = 0;
+    std::string board;
+    std::uint64_t seed = 0;
+    bool offline = false;
+    std::string ticketId;  // empty for an offline run
+    RunStatus status = RunStatus::Pending;
+    std::string reason;                 // why it was rejected
+    std::int64_t score = 0, coins = 0;  // the server's own, once verified
+    double runSeconds = 0;
+    std::int64_t receivedAt = 0;
+    std::int64_t week = 0;  // the Monday (days since 1970-01-01) of the week it arrived in
+};
+
+// One player's line on a board.
+struct Entry {
+    std::int64_t rank = 0;
+    std::int64_t accountId = 0;
+    std::string name;
+    std::int64_t score = 0, coins = 0;
+    std::int64_t runId = 0;  // the run that set it; ties go to the lower (earlier) one
+    bool offline = false;
+};
+
+// Where a page of a board starts: just after this score and run.
+struct BoardCursor {
+    std::int64_t score = 0;
+    std::int64_t runId = 0;
+    std::int64_t rank = 0;  // of that entry
+};
+
+// The all-time board is period 0; a weekly board is its Monday's day number.
+inline constexpr std::int64_t kAllTime = 0;
+
+// Why a new run was not stored.
+enum class NewRunRefusal { None, TicketUnknown, TicketUsed, SeedUsed, Duplicate };
+
+class Storage {
+public:
+    virtual ~Storage() = default;
+
+    // Accounts. CreateAccount fails (nullopt) when the device is already known.
+    virtual std::optional<Account> FindAccountByDevice(std::string_view deviceId) = 0;
+    virtual std::optional<Account> FindAccount(std::int64_t id) = 0;
+    virtual std::optional<Account> CreateAccount(std::string_view deviceId,
+                                                 std::string_view secretHash, std::string_view name,
+                                                 std::int64_t now) = 0;
+    virtual bool RenameAccount(std::int64_t id, std::string_view name) = 0;
+    // The account, its sessions, tickets, runs, replays and board entries. False when unknown.
+    virtual bool DeleteAccount(std::int64_t id) = 0;
+
+    // Sessions, keyed by a hash of the token (the token itself is never stored). Adding one
+    // drops the account's sessions that expired by `now`; the others stay good.
+    virtual void AddSession(std::string_view tokenHash, std::int64_t accountId,
+                            std::int64_t expiresAt, std::int64_t now) = 0;
+    // The account and expiry of a session, if the hash is known.
+    virtual std::optional<std::pair<std::int64_t, std::int64_t>> FindSession(
+        std::string_view tokenHash) = 0;
+
+    virtual void AddTicket(const Ticket& ticket) = 0;
+
+    // Stores a run, pending verification, marking its ticket used in the same step. A ticketed run
+    // needs its ticket unused and of its account; an offline run a seed its account never sent.
+    // A replay the account already sent is a duplicate: `existing` names that run.
+    virtual NewRunRefusal AddRun(Run& run, std::string_view replay, std::string_view replayHash,
+                                 std::int64_t& existing) = 0;
+    virtual std::optional<Run> FindRun(std::int64_t id) = 0;
+    virtual std::optional<std::string> RunReplay(std::int64_t id) = 0;
+    // The runs still waiting for a verdict (after a restart), oldest first.
+    virtual std::vector<std::int64_t> PendingRuns() = 0;
+    // The verdict; a verified run becomes the account's entry on the board's all-time and weekly
+    // views where it beats the one there. False when the run is gone (its account deleted).
+    virtual bool FinishRun(std::int64_t id, RunStatus status, std::string_view reason,
+                           std::int64_t score, std::int64_t coins) = 0;
+
+    // Boards. Ranks count from 1.
+    virtual std::vector<Entry> Top(std::string_view board, std::int64_t period, int limit,
+                                   const std::optional<BoardCursor>& after) = 0;
+    virtual std::optional<Entry> EntryOf(std::string_view board, std::int64_t period,
+                                         std::int64_t accountId) = 0;
+    // Up to `span` entries on each side of the account's, with it, in rank order.
+    virtual std::vector<Entry> Around(std::string_view board, std::int64_t period,
+                                      std::int64_t accountId, int span) = 0;
+    virtual std::int64_t Players(std::string_view board, std::int64_t period) = 0;
+    // Changes whenever what a board shows may have changed (a verified run, a new name, an
+    // account gone), so a page made at one version can be served again until the next.
+    virtual std::uint64_t BoardsVersion() const = 0;
+};
+
+}  // namespace rw::server

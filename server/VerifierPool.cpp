@@ -1,0 +1,84 @@
+#include "server/VerifierPool.h"
+
+#include <algorithm>
+
+#include "platform/Log.h"
+#include "server/Storage.h"
+#include "server/Verifier.h"
+
+namespace rw::server {
+
+VerifierPool::VerifierPool(Storage& storage, const Verifier& verifier, int threads)
+    : storage_(storage), verifier_(verifier) {
+    for (const std::int64_t id : storage_.PendingRuns()) queue_.push_back(id);
+    for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { Work(); });
+}
+
+VerifierPool::~VerifierPool() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : threads_) t.join();
+}
+
+void VerifierPool::Add(std::int64_t runId) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(runId);
+    }
+    wake_.notify_one();
+}
+
+std::size_t VerifierPool::Queued() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
+std::uint64_t VerifierPool::Done() const {
+    std::lock_guard lock(mutex_);
+    return done_;
+}
+
+void VerifierPool::Work() {
+    while (true) {
+        std::int64_t id = 0;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
+            id = queue_.front();
+            queue_.pop_front();
+        }
+        try {
+            const std::optional<std::string> replay = storage_.RunReplay(id);
+            if (replay) {
+                Verdict v = verifier_.Verify(*replay);
+                ReplayHeader claimed;
+                std::string why;
+                // What the run's own file says it scored must be what it scores played again.
+                if (v.verified && verifier_.ReadHeader(*replay, claimed, why) &&
+                    (claimed.claimedScore != v.score || claimed.claimedCoins != v.coins)) {
+                    v.verified = false;
+                    v.reason = "the replay claims a score of " +
+                               std::to_string(claimed.claimedScore) + " and " +
+                               std::to_string(claimed.claimedCoins) +
+                               " coins; played again it scores " + std::to_string(v.score) +
+                               " with " + std::to_string(v.coins);
+                }
+                storage_.FinishRun(id, v.verified ? RunStatus::Verified : RunStatus::Rejected,
+                                   v.reason, v.score, v.coins);
+                log::Info("run ", id, v.verified ? " verified: score " : " rejected: ",
+                          v.verified ? std::to_string(v.score) : v.reason);
+            }
+        } catch (const std::exception& e) {
+            // Left pending in the store: the next start queues it again.
+            log::Error("run ", id, " could not be verified now: ", e.what());
+        }
+        std::lock_guard lock(mutex_);
+        ++done_;
+    }
+}
+
+}  // namespace rw::server

@@ -1,0 +1,42 @@
+// Threads that play submitted runs again and record their verdicts. Jobs are run ids: the replay
+// is read from the store when its turn comes, so a queue of thousands holds no replay in memory,
+// and the runs still pending when the server stopped are queued again when it starts.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace rw::server {
+
+class Storage;
+class Verifier;
+
+class VerifierPool {
+public:
+    VerifierPool(Storage& storage, const Verifier& verifier, int threads);
+    ~VerifierPool();  // finishes the verification in hand, leaves the rest pending in the store
+    VerifierPool(const VerifierPool&) = delete;
+    VerifierPool& operator=(const VerifierPool&) = delete;
+
+    void Add(std::int64_t runId);
+    std::size_t Queued() const;
+    std::uint64_t Done() const;
+
+private:
+    void Work();
+
+    Storage& storage_;
+    const Verifier& verifier_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::int64_t> queue_;
+    std::uint64_t done_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace rw::server

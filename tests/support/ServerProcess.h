@@ -1,0 +1,178 @@
+// The real rollway-server for tests: started on a free loopback port with its own data folder and
+// ticket key, stopped (SIGTERM, then waited for) when the object goes; and a small HTTP client
+// that opens one connection per request, as simple clients do.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <utility>  // before Asio: its awaitable.hpp uses std::exchange without including it
+
+#include <boost/asio.hpp>
+#include <boost/beast.hpp>
+#include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/support/Files.h"
+
+namespace rw::test {
+
+struct HttpReply {
+    int status = 0;
+    std::string body;
+    std::map<std::string, std::string> headers;  // names in lower case
+    nlohmann::json Json() const { return nlohmann::json::parse(body, nullptr, false); }
+    std::string Header(const std::string& name) const {
+        const auto it = headers.find(name);
+        return it == headers.end() ? std::string() : it->second;
+    }
+};
+
+struct HttpCall {
+    HttpCall(std::string m, std::string t, std::string b = "", std::string tok = "",
+             std::string type = "application/json",
+             std::vector<std::pair<std::string, std::string>> h = {})
+        : method(std::move(m)),
+          target(std::move(t)),
+          body(std::move(b)),
+          token(std::move(tok)),
+          contentType(std::move(type)),
+          headers(std::move(h)) {}
+    std::string method;
+    std::string target;
+    std::string body;
+    std::string token;  // sent as a bearer token when set
+    std::string contentType = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+class ServerProcess {
+public:
+    // `sets` are --set KEY=VALUE pairs over the test defaults (no rate limits).
+    explicit ServerProcess(std::vector<std::string> sets = {}) {
+        WriteBytes(folder_.path() / "key",
+                   "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff\n");
+        std::vector<std::string> args = {
+            ROLLWAY_SERVER_BINARY,
+            "--data",
+            (folder_.path() / "data").string(),
+            "--port",
+            "0",
+            "--log",
+            "error",
+            "--set",
+            "server.ticketKeyFile=" + (folder_.path() / "key").string(),
+            "--set",
+            "server.rate.address.perSecond=0",
+            "--set",
+            "server.rate.account.perSecond=0"};
+        for (const std::string& s : sets) {
+            args.push_back("--set");
+            args.push_back(s);
+        }
+        int out[2];
+        if (pipe(out) != 0) {
+            ADD_FAILURE() << "pipe failed";
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        // The first line names the port; a server that cannot start closes the pipe instead.
+        FILE* f = fdopen(out[0], "r");
+        char line[256] = {};
+        if (f && std::fgets(line, sizeof line, f)) {
+            const std::string s = line;
+            const std::size_t colon = s.rfind(':');
+            if (s.starts_with("rollway-server listening on") && colon != std::string::npos)
+                port_ = std::stoi(s.substr(colon + 1));
+        }
+        if (f) std::fclose(f);
+        if (port_ == 0) ADD_FAILURE() << "rollway-server did not start";
+    }
+    ~ServerProcess() { Stop(); }
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    // SIGTERM and the exit status (0 for a clean stop).
+    int Stop() {
+        if (pid_ <= 0) return -1;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    int port() const { return port_; }
+    const std::filesystem::path& folder() const { return folder_.path(); }
+    std::filesystem::path database() const { return folder_.path() / "data" / "server.sqlite"; }
+
+    HttpReply Call(const HttpCall& call) const {
+        namespace beast = boost::beast;
+        namespace http = beast::http;
+        HttpReply reply;
+        boost::asio::io_context io;
+        beast::tcp_stream stream(io);
+        beast::error_code ec;
+        stream.connect(
+            {boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)}, ec);
+        if (ec) {
+            ADD_FAILURE() << "cannot connect: " << ec.message();
+            return reply;
+        }
+        http::request<http::string_body> req{http::string_to_verb(call.method), call.target, 11};
+        req.set(http::field::host, "127.0.0.1");
+        if (!call.token.empty()) req.set(http::field::authorization, "Bearer " + call.token);
+        if (!call.body.empty()) req.set(http::field::content_type, call.contentType);
+        for (const auto& [name, value] : call.headers) req.set(name, value);
+        req.body() = call.body;
+        req.prepare_payload();
+        http::write(stream, req, ec);
+        beast::flat_buffer buffer;
+        http::response_parser<http::string_body> parser;
+        parser.body_limit(64 << 20);
+        http::read(stream, buffer, parser, ec);
+        if (ec) {
+            ADD_FAILURE() << call.method << " " << call.target << ": " << ec.message();
+            return reply;
+        }
+        const auto& res = parser.get();
+        reply.status = static_cast<int>(res.result_int());
+        reply.body = res.body();
+        for (const auto& field : res) {
+            std::string name(field.name_string());
+            for (char& ch : name) ch = static_cast<char>(std::tolower(ch));
+            reply.headers[name] = std::string(field.value());
+        }
+        return reply;
+    }
+    HttpReply Get(const std::string& target, const std::string& token = "") const {
+        return Call({"GET", target, "", token});
+    }
+    HttpReply Post(const std::string& target, const nlohmann::json& body,
+                   const std::string& token = "") const {
+        return Call({"POST", target, body.dump(), token});
+    }
+
+private:
+    TempFolder folder_{"rollway-server"};
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace rw::test
