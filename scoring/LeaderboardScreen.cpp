@@ -12,6 +12,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/UiSystem.h"
+#include "replay/ReplayShelf.h"
 #include "scoring/GPGSIds.h"
 #include "ui/PrefKeys.h"
 #include "ui/PrefReads.h"
@@ -135,6 +136,10 @@ void LeaderboardScreen::ShowLeaderboard(const LeaderboardView& view) {
         }
     } else if (prefs().HasKey(prefkeys::kHighScorePS)) {
         best_ = prefreads::HighScore(prefs());
+    }
+    if (watchButton) {
+        const auto* shelf = scene().FindObjectOfType<ReplayShelf>(true);
+        Show(watchButton, shelf && shelf->BestPath().has_value());
     }
     page_ = 0;
     nameProblem_.clear();
