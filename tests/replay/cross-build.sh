@@ -20,8 +20,9 @@ for bin in "$@"; do
 done
 set -- $builds
 if [ $# -lt 2 ]; then
+    # Skipped (ctest's SKIP_RETURN_CODE), not failed: scripts/test builds the others first.
     echo "cross-build: fewer than two builds to compare" >&2
-    exit 1
+    exit 77
 fi
 export ASAN_OPTIONS=detect_leaks=0
 n=0
