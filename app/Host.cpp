@@ -178,6 +178,7 @@ bool HostLoop::Frame() {
 }
 
 bool HostLoop::StartWatching(const replay::Journal& journal, std::string& error) {
+    interpolating_ = engine_.interpolation().enabled();
     watchStore_ = std::make_unique<MemoryStore>();
     playerStore_ = &engine_.SwapPrefs(*watchStore_);
     playerServices_ = engine_.TakeGameServices();
@@ -194,6 +195,7 @@ bool HostLoop::StartWatching(const replay::Journal& journal, std::string& error)
 
 void HostLoop::StopWatching() {
     player_.reset();
+    engine_.interpolation().SetEnabled(interpolating_);
     engine_.SetJournal(recorder_.get());
     if (playerStore_) engine_.SwapPrefs(*playerStore_);
     playerStore_ = nullptr;

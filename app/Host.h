@@ -184,6 +184,7 @@ private:
     // A replay the player asked for from a screen, and the shelf it came from.
     std::unique_ptr<replay::Journal> asked_;
     ReplayShelf* shelf_ = nullptr;
+    bool interpolating_ = false;  // the host's own choice, given back after watching
     int watchSpeed_ = 1;
     bool watchPaused_ = false;
     double watchClock_ = 0;

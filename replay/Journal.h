@@ -70,6 +70,9 @@ struct Journal {
     bool startsInFrame = false;
     // A test switch: the ball ignored every hazard (a replay of it proves no score).
     bool invulnerable = false;
+    // The frames showed the ball between its fixed-step poses (a window's smooth motion), as
+    // the behaviours' per-frame steps then see it too.
+    bool interpolated = false;
     std::vector<StoredEntry> values;  // the saved values at the start, sorted by key
     std::vector<FrameRecord> frames;
     std::vector<FixedStepRecord> steps;

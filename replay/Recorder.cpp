@@ -48,6 +48,7 @@ void Recorder::Begin(bool inFrame) {
     journal_.sceneRandom = sceneRandom_;
     journal_.startsInFrame = inFrame;
     journal_.invulnerable = invulnerable_;
+    journal_.interpolated = engine_.interpolation().enabled();
     journal_.startClock = inFrame ? frameClock_ : engine_.clock();
     journal_.startRandom = inFrame ? frameRandom_ : engine_.random().state();
     journal_.values = RecordedValues(engine_.prefs());

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/Autopilot.h"
 #include "app/Game.h"
 #include "content/Scenes.h"
 #include "platform/Engine.h"
@@ -15,10 +16,12 @@
 #include "platform/store/MemoryStore.h"
 #include "replay/Player.h"
 #include "replay/Quantize.h"
+#include "replay/Recorder.h"
 #include "replay/ReplayFile.h"
 #include "replay/Verify.h"
 #include "run/Top.h"
 #include "support/Files.h"
+#include "ui/CoreButtonHandler.h"
 
 namespace rw {
 namespace {
@@ -201,6 +204,47 @@ TEST_F(ReplayTest, TheSameInputsAtOtherFrameRatesVerify) {
         EXPECT_EQ(r.verdict, Verdict::Valid) << r.reason;
         EXPECT_EQ(r.score, j.score);
     }
+}
+
+// A window shows the ball between its fixed-step poses, and the frame's behaviours see it there
+// too (a magnet's coins fly at the ball as shown): a window's replay plays the same way, headless.
+TEST_F(ReplayTest, AWindowsSmoothMotionPlaysTheSameHeadless) {
+    log::Capture quiet(log::Level::Error);
+    struct Stages : FrameStages {
+        replay::Recorder* recorder = nullptr;
+        void BeforeFixedStep() override { recorder->BeforeFixedStep(); }
+    } stages;
+    std::optional<Journal> kept;
+    bool magnet = false;
+    for (int seed = 1; seed <= 6 && !magnet; ++seed) {
+        MemoryStore store;
+        Engine engine(store, static_cast<std::uint64_t>(seed));
+        replay::Recorder recorder(engine, [&](const Journal& j) { kept = j; });
+        recorder.SetInvulnerable(true);
+        stages.recorder = &recorder;
+        engine.SetJournal(&recorder);
+        engine.interpolation().SetEnabled(true);
+        RegisterScenes(engine);
+        engine.LoadSceneNow(kGameScene);
+        store.SetInt("GyroEnabled", 0);
+        engine.scene().FindObjectOfType<CoreButtonHandler>(true)->StartGameButton();
+        Top& top = *engine.scene().FindObjectOfType<Top>(true);
+        Autopilot pilot(engine);
+        for (int frame = 0; frame < 7200; ++frame) {
+            // As the host loop does: the driver between frames, then the frame's own note.
+            top.invulnerable = true;
+            pilot.BeforeFrame();
+            recorder.BeforeFrame(replay::kStepsPerSecond / 60);
+            engine.Frame(1.0 / 60, &stages);
+            magnet |= top.isMagnetOn;
+        }
+        recorder.Finish();
+    }
+    ASSERT_TRUE(magnet) << "no autopilot run picked up a magnet";
+    ASSERT_TRUE(kept && kept->interpolated);
+    const VerifyResult r = replay::VerifyReplay(replay::EncodeReplay(*kept), kGame);
+    EXPECT_EQ(r.verdict, Verdict::Valid) << r.reason;
+    EXPECT_EQ(r.coins, kept->coins);
 }
 
 // One input changed by one step of its grid: the verifier names the first second whose state
