@@ -117,6 +117,12 @@ TEST_F(ReplayTest, RecordedRunsVerifyWithTheirScoreCoinsAndHashes) {
          {"--autopilot", "--seed", "11", "--invulnerable", "--frames", "10800"},
          ""},
         {"a player's run", {"--seed", "5", "--ads", "instant"}, kHumanRun},
+        // The restart reloads the scene and starts the next run in its set-up; the file holds
+        // that run, the last one.
+        {"a run after a restart",
+         {"--seed", "4"},
+         "pref set IsGameNew int 1\nload 1\nframes 20\nclick StartButton\nframes 300\n"
+         "call Top.Dead\nframes 90\nclick RestartButton\nframes 400\nslider 1\nframes 300\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
