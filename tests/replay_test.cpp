@@ -333,6 +333,13 @@ TEST_F(ReplayTest, BadReplaysAreRefusedWithTheReason) {
         EXPECT_EQ(r.verdict, Verdict::Refused);
         EXPECT_NE(r.reason.find(c.reason), std::string::npos) << r.reason;
     }
+    // A claim the inputs do not come to is played, and found out.
+    for (auto forge : {+[](Journal& j) { j.score += 100; }, +[](Journal& j) { j.coins += 1; }}) {
+        const VerifyResult r = replay::VerifyReplay(reencoded(forge), kGame);
+        EXPECT_EQ(r.verdict, Verdict::Mismatch);
+        EXPECT_EQ(r.score, good.score);
+        EXPECT_NE(r.reason.find("claims"), std::string::npos) << r.reason;
+    }
     // The test switch is for tests: a verifier that does not allow it refuses its replays.
     const VerifyResult strict = replay::VerifyReplay(bytes, {RegisterScenes, kGameScene, false});
     EXPECT_EQ(strict.verdict, Verdict::Refused);
