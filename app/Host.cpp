@@ -18,6 +18,7 @@
 #include "replay/Recorder.h"
 #include "replay/ReplayFile.h"
 #include "replay/ReplayShelf.h"
+#include "scoring/LeaderboardScreen.h"
 
 namespace rw {
 
@@ -179,6 +180,11 @@ bool HostLoop::Frame() {
 
 bool HostLoop::StartWatching(const replay::Journal& journal, std::string& error) {
     interpolating_ = engine_.interpolation().enabled();
+    // The leaderboard screen of the scene about to go leaves the player's client now: once the
+    // client is set aside, the screen's own goodbye would reach the watch's client instead.
+    if (GameServicesClient* client = engine_.gameServices())
+        if (auto* board = engine_.scene().FindObjectOfType<LeaderboardScreen>(true))
+            client->RemoveLeaderboardPresenter(board);
     watchStore_ = std::make_unique<MemoryStore>();
     playerStore_ = &engine_.SwapPrefs(*watchStore_);
     playerServices_ = engine_.TakeGameServices();
