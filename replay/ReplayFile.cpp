@@ -1,10 +1,10 @@
 #include "replay/ReplayFile.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
+#include "replay/Bits.h"
 #include "replay/RangeCoder.h"
 
 namespace rw::replay {
@@ -26,8 +26,8 @@ public:
         for (std::size_t i = 0; i < sizeof(T); ++i)
             out.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
     }
-    void F32(float v) { Le(std::bit_cast<std::uint32_t>(v)); }
-    void F64(double v) { Le(std::bit_cast<std::uint64_t>(v)); }
+    void F32(float v) { Le(BitsAs<std::uint32_t>(v)); }
+    void F64(double v) { Le(BitsAs<std::uint64_t>(v)); }
     std::vector<std::uint8_t> out;
 };
 
@@ -54,13 +54,13 @@ public:
     bool F32(float& v) {
         std::uint32_t u = 0;
         if (!Le(u)) return false;
-        v = std::bit_cast<float>(u);
+        v = BitsAs<float>(u);
         return true;
     }
     bool F64(double& v) {
         std::uint64_t u = 0;
         if (!Le(u)) return false;
-        v = std::bit_cast<double>(u);
+        v = BitsAs<double>(u);
         return true;
     }
     std::span<const std::uint8_t> Take(std::size_t n) {
@@ -178,7 +178,7 @@ void EncodeValuesInStream(RangeEncoder& e, StreamModels& m,
             m.intValue.Encode(e, *i);
         } else if (const auto* f = std::get_if<float>(&v.value)) {
             e.EncodeDirect(kFloat, 2);
-            e.EncodeDirect(std::bit_cast<std::uint32_t>(*f), 32);
+            e.EncodeDirect(BitsAs<std::uint32_t>(*f), 32);
         } else {
             const auto& t = std::get<std::string>(v.value);
             e.EncodeDirect(kText, 2);
@@ -213,7 +213,7 @@ bool DecodeValuesInStream(RangeDecoder& d, StreamModels& m, std::vector<StoredEn
             }
             v.value = static_cast<std::int32_t>(i);
         } else if (kind == kFloat) {
-            const float f = std::bit_cast<float>(d.DecodeDirect(32));
+            const float f = BitsAs<float>(d.DecodeDirect(32));
             if (!std::isfinite(f)) {
                 error = "an operation's saved value \"" + v.key + "\" is not a finite number";
                 return false;

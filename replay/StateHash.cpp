@@ -1,10 +1,10 @@
 #include "replay/StateHash.h"
 
-#include <bit>
 #include <type_traits>
 
 #include "pickups/Coins.h"
 #include "platform/Engine.h"
+#include "replay/Bits.h"
 #include "run/Top.h"
 #include "scoring/Score.h"
 
@@ -19,9 +19,9 @@ public:
     void Add(T value) {
         std::uint64_t bits;
         if constexpr (std::is_same_v<T, float>)
-            bits = std::bit_cast<std::uint32_t>(value);
+            bits = BitsAs<std::uint32_t>(value);
         else if constexpr (std::is_same_v<T, double>)
-            bits = std::bit_cast<std::uint64_t>(value);
+            bits = BitsAs<std::uint64_t>(value);
         else
             bits = static_cast<std::uint64_t>(value);
         for (std::size_t i = 0; i < sizeof(T); ++i) {
