@@ -62,8 +62,8 @@ protected:
 };
 
 // A player's run: tilt steering, a jump by key and by button, a pause by the back key with the
-// sensitivity changed on the pause screen, a resume, a death, a revive from a watched video, a
-// switch to the slider, and the restart that ends it.
+// sensitivity changed on the pause screen, a resume, a death, a revive from a watched video, and
+// another pause that switches the steering to the slider.
 const char* const kHumanRun = R"(pref set GyroEnabled int 1
 pref set IsGameNew int 1
 load 1
@@ -87,6 +87,11 @@ call Top.Dead
 frames 90
 click ReviveOffer
 frames 240
+key Escape
+frames 20
+pref set GyroEnabled int 0
+key Escape
+frames 30
 slider 1
 frames 100
 slider -0.5
