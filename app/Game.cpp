@@ -223,6 +223,8 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
     loop.ads = options.ads;
     loop.services = options.services;
     loop.dataFolder = DataFolder(options);
+    if (!loop.dataFolder.empty())
+        loop.replayFolder = (std::filesystem::path(loop.dataFolder) / "replays").string();
     if (!StartServices(engine, loop, error)) {
         io.err << "rollway: " << error << "\n";
         return 2;

@@ -61,6 +61,8 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene) {
     Text& best = Label(scene, "BestText", panel, "—", kTop, {0, 290}, {800, 110}, 96, kYellow);
     best.glow = 24;
     best.glowColor = WithAlpha(kYellow, 0.6f);
+    Button& watch = NeonButton(scene, "WatchBestButton", panel, "WATCH", kTop, {355, 290},
+                               {230, 96}, kCyan, "ReplayShelf.WatchBest", 46);
     Text& status = Label(scene, "Status", panel, "", kTop, {0, 370}, {900, 60}, 36, kSoftWhite);
     status.style = FontStyle::Regular;
     // A refused name's line takes the status line's place, in the colour of a warning.
@@ -155,6 +157,8 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene) {
     Button& back = NeonButton(scene, "BackButton", panel, "BACK", kTop, {0, 1645}, {480, 130},
                               kCyan, "LeaderboardScreen.Close", 64);
     board.backButton = &back.gameObject();
+    board.watchButton = &watch.gameObject();
+    watch.gameObject().SetActive(false);
     screen.SetActive(false);
     return board;
 }

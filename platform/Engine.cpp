@@ -38,6 +38,10 @@ void Engine::SetGameServices(std::unique_ptr<GameServicesClient> client) {
     gameServices_ = std::move(client);
 }
 
+std::unique_ptr<GameServicesClient> Engine::TakeGameServices() {
+    return std::move(gameServices_);
+}
+
 bool Engine::OpenUrl(const std::string& url) {
     if (host_) return host_->OpenUrl(url);
     log::Info("no browser to open ", url);

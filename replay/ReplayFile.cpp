@@ -380,7 +380,8 @@ std::vector<std::uint8_t> EncodeReplay(const Journal& j) {
     w.F64(j.startClock.unscaledTime);
     w.F64(j.startClock.accumulator);
     w.Le(j.startClock.frameCount);
-    w.Le(static_cast<std::uint8_t>((j.startsInFrame ? 1u : 0u) | (j.invulnerable ? 2u : 0u)));
+    w.Le(static_cast<std::uint8_t>((j.startsInFrame ? 1u : 0u) | (j.invulnerable ? 2u : 0u) |
+                                   (j.interpolated ? 4u : 0u)));
     WriteValues(w, j.values);
     w.Le(j.score);
     w.Le(j.coins);
@@ -437,9 +438,10 @@ bool DecodeReplay(std::span<const std::uint8_t> bytes, Journal& j, std::string& 
     r.Le(j.startClock.frameCount);
     std::uint8_t flags = 0;
     r.Le(flags);
-    if (flags > 3) return fail("it has flags this build does not know");
+    if (flags > 7) return fail("it has flags this build does not know");
     j.startsInFrame = (flags & 1u) != 0;
     j.invulnerable = (flags & 2u) != 0;
+    j.interpolated = (flags & 4u) != 0;
     std::string why;
     if (!ReadValues(r, j.values, why)) return fail(why.empty() ? "it is cut short" : why);
     std::uint32_t frames = 0, steps = 0, operations = 0, hashes = 0;

@@ -33,10 +33,6 @@ void Note(Engine& engine, RunOperation operation) {
     if (OperationJournal* journal = engine.journal()) journal->Note(static_cast<int>(operation));
 }
 
-}  // namespace
-
-namespace {
-
 constexpr float kEpsilon = std::numeric_limits<float>::denorm_min();
 // A bounce whose arc ends exactly on the lane (the launch at 10 and at 6 with a 0.02 s step) comes
 // out a rounding error above it in float; without some slack that landing is seen a step late,

@@ -13,11 +13,6 @@ class GameServicesClient;
 
 class GPGSAuthentication : public Behaviour {
 public:
-    // The client as set up, shared by every scene load of the launch; null until the first
-    // set-up. It is only ever compared with the engine's client, never used on its own: a test
-    // process runs many engines, each with a client of its own, one after the other.
-    static GameServicesClient* platform;
-
     // Sets the engine's client up unless that was done already, then asks for the sign-in.
     void Start() override;
     // The client's answer to the sign-in.

@@ -13,6 +13,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/UiSystem.h"
+#include "replay/ReplayShelf.h"
 #include "scoring/GPGSIds.h"
 #include "ui/PrefKeys.h"
 #include "ui/PrefReads.h"
@@ -154,6 +155,10 @@ void LeaderboardScreen::ShowLeaderboard(const LeaderboardView& view) {
     // A fresh look starts on ALL TIME; the same screen shown again (after a rename) keeps its tab.
     if (!shown() || !online_) tab_ = kAllTime;
     runs_ = lists_[tab_];
+    if (watchButton) {
+        const auto* shelf = scene().FindObjectOfType<ReplayShelf>(true);
+        Show(watchButton, shelf && shelf->BestPath().has_value());
+    }
     page_ = 0;
     nameProblem_.clear();
     if (nameField) nameField->text = player_;

@@ -52,6 +52,8 @@ public:
     Button* previousButton = nullptr;
     Button* nextButton = nullptr;
     GameObject* backButton = nullptr;
+    // Plays the best run's replay; shown only when the game keeps one.
+    GameObject* watchButton = nullptr;
     std::vector<Row> rows;
     // The width of the player column, in reference units, that names are fitted to.
     float playerWidth = 390;

@@ -37,8 +37,8 @@ std::set<std::string> IncludedFolders(const fs::path& folder, std::vector<std::s
 }
 
 TEST(Layering, EachFolderIncludesOnlyWhatItMay) {
-    const std::set<std::string> game = {"run",  "track", "pickups", "scoring", "ui",
-                                        "shop", "ads",   "effects", "devtools"};
+    const std::set<std::string> game = {"run",  "track", "pickups", "scoring",  "ui",
+                                        "shop", "ads",   "effects", "devtools", "replay"};
     std::set<std::string> gameAndPlatform = game;
     gameAndPlatform.insert("platform");
     std::set<std::string> content = gameAndPlatform;
