@@ -17,10 +17,10 @@
 #include "platform/store/MemoryStore.h"
 #include "replay/Player.h"
 #include "replay/Recorder.h"
-#include "scoring/OnlinePrefs.h"
 #include "replay/ReplayFile.h"
 #include "replay/ReplayShelf.h"
 #include "scoring/LeaderboardScreen.h"
+#include "scoring/OnlinePrefs.h"
 
 namespace rw {
 
