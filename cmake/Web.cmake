@@ -50,4 +50,18 @@ function(rw_web_targets)
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free
     -sEXPORTED_RUNTIME_METHODS=UTF8ToString
     -sMINIFY_HTML=0)
+
+  # The songs' maker, run in a worker so that the page's thread never waits for the music; its
+  # WebAssembly's hash is the version the page keeps the songs it made under.
+  add_executable(rollway-songs app/web/SongWorker.cpp)
+  target_link_libraries(rollway-songs PRIVATE rw_content)
+  set_target_properties(rollway-songs PROPERTIES SUFFIX ".js"
+    LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/songs-worker.js)
+  target_link_options(rollway-songs PRIVATE
+    -sENVIRONMENT=worker
+    -sINITIAL_MEMORY=67108864 -sALLOW_MEMORY_GROWTH=1
+    -sFILESYSTEM=0
+    -sEXPORTED_FUNCTIONS=_main,_rw_songs_count,_rw_songs_name,_rw_songs_make
+    -sEXPORTED_RUNTIME_METHODS=UTF8ToString
+    --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/songs-worker.js)
 endfunction()

@@ -94,6 +94,14 @@ void TestHookEngineFrame(bool starting) {
     g_allocationsBefore = g_allocations;
 }
 
+void TestHookNotTheLoop(bool starting) {
+    static std::size_t start = 0;
+    if (starting)
+        start = g_allocations;
+    else
+        g_allocationsBefore += g_allocations - start;
+}
+
 }  // namespace rw
 
 extern "C" {

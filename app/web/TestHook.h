@@ -21,5 +21,8 @@ struct WebApp {
 void InstallTestHook(WebApp& app);
 // Just before (true) and just after (false) the engine's frame in each frame of the loop.
 void TestHookEngineFrame(bool starting);
+// Around work between two frames that is not the page's loop (a song handed in): what it
+// allocates is not counted as the loop's.
+void TestHookNotTheLoop(bool starting);
 
 }  // namespace rw

@@ -2,20 +2,25 @@
 // animation frames, with the page's own rules (the sound, the motion sensor, a hidden page).
 #include <emscripten/emscripten.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/Host.h"
 #include "app/web/TestHook.h"
 #include "app/web/WebSession.h"
 #include "content/Configuration.h"
 #include "content/Scenes.h"
+#include "content/Synth.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
 #include "platform/backend/web/WebHost.h"
 #include "platform/backend/web/WebPage.h"
+#include "platform/backend/web/WebSongs.h"
 #include "platform/store/KeyValueStore.h"
 
 // The page's console: errors as errors (the browser tests fail on them), the rest as lines.
@@ -44,6 +49,19 @@ EM_JS(void, rw_web_fail, (const char* text), {
 namespace rw {
 
 namespace {
+
+// The songs come from the page's cache or its worker, after the first frame, between frames.
+void StartPageSongs() {
+    std::vector<std::string> names;
+    for (int i = 0; i < SongCount(); ++i) names.emplace_back(SongName(i));
+    websongs::Start(
+        names, [](const char* name, const std::int16_t* pcm, std::size_t count, std::string& why) {
+            TestHookNotTheLoop(true);
+            const bool took = TakeMadeSong(name, std::vector<std::int16_t>(pcm, pcm + count), why);
+            TestHookNotTheLoop(false);
+            return took;
+        });
+}
 
 // The page's game: the contract's browser side, and the page's own rules on top of the loop.
 struct WebGame : LoopClient {
@@ -80,7 +98,8 @@ bool WebGame::Start(std::string& error) {
     options.scene = kSplashScene;
     if (!StartServices(engine, options, error)) return false;
 
-    // The songs are synthesised here, before the first frame: the page's loading bar covers it.
+    // The sounds made here are the ball's few short ones; the songs come after the first frame.
+    MakeSongsElsewhere(&StartPageSongs);
     const double start = host.Now();
     if (!loop.Start(options, error)) return false;
     log::Info("web: sounds and materials made in ", static_cast<int>((host.Now() - start) * 1000),
