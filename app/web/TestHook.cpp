@@ -13,6 +13,7 @@
 #include "platform/GameObject.h"
 #include "platform/Host.h"
 #include "platform/Json.h"
+#include "platform/RefreshPacer.h"
 #include "platform/Registry.h"
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/ui/UiSystem.h"
@@ -129,6 +130,10 @@ EMSCRIPTEN_KEEPALIVE const char* rw_test_snapshot() {
     web.Field("allocatingFrames", static_cast<std::int64_t>(g_allocatingFrames));
     web.Field("allocations", static_cast<std::int64_t>(g_allocations));
     web.Field("loopAllocations", static_cast<std::int64_t>(g_loopAllocations));
+    // The display's measured rate and whether every refresh is drawn (1) or every other (2).
+    const double interval = g_app->pacer.interval();
+    web.Field("refreshHz", interval > 0 ? 1 / interval : 0.0);
+    web.Field("drawEvery", static_cast<std::int64_t>(g_app->pacer.divisor()));
     Vec3 g = g_app->engine.input().acceleration();
     web.Key("acceleration").BeginArray();
     web.Value(g.x).Value(g.y).Value(g.z);

@@ -9,6 +9,7 @@ class Host;
 class Registry;
 class WebSession;
 class GlRenderer;
+class RefreshPacer;
 
 struct WebApp {
     Engine& engine;
@@ -16,6 +17,7 @@ struct WebApp {
     Host& host;
     WebSession& session;
     GlRenderer& renderer;
+    const RefreshPacer& pacer;
 };
 
 void InstallTestHook(WebApp& app);

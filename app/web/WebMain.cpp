@@ -17,6 +17,7 @@
 #include "content/Synth.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/RefreshPacer.h"
 #include "platform/Registry.h"
 #include "platform/backend/web/WebHost.h"
 #include "platform/backend/web/WebPage.h"
@@ -72,10 +73,18 @@ struct WebGame : LoopClient {
     Engine engine{*store, static_cast<std::uint64_t>(host.Now() * 1e6) ^ 0x9E3779B97F4A7C15ull};
     Registry& registry = Registry::Global();
     HostLoop loop{host, engine};
+    RefreshPacer pacer;
     std::unique_ptr<WebSession> session;
     std::unique_ptr<WebApp> app;
 
     bool Start(std::string& error);
+    // At each of the display's refreshes: a frame, when the pacer draws this one.
+    void Refresh() {
+        if (!pacer.Refresh(host.Now())) return;
+        const double start = host.Now();
+        loop.Frame();
+        pacer.Worked(host.Now() - start);
+    }
 
     void BeforeFrame() override { session->BeforeFrame(); }
     void AroundEngineFrame(bool starting) override { TestHookEngineFrame(starting); }
@@ -112,7 +121,8 @@ bool WebGame::Start(std::string& error) {
     page.sideways = webpage::Sideways;
     session = std::make_unique<WebSession>(engine, registry, host, std::move(page));
     loop.SetClient(this);
-    app = std::make_unique<WebApp>(WebApp{engine, registry, host, *session, *loop.renderer()});
+    app =
+        std::make_unique<WebApp>(WebApp{engine, registry, host, *session, *loop.renderer(), pacer});
     InstallTestHook(*app);
     return true;
 }
@@ -138,9 +148,9 @@ int main() {
         rw_web_fail(error.c_str());
         return 1;
     }
-    // Frames come as the display refreshes (60, 90, 120 Hz): the fixed steps keep the game's pace
-    // and the renderer interpolates between them.
-    emscripten_set_main_loop_arg([](void* g) { static_cast<WebGame*>(g)->loop.Frame(); }, &game, 0,
-                                 1);
+    // The browser calls at each of the display's refreshes (60, 90, 120 Hz); the pacer draws every
+    // one or every other one. The fixed steps keep the game's pace and the renderer interpolates
+    // between them.
+    emscripten_set_main_loop_arg([](void* g) { static_cast<WebGame*>(g)->Refresh(); }, &game, 0, 1);
     return 0;
 }
