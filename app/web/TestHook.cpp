@@ -16,6 +16,7 @@
 #include "platform/RefreshPacer.h"
 #include "platform/Registry.h"
 #include "platform/render/gl/GlRenderer.h"
+#include "platform/render/gl/QualityTier.h"
 #include "platform/ui/UiSystem.h"
 
 // Every allocation of the program counted, so a test can see whether a frame allocates.
@@ -173,6 +174,17 @@ EMSCRIPTEN_KEEPALIVE const char* rw_test_call(const char* operation) {
     return g_reply.c_str();
 }
 
+// Draws at a quality tier ("high", "medium", "low"), for the browser benchmark's comparisons;
+// the error, or "".
+EMSCRIPTEN_KEEPALIVE const char* rw_test_quality(const char* name) {
+    using namespace rw;
+    if (!g_app) return "no game";
+    const auto tier = ParseQualityTier(name);
+    if (!tier) return "no such tier";
+    g_app->renderer.SetQuality(*tier);
+    return "";
+}
+
 }  // extern "C"
 
 // window.rollwayTest, for the browser tests: the snapshot, where to tap an element, an operation.
@@ -192,6 +204,14 @@ EM_JS(void, rw_test_expose, (), {
             var k = canvas.clientWidth / canvas.width;
             var box = canvas.getBoundingClientRect();
             return {x: box.left + r.x * k, y: box.top + r.y * k};
+        },
+        quality: function(name) {
+            var size = lengthBytesUTF8(name) + 1;
+            var p = _malloc(size);
+            stringToUTF8(name, p, size);
+            var error = UTF8ToString(Module["_rw_test_quality"](p));
+            _free(p);
+            return error;
         },
         call: function(operation) {
             var size = lengthBytesUTF8(operation) + 1;

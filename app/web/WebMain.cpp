@@ -77,6 +77,9 @@ struct WebGame : LoopClient {
     std::unique_ptr<WebSession> session;
     std::unique_ptr<WebApp> app;
 
+    // The start in two tasks of the page, each short enough to leave the page answering: the
+    // context and the services, then the renderers, the sounds and the first scene.
+    bool Open(std::string& error);
     bool Start(std::string& error);
     // At each of the display's refreshes: a frame, when the pacer draws this one.
     void Refresh() {
@@ -96,7 +99,7 @@ struct WebGame : LoopClient {
     }
 };
 
-bool WebGame::Start(std::string& error) {
+bool WebGame::Open(std::string& error) {
     if (!host.Open("#canvas", engine.input(), error)) return false;
     RegisterGameClasses(registry);
     SetDefaultConfiguration(engine.config());
@@ -104,9 +107,12 @@ bool WebGame::Start(std::string& error) {
     // (the page has no local leaderboard).
     engine.config().Set(config_keys::kServicesProvider, "offline");
     LoopOptions options;
-    options.scene = kSplashScene;
-    if (!StartServices(engine, options, error)) return false;
+    return StartServices(engine, options, error);
+}
 
+bool WebGame::Start(std::string& error) {
+    LoopOptions options;
+    options.scene = kSplashScene;
     // The sounds made here are the ball's few short ones; the songs come after the first frame.
     MakeSongsElsewhere(&StartPageSongs);
     const double start = host.Now();
@@ -127,6 +133,11 @@ bool WebGame::Start(std::string& error) {
     return true;
 }
 
+void Fail(const std::string& error) {
+    log::Error("rollway: ", error);
+    rw_web_fail(error.c_str());
+}
+
 }  // namespace
 
 }  // namespace rw
@@ -140,17 +151,28 @@ int main() {
     });
     if (rw_web_wants_info_log()) log::SetLevel(log::Level::Info);
 
-    // Lives as long as the page: the main loop below never returns to main.
+    // Lives as long as the page.
     static WebGame game;
     std::string error;
-    if (!game.Start(error)) {
-        log::Error("rollway: ", error);
-        rw_web_fail(error.c_str());
+    if (!game.Open(error)) {
+        Fail(error);
         return 1;
     }
-    // The browser calls at each of the display's refreshes (60, 90, 120 Hz); the pacer draws every
-    // one or every other one. The fixed steps keep the game's pace and the renderer interpolates
-    // between them.
-    emscripten_set_main_loop_arg([](void* g) { static_cast<WebGame*>(g)->Refresh(); }, &game, 0, 1);
+    // main returns and the page's runtime stays: the rest of the start is a task of its own.
+    emscripten_async_call(
+        [](void* g) {
+            auto& game = *static_cast<WebGame*>(g);
+            std::string error;
+            if (!game.Start(error)) {
+                Fail(error);
+                return;
+            }
+            // The browser calls at each of the display's refreshes (60, 90, 120 Hz); the pacer
+            // draws every one or every other one. The fixed steps keep the game's pace and the
+            // renderer interpolates between them.
+            emscripten_set_main_loop_arg([](void* g) { static_cast<WebGame*>(g)->Refresh(); }, g, 0,
+                                         0);
+        },
+        &game, 0);
     return 0;
 }
