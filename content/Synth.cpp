@@ -22,6 +22,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/Text.h"
 #include "platform/audio/Dsp.h"
 #include "platform/audio/Mixer.h"
 
@@ -782,13 +783,13 @@ std::shared_ptr<const AudioClip> MadeSong(std::string_view name, std::vector<std
                                           std::string& why) {
     const int i = SongIndex(name);
     if (i < 0) {
-        why = "\"" + std::string(name) + "\" is not one of the songs";
+        why = QuotedForMessage(name, 40, true) + " is not one of the songs";
         return nullptr;
     }
     const auto want = static_cast<std::size_t>(kSongs[i].frames) * Mixer::kChannels;
     if (pcm.size() != want) {
-        why = "song \"" + std::string(name) + "\" came with " + std::to_string(pcm.size()) +
-              " samples instead of " + std::to_string(want);
+        why = "song \"" + std::string(kSongs[i].name) + "\" came with " +
+              std::to_string(pcm.size()) + " samples instead of " + std::to_string(want);
         return nullptr;
     }
     auto clip = std::make_shared<AudioClip>();
@@ -810,7 +811,7 @@ bool TakeMadeSong(std::string_view name, std::vector<std::int16_t> pcm, std::str
         return false;
     }
     if (songs.arrived[i]) {
-        why = "song \"" + std::string(name) + "\" arrived twice";
+        why = "song \"" + std::string(kSongs[i].name) + "\" arrived twice";
         return false;
     }
     WantSongs(songs);

@@ -568,7 +568,9 @@ TEST(AudioClips, ASongMadeElsewhereIsTakenOnlyWhole) {
         {"Menusong", menu + 1, "instead of"},
         {"Menusong", 0, "instead of"},
         {"Jump", 4, "not one of the songs"},
-        {"", menu, "not one of the songs"}};
+        {"", menu, "not one of the songs"},
+        // A name from outside cannot break the log's line or pass for its words.
+        {"Menusong\n\"x\"", menu, "\"Menusong\\x0A\\x22x\\x22\" is not one of the songs"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " with " + std::to_string(c.samples));
         std::string why;
