@@ -66,6 +66,8 @@ function(rw_web_targets)
     set_target_properties(rollway-node PROPERTIES SUFFIX ".js")
     target_link_options(rollway-node PRIVATE
       -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
+      # rw_web's fetch transport is linked but never used: the runner's services are offline.
+      -sFETCH=1
       # Loaded from the file at once: this Emscripten's asynchronous start would fetch() it,
       # which Node 18 on has but cannot use on a path.
       -sWASM_ASYNC_COMPILATION=0
@@ -73,4 +75,18 @@ function(rw_web_targets)
       -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
       -sINITIAL_MEMORY=67108864 -sALLOW_MEMORY_GROWTH=1)
   endif()
+
+  # The songs' maker, run in a worker so that the page's thread never waits for the music; its
+  # WebAssembly's hash is the version the page keeps the songs it made under.
+  add_executable(rollway-songs app/web/SongWorker.cpp)
+  target_link_libraries(rollway-songs PRIVATE rw_content)
+  set_target_properties(rollway-songs PROPERTIES SUFFIX ".js"
+    LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/songs-worker.js)
+  target_link_options(rollway-songs PRIVATE
+    -sENVIRONMENT=worker
+    -sINITIAL_MEMORY=67108864 -sALLOW_MEMORY_GROWTH=1
+    -sFILESYSTEM=0
+    -sEXPORTED_FUNCTIONS=_main,_rw_songs_count,_rw_songs_name,_rw_songs_make
+    -sEXPORTED_RUNTIME_METHODS=UTF8ToString
+    --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/songs-worker.js)
 endfunction()

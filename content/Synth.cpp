@@ -22,6 +22,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/Text.h"
 #include "platform/audio/Dsp.h"
 #include "platform/audio/Mixer.h"
 
@@ -671,6 +672,8 @@ struct SongsBeingMade {
     std::mutex mutex;
     bool wanted = kSongsUnasked;
     bool started = false;
+    void (*elsewhere)() = nullptr;
+    bool arrived[kSongCount] = {};
     std::shared_ptr<std::vector<std::promise<ClipPtr>>> promises;
     std::shared_future<ClipPtr> futures[kSongCount];
 };
@@ -712,12 +715,19 @@ void PrepareClips() {
 void StartMakingSongs() {
     SongsBeingMade& songs = Songs();
     std::shared_ptr<std::vector<std::promise<ClipPtr>>> promises;
+    void (*elsewhere)() = nullptr;
     {
         std::lock_guard lock(songs.mutex);
         if (!songs.wanted || songs.started) return;
         WantSongs(songs);
         songs.started = true;
         promises = songs.promises;
+        elsewhere = songs.elsewhere;
+    }
+    // The platform's maker hands the songs in through TakeMadeSong.
+    if (elsewhere) {
+        elsewhere();
+        return;
     }
     if (kThreads) {
         try {
@@ -743,6 +753,78 @@ void WaitForSongs() {
     std::lock_guard lock(songs.mutex);
     for (auto& f : songs.futures)
         if (f.valid()) f.wait();
+}
+
+int SongCount() {
+    return static_cast<int>(kSongCount);
+}
+
+const char* SongName(int index) {
+    return index >= 0 && index < SongCount() ? kSongs[index].name : "";
+}
+
+std::int64_t SongFrames(int index) {
+    return index >= 0 && index < SongCount() ? kSongs[index].frames : 0;
+}
+
+AudioClip MakeSong(int index) {
+    if (index < 0 || index >= SongCount()) return {};
+    return kSongs[index].make(true);
+}
+
+void MakeSongsElsewhere(void (*start)()) {
+    SongsBeingMade& songs = Songs();
+    std::lock_guard lock(songs.mutex);
+    songs.elsewhere = start;
+}
+
+namespace {
+int SongIndex(std::string_view name) {
+    for (std::size_t i = 0; i < kSongCount; ++i)
+        if (name == kSongs[i].name) return static_cast<int>(i);
+    return -1;
+}
+}  // namespace
+
+std::shared_ptr<const AudioClip> MadeSong(std::string_view name, std::vector<std::int16_t> pcm,
+                                          std::string& why) {
+    const int i = SongIndex(name);
+    if (i < 0) {
+        why = QuotedForMessage(name, 40, true) + " is not one of the songs";
+        return nullptr;
+    }
+    const auto want = static_cast<std::size_t>(kSongs[i].frames) * Mixer::kChannels;
+    if (pcm.size() != want) {
+        why = "song \"" + std::string(kSongs[i].name) + "\" came with " +
+              std::to_string(pcm.size()) + " samples instead of " + std::to_string(want);
+        return nullptr;
+    }
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = kSongs[i].name;
+    clip->sampleRate = Mixer::kSampleRate;
+    clip->channels = Mixer::kChannels;
+    clip->pcm = std::move(pcm);
+    return clip;
+}
+
+bool TakeMadeSong(std::string_view name, std::vector<std::int16_t> pcm, std::string& why) {
+    auto clip = MadeSong(name, std::move(pcm), why);
+    if (!clip) return false;
+    SongsBeingMade& songs = Songs();
+    std::lock_guard lock(songs.mutex);
+    const int i = SongIndex(name);
+    if (songs.started && !songs.elsewhere) {
+        why = "the songs are made here, not elsewhere";
+        return false;
+    }
+    if (songs.arrived[i]) {
+        why = "song \"" + std::string(kSongs[i].name) + "\" arrived twice";
+        return false;
+    }
+    WantSongs(songs);
+    songs.arrived[i] = true;
+    (*songs.promises)[i].set_value(std::move(clip));
+    return true;
 }
 
 void BuildClips(Mixer& mixer) {

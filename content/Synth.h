@@ -3,6 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "content/SceneValues.h"
 
@@ -65,5 +69,25 @@ void PrepareClips();
 void StartMakingSongs();
 // Wants the songs, starts them and blocks until they are made (for tests and tools).
 void WaitForSongs();
+
+// The songs a process may want, in the order they are made (the menus' first, as it is heard
+// first), for a platform that makes them away from the game's code (a browser's worker).
+int SongCount();
+const char* SongName(int index);
+std::int64_t SongFrames(int index);
+// Makes one song, compact, on the calling thread.
+AudioClip MakeSong(int index);
+
+// Where a platform makes the songs itself (a page: in a worker, or from its cache):
+// StartMakingSongs calls `start` in place of making them, and the platform hands each song in with
+// TakeMadeSong.
+void MakeSongsElsewhere(void (*start)());
+// A song made elsewhere, as 16-bit interleaved stereo at the mixer's rate: null with why when the
+// name is no song's or the samples are not the song's length (a damaged copy, say).
+std::shared_ptr<const AudioClip> MadeSong(std::string_view name, std::vector<std::int16_t> pcm,
+                                          std::string& why);
+// Gives a made song to the mixers waiting for it; false with why when it is not a song's (see
+// MadeSong) or that song has arrived already.
+bool TakeMadeSong(std::string_view name, std::vector<std::int16_t> pcm, std::string& why);
 
 }  // namespace rw

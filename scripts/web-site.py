@@ -18,6 +18,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WEB = os.path.join(ROOT, "web")
 # The first visit's budget, everything gzipped.
 BUDGET = 1_500_000
+# The compiled programs: the game, and the song maker the page runs in a worker. They are asked
+# for with the build's hash in their address, so a new build never mixes with an old one's.
+PROGRAMS = ("rollway.js", "rollway.wasm", "rollway-songs.js", "rollway-songs.wasm")
 
 # The icon: a cyan ball rolling down a magenta track, on the page's night blue. `inset` keeps the
 # maskable icon's drawing inside the circle that launchers may cut it to.
@@ -46,7 +49,7 @@ def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     build, site = sys.argv[1], sys.argv[2]
-    for name in ("rollway.js", "rollway.wasm"):
+    for name in PROGRAMS:
         if not os.path.isfile(os.path.join(build, name)):
             sys.exit(f"web-site: {build}/{name} is missing; build the web target first")
     if shutil.which("convert") is None:
@@ -55,7 +58,7 @@ def main():
     if os.path.isdir(site):
         shutil.rmtree(site)
     os.makedirs(os.path.join(site, "icons"))
-    for name in ("rollway.js", "rollway.wasm"):
+    for name in PROGRAMS:
         shutil.copyfile(os.path.join(build, name), os.path.join(site, name))
     shutil.copyfile(os.path.join(WEB, "manifest.webmanifest"), os.path.join(site, "manifest.webmanifest"))
     draw_icon(os.path.join(site, "icons", "icon-180.png"), 180)
@@ -77,7 +80,10 @@ def main():
     build_hash = digest.hexdigest()[:16]
 
     sizes = {name: os.path.getsize(os.path.join(site, name)) for name in files}
-    stamp = json.dumps({"hash": build_hash, "files": sizes}, sort_keys=True)
+    # The songs the page makes are kept under the song maker's own hash: a build that leaves the
+    # song code alone finds the music a visit before made.
+    songs = hashlib.sha256(open(os.path.join(site, "rollway-songs.wasm"), "rb").read()).hexdigest()[:16]
+    stamp = json.dumps({"hash": build_hash, "files": sizes, "songs": songs}, sort_keys=True)
     page, n = re.subn(r"/\*BUILD\*/.*?/\*END\*/", lambda _: stamp, page, count=1, flags=re.S)
     if n != 1:
         sys.exit("web-site: web/index.html has lost its /*BUILD*/ ... /*END*/ mark")
@@ -85,7 +91,7 @@ def main():
 
     # The worker keeps the page and everything it asks for, by the addresses it asks with.
     cached = ["index.html"] + [
-        f"{name}?v={build_hash}" if name in ("rollway.js", "rollway.wasm") else name
+        f"{name}?v={build_hash}" if name in PROGRAMS else name
         for name in files]
     worker = worker.replace("__BUILD_HASH__", build_hash).replace("__BUILD_FILES__", json.dumps(cached))
     open(os.path.join(site, "sw.js"), "w", encoding="utf-8").write(worker)

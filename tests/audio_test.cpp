@@ -561,6 +561,45 @@ TEST(AudioClips, KeptSongsSoundAsTheirFloatRenderWithinRounding) {
     }
 }
 
+// A song made outside the game's code (a page's worker, or its cache from an earlier visit) is
+// taken only when it is one of the songs, at exactly the length playback keeps time by.
+TEST(AudioClips, ASongMadeElsewhereIsTakenOnlyWhole) {
+    const auto menu = static_cast<std::size_t>(synth::MenuSongFrames()) * 2;
+    struct Case {
+        const char* name;
+        std::size_t samples;
+        const char* why;  // part of the refusal; null: taken
+    };
+    const Case cases[] = {
+        {"Menusong", menu, nullptr},
+        {"Gamesong", static_cast<std::size_t>(synth::GameSongFrames()) * 2, nullptr},
+        {"Menusong", menu - 2, "instead of"},
+        {"Menusong", menu + 1, "instead of"},
+        {"Menusong", 0, "instead of"},
+        {"Jump", 4, "not one of the songs"},
+        {"", menu, "not one of the songs"},
+        // A name from outside cannot break the log's line or pass for its words.
+        {"Menusong\n\"x\"", menu, "\"Menusong\\x0A\\x22x\\x22\" is not one of the songs"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " with " + std::to_string(c.samples));
+        std::string why;
+        auto clip = MadeSong(c.name, std::vector<std::int16_t>(c.samples, 7), why);
+        if (!c.why) {
+            ASSERT_NE(clip, nullptr) << why;
+            EXPECT_EQ(clip->name, c.name);
+            EXPECT_EQ(clip->sampleRate, 48000);
+            EXPECT_EQ(clip->channels, 2);
+            EXPECT_EQ(clip->pcm.size(), c.samples);
+            EXPECT_EQ(clip->Sample(0, 1), 7 / 32767.0f);
+        } else {
+            EXPECT_EQ(clip, nullptr);
+            EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        }
+    }
+    for (int i = 0; i < SongCount(); ++i) EXPECT_GT(SongFrames(i), 0) << SongName(i);
+    EXPECT_STREQ(SongName(0), "Menusong") << "the one heard first is made first";
+}
+
 TEST(AudioClips, WithoutAskingTheSongsAreSilenceOfTheirLength) {
     Mixer mixer;
     BuildClips(mixer);

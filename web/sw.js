@@ -35,6 +35,16 @@ self.addEventListener("fetch", (event) => {
   event.respondWith(caches.open(CACHE).then((cache) => {
     // Any address of the page (with a query, say) is the page this build installed.
     const key = request.mode === "navigate" ? "index.html" : request;
-    return cache.match(key).then((hit) => hit || fetch(request));
+    return cache.match(key).then((hit) => hit || fetch(request)).then((r) => asWasm(request, r));
   }));
 });
+
+// A browser compiles WebAssembly as it streams in only when it comes as application/wasm; a host
+// that labels it otherwise would have it downloaded whole first, so the worker labels it right.
+function asWasm(request, response) {
+  const wasm = new URL(request.url).pathname.endsWith(".wasm");
+  if (!wasm || !response.ok || response.headers.get("Content-Type") === "application/wasm") return response;
+  const headers = new Headers(response.headers);
+  headers.set("Content-Type", "application/wasm");
+  return new Response(response.body, {status: response.status, statusText: response.statusText, headers});
+}

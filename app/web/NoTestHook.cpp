@@ -4,5 +4,6 @@ namespace rw {
 
 void InstallTestHook(WebApp&) {}
 void TestHookEngineFrame(bool) {}
+void TestHookNotTheLoop(bool) {}
 
 }  // namespace rw

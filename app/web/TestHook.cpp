@@ -13,8 +13,10 @@
 #include "platform/GameObject.h"
 #include "platform/Host.h"
 #include "platform/Json.h"
+#include "platform/RefreshPacer.h"
 #include "platform/Registry.h"
 #include "platform/render/gl/GlRenderer.h"
+#include "platform/render/gl/QualityTier.h"
 #include "platform/ui/UiSystem.h"
 
 // Every allocation of the program counted, so a test can see whether a frame allocates.
@@ -94,6 +96,14 @@ void TestHookEngineFrame(bool starting) {
     g_allocationsBefore = g_allocations;
 }
 
+void TestHookNotTheLoop(bool starting) {
+    static std::size_t start = 0;
+    if (starting)
+        start = g_allocations;
+    else
+        g_allocationsBefore += g_allocations - start;
+}
+
 }  // namespace rw
 
 extern "C" {
@@ -121,6 +131,10 @@ EMSCRIPTEN_KEEPALIVE const char* rw_test_snapshot() {
     web.Field("allocatingFrames", static_cast<std::int64_t>(g_allocatingFrames));
     web.Field("allocations", static_cast<std::int64_t>(g_allocations));
     web.Field("loopAllocations", static_cast<std::int64_t>(g_loopAllocations));
+    // The display's measured rate and whether every refresh is drawn (1) or every other (2).
+    const double interval = g_app->pacer.interval();
+    web.Field("refreshHz", interval > 0 ? 1 / interval : 0.0);
+    web.Field("drawEvery", static_cast<std::int64_t>(g_app->pacer.divisor()));
     Vec3 g = g_app->engine.input().acceleration();
     web.Key("acceleration").BeginArray();
     web.Value(g.x).Value(g.y).Value(g.z);
@@ -174,6 +188,17 @@ EMSCRIPTEN_KEEPALIVE const char* rw_test_last_replay() {
     return g_reply.c_str();
 }
 
+// Draws at a quality tier ("high", "medium", "low"), for the browser benchmark's comparisons;
+// the error, or "".
+EMSCRIPTEN_KEEPALIVE const char* rw_test_quality(const char* name) {
+    using namespace rw;
+    if (!g_app) return "no game";
+    const auto tier = ParseQualityTier(name);
+    if (!tier) return "no such tier";
+    g_app->renderer.SetQuality(*tier);
+    return "";
+}
+
 }  // extern "C"
 
 // window.rollwayTest, for the browser tests: the snapshot, where to tap an element, an operation.
@@ -195,6 +220,14 @@ EM_JS(void, rw_test_expose, (), {
             return {x: box.left + r.x * k, y: box.top + r.y * k};
         },
         lastReplay: function() { return UTF8ToString(Module["_rw_test_last_replay"]()); },
+        quality: function(name) {
+            var size = lengthBytesUTF8(name) + 1;
+            var p = _malloc(size);
+            stringToUTF8(name, p, size);
+            var error = UTF8ToString(Module["_rw_test_quality"](p));
+            _free(p);
+            return error;
+        },
         call: function(operation) {
             var size = lengthBytesUTF8(operation) + 1;
             var p = _malloc(size);

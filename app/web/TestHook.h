@@ -12,6 +12,7 @@ class Host;
 class Registry;
 class WebSession;
 class GlRenderer;
+class RefreshPacer;
 
 struct WebApp {
     Engine& engine;
@@ -21,10 +22,14 @@ struct WebApp {
     GlRenderer& renderer;
     // The replay of the last finished run (empty before one).
     const std::vector<std::uint8_t>& lastReplay;
+    const RefreshPacer& pacer;
 };
 
 void InstallTestHook(WebApp& app);
 // Just before (true) and just after (false) the engine's frame in each frame of the loop.
 void TestHookEngineFrame(bool starting);
+// Around work between two frames that is not the page's loop (a song handed in): what it
+// allocates is not counted as the loop's.
+void TestHookNotTheLoop(bool starting);
 
 }  // namespace rw

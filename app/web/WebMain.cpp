@@ -2,6 +2,8 @@
 // animation frames, with the page's own rules (the sound, the motion sensor, a hidden page).
 #include <emscripten/emscripten.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,11 +16,14 @@
 #include "app/web/WebSession.h"
 #include "content/Configuration.h"
 #include "content/Scenes.h"
+#include "content/Synth.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/RefreshPacer.h"
 #include "platform/Registry.h"
 #include "platform/backend/web/WebHost.h"
 #include "platform/backend/web/WebPage.h"
+#include "platform/backend/web/WebSongs.h"
 #include "platform/store/KeyValueStore.h"
 #include "replay/ReplayFile.h"
 
@@ -63,6 +68,19 @@ namespace rw {
 
 namespace {
 
+// The songs come from the page's cache or its worker, after the first frame, between frames.
+void StartPageSongs() {
+    std::vector<std::string> names;
+    for (int i = 0; i < SongCount(); ++i) names.emplace_back(SongName(i));
+    websongs::Start(
+        names, [](const char* name, const std::int16_t* pcm, std::size_t count, std::string& why) {
+            TestHookNotTheLoop(true);
+            const bool took = TakeMadeSong(name, std::vector<std::int16_t>(pcm, pcm + count), why);
+            TestHookNotTheLoop(false);
+            return took;
+        });
+}
+
 // The page's game: the contract's browser side, and the page's own rules on top of the loop.
 struct WebGame : LoopClient {
     WebHost host;
@@ -72,12 +90,23 @@ struct WebGame : LoopClient {
     Engine engine{*store, static_cast<std::uint64_t>(host.Now() * 1e6) ^ 0x9E3779B97F4A7C15ull};
     Registry& registry = Registry::Global();
     HostLoop loop{host, engine};
+    RefreshPacer pacer;
     std::unique_ptr<WebSession> session;
     std::unique_ptr<WebApp> app;
     // The replay of the last finished run (the browser tests verify it with the desktop build).
     std::vector<std::uint8_t> lastReplay;
 
+    // The start in two tasks of the page, each short enough to leave the page answering: the
+    // context and the services, then the renderers, the sounds and the first scene.
+    bool Open(std::string& error);
     bool Start(std::string& error);
+    // At each of the display's refreshes: a frame, when the pacer draws this one.
+    void Refresh() {
+        if (!pacer.Refresh(host.Now())) return;
+        const double start = host.Now();
+        loop.Frame();
+        pacer.Worked(host.Now() - start);
+    }
 
     void BeforeFrame() override { session->BeforeFrame(); }
     void AroundEngineFrame(bool starting) override { TestHookEngineFrame(starting); }
@@ -89,7 +118,7 @@ struct WebGame : LoopClient {
     }
 };
 
-bool WebGame::Start(std::string& error) {
+bool WebGame::Open(std::string& error) {
     if (!host.Open("#canvas", engine.input(), error)) return false;
     RegisterGameClasses(registry);
     SetDefaultConfiguration(engine.config());
@@ -103,15 +132,20 @@ bool WebGame::Start(std::string& error) {
         engine.config().Set(config_keys::kServicesProvider, "offline");
     }
     LoopOptions options;
-    options.scene = kSplashScene;
-    options.onReplay = [this](const replay::Journal& run) {
-        lastReplay = replay::EncodeReplay(run);
-    };
-    if (!StartServices(engine, options, error)) return false;
-    // With a leaderboard server, every finished run goes to it with its replay.
-    options.onReplay = RunSubmitter(engine);
+    return StartServices(engine, options, error);
+}
 
-    // The songs are synthesised here, before the first frame: the page's loading bar covers it.
+bool WebGame::Start(std::string& error) {
+    LoopOptions options;
+    options.scene = kSplashScene;
+    // The last run's replay is kept for the browser tests; with a leaderboard server, every
+    // finished run also goes to it with its replay.
+    options.onReplay = [this, submit = RunSubmitter(engine)](const replay::Journal& run) {
+        lastReplay = replay::EncodeReplay(run);
+        if (submit) submit(run);
+    };
+    // The sounds made here are the ball's few short ones; the songs come after the first frame.
+    MakeSongsElsewhere(&StartPageSongs);
     const double start = host.Now();
     if (!loop.Start(options, error)) return false;
     log::Info("web: sounds and materials made in ", static_cast<int>((host.Now() - start) * 1000),
@@ -125,9 +159,14 @@ bool WebGame::Start(std::string& error) {
     session = std::make_unique<WebSession>(engine, registry, host, std::move(page));
     loop.SetClient(this);
     app = std::make_unique<WebApp>(
-        WebApp{engine, registry, host, *session, *loop.renderer(), lastReplay});
+        WebApp{engine, registry, host, *session, *loop.renderer(), lastReplay, pacer});
     InstallTestHook(*app);
     return true;
+}
+
+void Fail(const std::string& error) {
+    log::Error("rollway: ", error);
+    rw_web_fail(error.c_str());
 }
 
 }  // namespace
@@ -143,17 +182,28 @@ int main() {
     });
     if (rw_web_wants_info_log()) log::SetLevel(log::Level::Info);
 
-    // Lives as long as the page: the main loop below never returns to main.
+    // Lives as long as the page.
     static WebGame game;
     std::string error;
-    if (!game.Start(error)) {
-        log::Error("rollway: ", error);
-        rw_web_fail(error.c_str());
+    if (!game.Open(error)) {
+        Fail(error);
         return 1;
     }
-    // Frames come as the display refreshes (60, 90, 120 Hz): the fixed steps keep the game's pace
-    // and the renderer interpolates between them.
-    emscripten_set_main_loop_arg([](void* g) { static_cast<WebGame*>(g)->loop.Frame(); }, &game, 0,
-                                 1);
+    // main returns and the page's runtime stays: the rest of the start is a task of its own.
+    emscripten_async_call(
+        [](void* g) {
+            auto& game = *static_cast<WebGame*>(g);
+            std::string error;
+            if (!game.Start(error)) {
+                Fail(error);
+                return;
+            }
+            // The browser calls at each of the display's refreshes (60, 90, 120 Hz); the pacer
+            // draws every one or every other one. The fixed steps keep the game's pace and the
+            // renderer interpolates between them.
+            emscripten_set_main_loop_arg([](void* g) { static_cast<WebGame*>(g)->Refresh(); }, g, 0,
+                                         0);
+        },
+        &game, 0);
     return 0;
 }

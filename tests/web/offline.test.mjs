@@ -24,7 +24,9 @@ after(async () => {
 async function controlled(page) {
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
 }
-const cacheNames = (page) => page.evaluate(() => caches.keys());
+// The builds' caches; the songs' own (kept by the song code's version) are beside them.
+const cacheNames = (page) => page.evaluate(() => caches.keys().then((k) => k.filter((n) => n.startsWith("rollway-"))));
+const songCaches = (page) => page.evaluate(() => caches.keys().then((k) => k.filter((n) => n.startsWith("songs-"))));
 const buildOf = (page) => page.evaluate(() => window.rollwayBuild.hash);
 
 test("offline after the first visit, and a new build takes over cleanly", async () => {
@@ -69,6 +71,8 @@ test("offline after the first visit, and a new build takes over cleanly", async 
   await page.reload();
   await waitForGame(page);
   assert.equal(await buildOf(page), next);
+  const songs = await page.evaluate(() => `songs-${window.rollwayBuild.songs}`);
+  assert.deepEqual(await songCaches(page), [songs], "a build with the same song code keeps its songs");
   assert.deepEqual(errors, []);
   await context.close();
 });
