@@ -11,7 +11,7 @@ TierSetup SetupOf(QualityTier tier) {
         case QualityTier::Medium:
             return {0, true, 4, 4, 1.0f, true};
         case QualityTier::Low:
-            return {0, true, 4, 3, 0.75f, false};
+            return {0, true, 2, 3, 0.5f, false};
         case QualityTier::High:
             break;
     }
