@@ -26,6 +26,7 @@ namespace rw {
 
 class GlRenderer;
 class MeshLibrary;
+class QualityControl;
 class UiRenderer;
 
 // What a platform's own rules add to the loop (the browser page's session, its test hook).
@@ -93,6 +94,10 @@ struct LoopStats {
     std::vector<int> drawCalls;
     double renderGl = 0, swap = 0;  // of the frame under way
     double firstFrame = 0;          // seconds from launch to the first frame on screen
+    // The first frame of a scene loaded after the first one (the menu, after the splash).
+    int laterScene = -1;
+    double laterSceneShown = 0;  // seconds from launch
+    std::string quality;         // the tier drawn at the end, and who chose it
 };
 
 // Starts the outside services the configuration (or the options) name. False with a message
@@ -129,6 +134,8 @@ public:
 
 private:
     bool Drawn() const { return !options_.drawShotOnly || frame_ == shotFrame_; }
+    // The 3D renderer, its meshes and its tier. False with a message when the GL cannot run it.
+    bool MakeRenderer(std::string& error);
 
     // FrameStages
     void BeforeFixedStep() override {}
@@ -147,6 +154,7 @@ private:
     std::unique_ptr<MeshLibrary> meshes_;
     std::unique_ptr<GlRenderer> renderer_;
     std::unique_ptr<UiRenderer> interface_;
+    std::unique_ptr<QualityControl> quality_;
     std::unique_ptr<LoopStats> stats_;
     std::int64_t frame_ = 0;
     int fps_ = 60;
@@ -154,6 +162,7 @@ private:
     std::int64_t shotFrame_ = -1;
     bool shot_ = false;
     bool presented_ = false;
+    bool broken_ = false;  // the 3D renderer could not be made after the first frame
     bool finished_ = false;
     int exitCode_ = 0;
 };

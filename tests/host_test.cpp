@@ -17,7 +17,9 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/backend/headless/HeadlessHost.h"
 #include "platform/backend/sdl/SdlHost.h"
+#include "platform/render/gl/GlRenderer.h"
 #include "platform/render/gl/ImageFile.h"
+#include "platform/render/gl/TierChoice.h"
 #include "platform/store/MemoryStore.h"
 #include "run/Top.h"
 #include "support/Files.h"
@@ -221,6 +223,25 @@ TEST(HostLoopTest, EndsWithTheAudioDeviceNoLongerPullingFromTheEnginesMixer) {
         ASSERT_TRUE(engine.audio().deviceAttached());
     }
     EXPECT_FALSE(engine.audio().deviceAttached()) << "the engine (and its mixer) may go now";
+}
+
+// The first frame waits for nothing but the interface's program: the 3D renderer (its programs,
+// targets and meshes) is made once that frame is presented, at the tier the game picks for the GL.
+TEST(HostLoopTest, TheFirstFrameIsOnScreenBeforeThe3DRendererIsMade) {
+    HeadlessRun run;
+    std::string why;
+    if (!run.host.OpenOffscreen(270, 480, why)) GTEST_SKIP() << why;
+    LoopOptions options = Headless(kSplashScene);
+    ASSERT_TRUE(run.Start("frames 3\n", options)) << run.startError;
+    EXPECT_EQ(run.loop.renderer(), nullptr);
+    ASSERT_TRUE(run.loop.Frame());
+    ASSERT_NE(run.loop.renderer(), nullptr) << "made just after the first frame";
+    EXPECT_TRUE(run.loop.renderer()->ready());
+    EXPECT_EQ(run.loop.renderer()->quality(),
+              FirstGuessTier(run.loop.renderer()->glName(), 270, 480));
+    while (run.loop.Frame()) {
+    }
+    EXPECT_EQ(run.loop.exitCode(), 0);
 }
 
 // The game's binary with these arguments and no display, as a shell runs it; its standard output.

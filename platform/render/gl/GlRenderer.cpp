@@ -195,7 +195,8 @@ struct GlRenderer::Impl {
     int pendingWidth = 0, pendingHeight = 0;  // asked for before Init
     int samples = 0;
     bool hdr = true;
-    QualityTier tier = QualityTierFromEnvironment();
+    QualityTier tier = QualityTier::High;
+    std::string glName;  // GL_RENDERER's answer
     TierSetup setup = SetupOf(tier);
     int sceneWidth = 0, sceneHeight = 0;  // the drawable's size times the tier's scale
     std::int64_t targetBytes = 0;
@@ -880,6 +881,8 @@ bool GlRenderer::Init(GlFlavor flavor, std::string& error) {
     Impl& r = *impl_;
     if (r.ready) return true;
     r.flavor = flavor;
+    if (const GLubyte* name = glGetString(GL_RENDERER))
+        r.glName = reinterpret_cast<const char*>(name);
     const bool built =
         r.Build(r.meshProgram, shaders::kMeshVertex, shaders::kMeshFragment, error) &&
         r.Build(r.particleProgram, shaders::kParticleVertex, shaders::kParticleFragment, error) &&
@@ -970,6 +973,10 @@ void GlRenderer::Shutdown() {
 
 bool GlRenderer::ready() const {
     return impl_->ready;
+}
+
+const std::string& GlRenderer::glName() const {
+    return impl_->glName;
 }
 
 void GlRenderer::Resize(int width, int height) {

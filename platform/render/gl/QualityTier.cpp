@@ -1,9 +1,5 @@
 #include "platform/render/gl/QualityTier.h"
 
-#include <cstdlib>
-
-#include "platform/Log.h"
-
 namespace rw {
 
 TierSetup SetupOf(QualityTier tier) {
@@ -35,14 +31,6 @@ const char* QualityTierName(QualityTier tier) {
             break;
     }
     return "high";
-}
-
-QualityTier QualityTierFromEnvironment() {
-    const char* value = std::getenv("ROLLWAY_QUALITY");
-    if (!value || !*value) return QualityTier::High;
-    if (auto tier = ParseQualityTier(value)) return *tier;
-    log::Error("renderer: ROLLWAY_QUALITY=\"", value, "\" is not high, medium or low; using high");
-    return QualityTier::High;
 }
 
 }  // namespace rw

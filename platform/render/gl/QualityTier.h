@@ -32,7 +32,4 @@ TierSetup SetupOf(QualityTier tier);
 std::optional<QualityTier> ParseQualityTier(std::string_view name);
 const char* QualityTierName(QualityTier tier);
 
-// ROLLWAY_QUALITY from the environment, else High (until the game picks one itself).
-QualityTier QualityTierFromEnvironment();
-
 }  // namespace rw
