@@ -11,7 +11,7 @@
 #
 # The interactive menu: Rollway's first frame of its game scene (its own --stats line); ETR's
 # second frame (its first is the splash it draws before loading); Neverball's first (it opens on
-# its main menu). Checked by screenshots; see bench/peers/README.md.
+# its main menu), each checked on screenshots.
 #
 # Usage: bench/peers.sh [rounds] [rollway binary[=label] ...]   (default: 3 rounds,
 #        build/release/rollway). Several Rollway builds are measured side by side.
