@@ -23,6 +23,7 @@
 #include "platform/store/MemoryStore.h"
 #include "run/Top.h"
 #include "support/Files.h"
+#include "tests/support/GlTest.h"
 #include "ui/CoreButtonHandler.h"
 #include "ui/PrefKeys.h"
 
@@ -225,23 +226,41 @@ TEST(HostLoopTest, EndsWithTheAudioDeviceNoLongerPullingFromTheEnginesMixer) {
     EXPECT_FALSE(engine.audio().deviceAttached()) << "the engine (and its mixer) may go now";
 }
 
+// The headless platform drawing into the tests' own hidden GL window.
+class HeadlessHostWithGl : public HeadlessHost {
+public:
+    Graphics graphics() const override { return Graphics::Gl33; }
+    void DrawableSize(int& width, int& height) const override {
+        width = 270;
+        height = 480;
+    }
+};
+
 // The first frame waits for nothing but the interface's program: the 3D renderer (its programs,
 // targets and meshes) is made once that frame is presented, at the tier the game picks for the GL.
 TEST(HostLoopTest, TheFirstFrameIsOnScreenBeforeThe3DRendererIsMade) {
-    HeadlessRun run;
+    RegisterGameClasses(Registry::Global());
     std::string why;
-    if (!run.host.OpenOffscreen(270, 480, why)) GTEST_SKIP() << why;
-    LoopOptions options = Headless(kSplashScene);
-    ASSERT_TRUE(run.Start("frames 3\n", options)) << run.startError;
-    EXPECT_EQ(run.loop.renderer(), nullptr);
-    ASSERT_TRUE(run.loop.Frame());
-    ASSERT_NE(run.loop.renderer(), nullptr) << "made just after the first frame";
-    EXPECT_TRUE(run.loop.renderer()->ready());
-    EXPECT_EQ(run.loop.renderer()->quality(),
-              FirstGuessTier(run.loop.renderer()->glName(), 270, 480));
-    while (run.loop.Frame()) {
+    auto context = gl_test::GlContext::Open(GlFlavor::Desktop, 270, 480, why);
+    if (!context) GTEST_SKIP() << why;
+    MemoryStore store;
+    Engine engine{store, 7};
+    SetDefaultConfiguration(engine.config());
+    HeadlessHostWithGl host;
+    {
+        HostLoop loop{host, engine};
+        LoopOptions options = Headless(kSplashScene);
+        options.frames = 3;
+        ASSERT_TRUE(loop.Start(options, why)) << why;
+        EXPECT_EQ(loop.renderer(), nullptr);
+        ASSERT_TRUE(loop.Frame());
+        ASSERT_NE(loop.renderer(), nullptr) << "made just after the first frame";
+        EXPECT_TRUE(loop.renderer()->ready());
+        EXPECT_EQ(loop.renderer()->quality(), FirstGuessTier(loop.renderer()->glName(), 270, 480));
+        while (loop.Frame()) {
+        }
+        EXPECT_EQ(loop.exitCode(), 0);
     }
-    EXPECT_EQ(run.loop.exitCode(), 0);
 }
 
 // The game's binary with these arguments and no display, as a shell runs it; its standard output.

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "app/Host.h"
 #include "app/Snapshot.h"
 #include "app/web/WebSession.h"
 #include "platform/Engine.h"
@@ -106,7 +107,8 @@ EMSCRIPTEN_KEEPALIVE const char* rw_test_snapshot() {
     std::string game = Snapshot(g_app->engine, g_app->registry);
     JsonWriter web;
     web.BeginObject();
-    web.Field("hdr", g_app->renderer.hdr());
+    const GlRenderer* renderer = g_app->loop.renderer();
+    web.Field("hdr", renderer && renderer->hdr());
     int width = 0, height = 0;
     g_app->host.DrawableSize(width, height);
     web.Field("width", static_cast<std::int64_t>(width));

@@ -8,14 +8,15 @@ class Engine;
 class Host;
 class Registry;
 class WebSession;
-class GlRenderer;
+class HostLoop;
 
 struct WebApp {
     Engine& engine;
     const Registry& registry;
     Host& host;
     WebSession& session;
-    GlRenderer& renderer;
+    // Its 3D renderer is made once the first frame is on screen: ask the loop each time.
+    HostLoop& loop;
 };
 
 void InstallTestHook(WebApp& app);
