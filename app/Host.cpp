@@ -3,11 +3,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/QualityControl.h"
 #include "content/Configuration.h"
 #include "content/Meshes.h"
 #include "content/Scenes.h"
 #include "content/Synth.h"
 #include "platform/Log.h"
+#include "platform/render/Components.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/render/gl/UiRenderer.h"
@@ -72,22 +74,38 @@ HostLoop::~HostLoop() {
     if (renderer_) renderer_->Shutdown();
 }
 
+bool HostLoop::MakeRenderer(std::string& error) {
+    const GlFlavor flavor = host_.graphics() == Graphics::Gl33 ? GlFlavor::Desktop : GlFlavor::Es;
+    meshes_ = std::make_unique<MeshLibrary>();
+    BuildMeshes(*meshes_);
+    renderer_ = std::make_unique<GlRenderer>(*meshes_);
+    if (!renderer_->Init(flavor, error)) {
+        renderer_.reset();
+        return false;
+    }
+    int w = 0, h = 0;
+    host_.DrawableSize(w, h);
+    quality_ = std::make_unique<QualityControl>();
+    renderer_->SetQuality(quality_->Start(engine_.prefs(), DeveloperTier(), renderer_->glName(), w,
+                                          h, options_.drawShotOnly));
+    return true;
+}
+
 bool HostLoop::Start(const LoopOptions& options, std::string& error) {
     options_ = options;
     if (host_.graphics() != Graphics::None) {
         const GlFlavor flavor =
             host_.graphics() == Graphics::Gl33 ? GlFlavor::Desktop : GlFlavor::Es;
-        meshes_ = std::make_unique<MeshLibrary>();
-        BuildMeshes(*meshes_);
-        renderer_ = std::make_unique<GlRenderer>(*meshes_);
-        if (!renderer_->Init(flavor, error)) {
-            renderer_.reset();
-            exitCode_ = 1;
-            return false;
-        }
         interface_ = std::make_unique<UiRenderer>();
         if (!interface_->Init(flavor, error)) {
             interface_.reset();
+            exitCode_ = 1;
+            return false;
+        }
+        // The first frame needs the interface's one program only: the splash is drawn by it
+        // alone, and the 3D programs, targets and meshes are made once that frame is on screen.
+        // A screenshot may be of the first frame, so it has everything from the start.
+        if (options_.screenshot && !MakeRenderer(error)) {
             exitCode_ = 1;
             return false;
         }
@@ -128,7 +146,7 @@ bool HostLoop::Start(const LoopOptions& options, std::string& error) {
     if (options_.screenshot) {
         shotFrame_ = options_.frames - 1;
         if (!options_.frames && driver_) shotFrame_ += driver_->scriptedFrames();
-        if (shotFrame_ < 0 || !renderer_) {
+        if (shotFrame_ < 0 || !interface_) {
             error = renderer_ ? "--screenshot: the run has no frame to show"
                               : "--screenshot: nothing is drawn here";
             exitCode_ = 2;
@@ -139,6 +157,7 @@ bool HostLoop::Start(const LoopOptions& options, std::string& error) {
 }
 
 bool HostLoop::Frame() {
+    if (broken_) return false;
     if (finished_ || (options_.frames != 0 && frame_ >= options_.frames)) return false;
     // The scene may ask for its own pace.
     const int asked = engine_.display().targetFrameRate;
@@ -155,14 +174,16 @@ bool HostLoop::Frame() {
     if (driver_) driver_->BeforeEngineFrame(frame_);
 
     if (client_) client_->AroundEngineFrame(true);
-    const double start = options_.stats ? host_.Now() : 0;
+    const double start = host_.Now();
     if (recorder_) recorder_->BeforeFrame(step);
     engine_.Frame(dt, this);
+    const double took = host_.Now() - start;
     if (options_.stats) {
-        const double took = host_.Now() - start;
         stats_->total.push_back(took);
         stats_->work.push_back(took - stats_->renderGl - stats_->swap);
     }
+    if (renderer_ && quality_)
+        renderer_->SetQuality(quality_->AfterFrame(engine_.prefs(), took, 1.0 / fps_));
     if (client_) client_->AroundEngineFrame(false);
     ++frame_;
     if (driver_ && !driver_->AfterEngineFrame()) return false;
@@ -230,6 +251,9 @@ void HostLoop::Finish() {
     if (driver_) driver_->Finish(frame_);
     if (options_.screenshot && frame_ <= shotFrame_)
         log::Error("no screenshot: the run ended before frame ", shotFrame_ + 1);
+    if (quality_)
+        stats_->quality = std::string(QualityTierName(quality_->tier())) + " (" +
+                          TierSourceName(quality_->source()) + ")";
 }
 
 bool HostLoop::WatchFrame(double dt) {
@@ -296,8 +320,26 @@ void HostLoop::BeforeFixedStep() {
     if (recorder_) recorder_->BeforeFixedStep();
 }
 
+bool HostLoop::ForceQuality(QualityTier tier) {
+    if (!renderer_ || !quality_) return false;
+    quality_->Override(engine_.prefs(), tier);
+    renderer_->SetQuality(quality_->tier());
+    return true;
+}
+
 void HostLoop::Render(float) {
-    if (!renderer_ || !Drawn()) return;
+    if (!interface_ || !Drawn()) return;
+    if (!renderer_) {
+        // Before the 3D renderer exists: the camera's background under the interface.
+        Color background{0, 0, 0, 1};
+        for (Camera* c : engine_.scene().EachOfType<Camera>())
+            if (c->enabled && !c->gameObject().isTemplate()) {
+                background = c->clearColor;
+                break;
+            }
+        interface_->Clear(background);
+        return;
+    }
     int w = 0, h = 0;
     host_.DrawableSize(w, h);
     if (w != width_ || h != height_) {
@@ -318,9 +360,10 @@ void HostLoop::RenderInterface() {
     interface_->Draw(engine_.ui().BuildDrawList(engine_.scene()));
     if (options_.stats) {
         stats_->renderGl += host_.Now() - start;
-        stats_->drawCalls.push_back(renderer_->stats().drawCalls + interface_->stats().drawCalls);
+        stats_->drawCalls.push_back((renderer_ ? renderer_->stats().drawCalls : 0) +
+                                    interface_->stats().drawCalls);
     }
-    if (options_.screenshot && frame_ == shotFrame_) {
+    if (options_.screenshot && frame_ == shotFrame_ && renderer_) {
         shot_ = WritePng(*options_.screenshot, renderer_->ReadPixels());
         if (!shot_) log::Error("cannot write the screenshot to ", *options_.screenshot);
     }
@@ -330,15 +373,25 @@ void HostLoop::Present() {
     const double start = options_.stats ? host_.Now() : 0;
     host_.Present();
     if (options_.stats) stats_->swap = host_.Now() - start;
+    const double sinceLaunch =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - options_.launched).count();
+    if (stats_->firstFrame == 0 && interface_) stats_->firstFrame = sinceLaunch;
+    if (stats_->laterScene < 0 && engine_.activeScene() != options_.scene) {
+        stats_->laterScene = engine_.activeScene();
+        stats_->laterSceneShown = sinceLaunch;
+    }
     if (!presented_) {
         presented_ = true;
-        // The songs (if this process wants them) come after the first frame, not before it.
+        // The songs (if this process wants them) and the 3D renderer come after the first
+        // frame, not before it.
         StartMakingSongs();
+        std::string error;
+        if (interface_ && !renderer_ && !MakeRenderer(error)) {
+            log::Error(error);
+            broken_ = true;
+            exitCode_ = 1;
+        }
     }
-    if (stats_->firstFrame == 0 && renderer_)
-        stats_->firstFrame =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - options_.launched)
-                .count();
 }
 
 void HostLoop::OnVisibility(bool hidden) {

@@ -22,6 +22,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Host.h"
+#include "platform/render/gl/QualityTier.h"
 #include "replay/Journal.h"
 #include "replay/Quantize.h"
 
@@ -37,6 +38,7 @@ class KeyValueStore;
 class MemoryStore;
 class ReplayShelf;
 class MeshLibrary;
+class QualityControl;
 class UiRenderer;
 
 // What a platform's own rules add to the loop (the browser page's session, its test hook).
@@ -110,6 +112,10 @@ struct LoopStats {
     std::vector<int> drawCalls;
     double renderGl = 0, swap = 0;  // of the frame under way
     double firstFrame = 0;          // seconds from launch to the first frame on screen
+    // The first frame of a scene loaded after the first one (the menu, after the splash).
+    int laterScene = -1;
+    double laterSceneShown = 0;  // seconds from launch
+    std::string quality;         // the tier drawn at the end, and who chose it
 };
 
 // Starts the outside services the configuration (or the options) name. False with a message
@@ -143,9 +149,14 @@ public:
     std::int64_t frame() const { return frame_; }
     // Null without graphics.
     GlRenderer* renderer() { return renderer_.get(); }
+    // Draws at `tier` from now on, whatever the player chose (the browser benchmark compares
+    // tiers); false before the 3D renderer exists.
+    bool ForceQuality(QualityTier tier);
 
 private:
     bool Drawn() const { return !options_.drawShotOnly || frame_ == shotFrame_; }
+    // The 3D renderer, its meshes and its tier. False with a message when the GL cannot run it.
+    bool MakeRenderer(std::string& error);
 
     // Plays the watched replay's next frames (or none while it is paused).
     bool WatchFrame(double dt);
@@ -172,6 +183,7 @@ private:
     std::unique_ptr<MeshLibrary> meshes_;
     std::unique_ptr<GlRenderer> renderer_;
     std::unique_ptr<UiRenderer> interface_;
+    std::unique_ptr<QualityControl> quality_;
     std::unique_ptr<LoopStats> stats_;
     // Frame steps go on the journal's grid whether or not a run is recorded, so a recorded run
     // plays as an unrecorded one would.
@@ -194,6 +206,7 @@ private:
     std::int64_t shotFrame_ = -1;
     bool shot_ = false;
     bool presented_ = false;
+    bool broken_ = false;  // the 3D renderer could not be made after the first frame
     bool finished_ = false;
     int exitCode_ = 0;
 };

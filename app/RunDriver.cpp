@@ -173,6 +173,10 @@ void ReportStats(const LoopStats& stats, std::ostream& out) {
     std::vector<int> calls = stats.drawCalls;
     std::sort(calls.begin(), calls.end());
     out << "first frame on screen " << stats.firstFrame * 1000 << " ms after launch\n";
+    if (stats.laterScene >= 0)
+        out << "scene " << stats.laterScene << " first shown " << stats.laterSceneShown * 1000
+            << " ms after launch\n";
+    if (!stats.quality.empty()) out << "quality tier " << stats.quality << "\n";
     out << "frames: " << stats.total.size() << ", frame time median " << Median(stats.total) * 1000
         << " ms, worst " << *std::max_element(stats.total.begin(), stats.total.end()) * 1000
         << " ms; game work (update + draw "

@@ -39,7 +39,8 @@ function(rw_web_targets)
     set(hook app/web/NoTestHook.cpp)
   endif()
   # The one host loop, as on the desktop; nothing drives the page's runs but the player.
-  add_executable(rollway app/web/WebMain.cpp app/web/WebSession.cpp app/Host.cpp app/RunState.cpp app/RunSubmission.cpp ${hook})
+  add_executable(rollway app/web/WebMain.cpp app/web/WebSession.cpp app/Host.cpp
+                         app/QualityControl.cpp app/RunState.cpp app/RunSubmission.cpp ${hook})
   target_link_libraries(rollway PRIVATE rw_content rw_web)
   set_target_properties(rollway PROPERTIES SUFFIX ".js")
   target_link_options(rollway PRIVATE

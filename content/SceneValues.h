@@ -140,8 +140,9 @@ inline constexpr float showcaseRotMin = 0.1f;
 inline constexpr float showcaseRotMax = 0.6f;
 inline constexpr float showcaseTimeMin = 2.0f;
 inline constexpr float showcaseTimeMax = 5.0f;
-// The splash shows for this long: a second of the logo, then its fade.
-inline constexpr float kSplashTime = 2.5f;
+// The splash shows for this long: a second of the logo, then a quick fade, so the menu takes
+// the player's taps within a second and a half of the launch.
+inline constexpr float kSplashTime = 1.2f;
 // The link the menu's link button opens.
 inline constexpr const char* kMoreLink = "https://github.com/topics/endless-runner";
 

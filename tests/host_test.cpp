@@ -17,10 +17,13 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/backend/headless/HeadlessHost.h"
 #include "platform/backend/sdl/SdlHost.h"
+#include "platform/render/gl/GlRenderer.h"
 #include "platform/render/gl/ImageFile.h"
+#include "platform/render/gl/TierChoice.h"
 #include "platform/store/MemoryStore.h"
 #include "run/Top.h"
 #include "support/Files.h"
+#include "tests/support/GlTest.h"
 #include "ui/CoreButtonHandler.h"
 #include "ui/PrefKeys.h"
 
@@ -251,6 +254,43 @@ TEST(HostLoopTest, EndsWithTheAudioDeviceNoLongerPullingFromTheEnginesMixer) {
         ASSERT_TRUE(engine.audio().deviceAttached());
     }
     EXPECT_FALSE(engine.audio().deviceAttached()) << "the engine (and its mixer) may go now";
+}
+
+// The headless platform drawing into the tests' own hidden GL window.
+class HeadlessHostWithGl : public HeadlessHost {
+public:
+    Graphics graphics() const override { return Graphics::Gl33; }
+    void DrawableSize(int& width, int& height) const override {
+        width = 270;
+        height = 480;
+    }
+};
+
+// The first frame waits for nothing but the interface's program: the 3D renderer (its programs,
+// targets and meshes) is made once that frame is presented, at the tier the game picks for the GL.
+TEST(HostLoopTest, TheFirstFrameIsOnScreenBeforeThe3DRendererIsMade) {
+    RegisterGameClasses(Registry::Global());
+    std::string why;
+    auto context = gl_test::GlContext::Open(GlFlavor::Desktop, 270, 480, why);
+    if (!context) GTEST_SKIP() << why;
+    MemoryStore store;
+    Engine engine{store, 7};
+    SetDefaultConfiguration(engine.config());
+    HeadlessHostWithGl host;
+    {
+        HostLoop loop{host, engine};
+        LoopOptions options = Headless(kSplashScene);
+        options.frames = 3;
+        ASSERT_TRUE(loop.Start(options, why)) << why;
+        EXPECT_EQ(loop.renderer(), nullptr);
+        ASSERT_TRUE(loop.Frame());
+        ASSERT_NE(loop.renderer(), nullptr) << "made just after the first frame";
+        EXPECT_TRUE(loop.renderer()->ready());
+        EXPECT_EQ(loop.renderer()->quality(), FirstGuessTier(loop.renderer()->glName(), 270, 480));
+        while (loop.Frame()) {
+        }
+        EXPECT_EQ(loop.exitCode(), 0);
+    }
 }
 
 // The game's binary with these arguments and no display, as a shell runs it; its standard output.

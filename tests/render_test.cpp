@@ -214,7 +214,8 @@ TEST_F(RenderGolden, EachTierHasItsLook) {
         EXPECT_TRUE(renderer->hdr());
     }
     renderer->SetQuality(QualityTier::Low);
-    EXPECT_EQ(renderer->sceneWidth(), kWidth * 3 / 4 + 1) << "3/4 of 270, rounded";
+    EXPECT_EQ(renderer->sceneWidth(), kWidth / 2) << "half of 270";
+    EXPECT_EQ(renderer->sceneHeight(), kHeight / 2);
     EXPECT_EQ(renderer->samples(), 0);
 }
 

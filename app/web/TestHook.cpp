@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "app/Host.h"
 #include "app/Snapshot.h"
 #include "app/web/WebSession.h"
 #include "platform/Engine.h"
@@ -116,7 +117,8 @@ EMSCRIPTEN_KEEPALIVE const char* rw_test_snapshot() {
     std::string game = Snapshot(g_app->engine, g_app->registry);
     JsonWriter web;
     web.BeginObject();
-    web.Field("hdr", g_app->renderer.hdr());
+    const GlRenderer* renderer = g_app->loop.renderer();
+    web.Field("hdr", renderer && renderer->hdr());
     int width = 0, height = 0;
     g_app->host.DrawableSize(width, height);
     web.Field("width", static_cast<std::int64_t>(width));
@@ -195,7 +197,7 @@ EMSCRIPTEN_KEEPALIVE const char* rw_test_quality(const char* name) {
     if (!g_app) return "no game";
     const auto tier = ParseQualityTier(name);
     if (!tier) return "no such tier";
-    g_app->renderer.SetQuality(*tier);
+    if (!g_app->loop.ForceQuality(*tier)) return "no renderer yet";
     return "";
 }
 

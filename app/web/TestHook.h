@@ -11,7 +11,7 @@ class Engine;
 class Host;
 class Registry;
 class WebSession;
-class GlRenderer;
+class HostLoop;
 class RefreshPacer;
 
 struct WebApp {
@@ -19,7 +19,8 @@ struct WebApp {
     const Registry& registry;
     Host& host;
     WebSession& session;
-    GlRenderer& renderer;
+    // Its 3D renderer is made once the first frame is on screen: ask the loop each time.
+    HostLoop& loop;
     // The replay of the last finished run (empty before one).
     const std::vector<std::uint8_t>& lastReplay;
     const RefreshPacer& pacer;

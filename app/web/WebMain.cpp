@@ -158,8 +158,8 @@ bool WebGame::Start(std::string& error) {
     page.sideways = webpage::Sideways;
     session = std::make_unique<WebSession>(engine, registry, host, std::move(page));
     loop.SetClient(this);
-    app = std::make_unique<WebApp>(
-        WebApp{engine, registry, host, *session, *loop.renderer(), lastReplay, pacer});
+    app =
+        std::make_unique<WebApp>(WebApp{engine, registry, host, *session, loop, lastReplay, pacer});
     InstallTestHook(*app);
     return true;
 }

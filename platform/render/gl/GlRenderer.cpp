@@ -185,7 +185,7 @@ struct GlRenderer::Impl {
     FrameStats stats;
 
     Program meshProgram, particleProgram, brightProgram, downProgram, upProgram, compositeProgram,
-        smoothCompositeProgram;
+        smoothCompositeProgram, copyProgram;
     GLuint emptyVao = 0;
     GLuint instanceVbo = 0;
     GLuint particleVao = 0, particleCornerVbo = 0, particleVbo = 0;
@@ -195,7 +195,8 @@ struct GlRenderer::Impl {
     int pendingWidth = 0, pendingHeight = 0;  // asked for before Init
     int samples = 0;
     bool hdr = true;
-    QualityTier tier = QualityTierFromEnvironment();
+    QualityTier tier = QualityTier::High;
+    std::string glName;  // GL_RENDERER's answer
     TierSetup setup = SetupOf(tier);
     int sceneWidth = 0, sceneHeight = 0;  // the drawable's size times the tier's scale
     std::int64_t targetBytes = 0;
@@ -204,6 +205,9 @@ struct GlRenderer::Impl {
     Target scene;
     GLuint sceneDepth = 0;
     std::array<Target, kMostBloomLevels> bloom;
+    // The tone-mapped frame at the scene's size, when that is below the drawable's: tone mapping
+    // a quarter of the pixels and stretching the result costs far less than tone mapping them all.
+    Target display;
     GLuint target = 0;
 
     std::vector<GpuMesh> gpuMeshes;
@@ -278,6 +282,7 @@ struct GlRenderer::Impl {
             t = {};
         };
         freeTarget(scene);
+        freeTarget(display);
         for (Target& t : bloom) freeTarget(t);
         if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
         if (msaaFbo) glDeleteFramebuffers(1, &msaaFbo);
@@ -344,10 +349,12 @@ struct GlRenderer::Impl {
             w = std::max(1, w / 2);
             h = std::max(1, h / 2);
         }
+        if (scaled()) ok = ok && MakeTarget(display, sceneWidth, sceneHeight, Format::Bytes);
         return ok;
     }
 
     int bloomLevels() const { return std::clamp(setup.bloomLevels, 1, kMostBloomLevels); }
+    bool scaled() const { return sceneWidth != width || sceneHeight != height; }
 
     void MakeMultisample(Format format) {
         GLint most = 0;
@@ -419,6 +426,7 @@ struct GlRenderer::Impl {
             const Target& t = bloom[static_cast<size_t>(k)];
             targetBytes += area(t.width, t.height) * colour;
         }
+        if (display.fbo) targetBytes += area(display.width, display.height) * 4;
     }
 
     // Lets a tiled GPU drop what the bound framebuffer holds instead of writing it back.
@@ -830,8 +838,14 @@ struct GlRenderer::Impl {
         }
         glDisable(GL_BLEND);
 
-        glBindFramebuffer(GL_FRAMEBUFFER, target);
-        glViewport(0, 0, width, height);
+        if (display.fbo) {
+            glBindFramebuffer(GL_FRAMEBUFFER, display.fbo);
+            Invalidate(GL_FRAMEBUFFER, {GL_COLOR_ATTACHMENT0});
+            glViewport(0, 0, display.width, display.height);
+        } else {
+            glBindFramebuffer(GL_FRAMEBUFFER, target);
+            glViewport(0, 0, width, height);
+        }
         const Program& cp = setup.smoothEdges ? smoothCompositeProgram : compositeProgram;
         glUseProgram(cp.id);
         glActiveTexture(GL_TEXTURE0);
@@ -847,6 +861,14 @@ struct GlRenderer::Impl {
                     1.0f / static_cast<float>(scene.height));
         Fullscreen();
         glActiveTexture(GL_TEXTURE0);
+        if (display.fbo) {
+            glBindFramebuffer(GL_FRAMEBUFFER, target);
+            glViewport(0, 0, width, height);
+            glUseProgram(copyProgram.id);
+            glBindTexture(GL_TEXTURE_2D, display.texture);
+            glUniform1i(copyProgram["uSource"], 0);
+            Fullscreen();
+        }
         glBindVertexArray(0);
     }
 };
@@ -859,6 +881,8 @@ bool GlRenderer::Init(GlFlavor flavor, std::string& error) {
     Impl& r = *impl_;
     if (r.ready) return true;
     r.flavor = flavor;
+    if (const GLubyte* name = glGetString(GL_RENDERER))
+        r.glName = reinterpret_cast<const char*>(name);
     const bool built =
         r.Build(r.meshProgram, shaders::kMeshVertex, shaders::kMeshFragment, error) &&
         r.Build(r.particleProgram, shaders::kParticleVertex, shaders::kParticleFragment, error) &&
@@ -869,7 +893,8 @@ bool GlRenderer::Init(GlFlavor flavor, std::string& error) {
                 error) &&
         r.Build(r.smoothCompositeProgram, shaders::kFullscreenVertex,
                 (std::string("#define SMOOTH_EDGES\n") + shaders::kCompositeFragment).c_str(),
-                error);
+                error) &&
+        r.Build(r.copyProgram, shaders::kFullscreenVertex, shaders::kCopyFragment, error);
     if (!built) {
         r.ready = true;  // so Shutdown frees what was made
         Shutdown();
@@ -918,8 +943,9 @@ void GlRenderer::Shutdown() {
     Impl& r = *impl_;
     if (!r.ready) return;
     r.FreeTargets();
-    for (Impl::Program* p : {&r.meshProgram, &r.particleProgram, &r.brightProgram, &r.downProgram,
-                             &r.upProgram, &r.compositeProgram, &r.smoothCompositeProgram}) {
+    for (Impl::Program* p :
+         {&r.meshProgram, &r.particleProgram, &r.brightProgram, &r.downProgram, &r.upProgram,
+          &r.compositeProgram, &r.smoothCompositeProgram, &r.copyProgram}) {
         if (p->id) glDeleteProgram(p->id);
         *p = {};
     }
@@ -947,6 +973,10 @@ void GlRenderer::Shutdown() {
 
 bool GlRenderer::ready() const {
     return impl_->ready;
+}
+
+const std::string& GlRenderer::glName() const {
+    return impl_->glName;
 }
 
 void GlRenderer::Resize(int width, int height) {

@@ -59,11 +59,13 @@ public:
     // Frees every GL object; the context must be current.
     void Shutdown();
     bool ready() const;
+    // What the GL calls itself (GL_RENDERER), asked once at Init.
+    const std::string& glName() const;
 
     // The drawable size in pixels; call after Init and whenever the window changes size.
     void Resize(int width, int height);
-    // The tier to draw at (High until told otherwise, or ROLLWAY_QUALITY's); remakes the targets
-    // when it changes after Init.
+    // The tier to draw at (High until told otherwise); remakes the targets when it changes after
+    // Init.
     void SetQuality(QualityTier tier);
     QualityTier quality() const;
     // Where the finished frame goes: 0 (the default) is the window's back buffer.

@@ -1,9 +1,5 @@
 #include "platform/render/gl/QualityTier.h"
 
-#include <cstdlib>
-
-#include "platform/Log.h"
-
 namespace rw {
 
 TierSetup SetupOf(QualityTier tier) {
@@ -11,7 +7,7 @@ TierSetup SetupOf(QualityTier tier) {
         case QualityTier::Medium:
             return {0, true, 4, 4, 1.0f, true};
         case QualityTier::Low:
-            return {0, true, 4, 3, 0.75f, false};
+            return {0, true, 2, 3, 0.5f, false};
         case QualityTier::High:
             break;
     }
@@ -35,14 +31,6 @@ const char* QualityTierName(QualityTier tier) {
             break;
     }
     return "high";
-}
-
-QualityTier QualityTierFromEnvironment() {
-    const char* value = std::getenv("ROLLWAY_QUALITY");
-    if (!value || !*value) return QualityTier::High;
-    if (auto tier = ParseQualityTier(value)) return *tier;
-    log::Error("renderer: ROLLWAY_QUALITY=\"", value, "\" is not high, medium or low; using high");
-    return QualityTier::High;
 }
 
 }  // namespace rw

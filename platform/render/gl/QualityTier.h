@@ -12,15 +12,15 @@ enum class QualityTier {
     High,    // 4x MSAA on a half-float target, bloom from half size over five levels
     Medium,  // edges smoothed after the frame, packed float target, bloom from quarter size
              // over four levels
-    Low,     // hard edges, packed float target, bloom from quarter size over three levels, drawn
-             // at 3/4 of the size
+    Low,     // hard edges, packed float target, drawn at half the size (and tone-mapped there),
+             // bloom from quarter size over three levels
 };
 
 // What a tier asks of the renderer.
 struct TierSetup {
     int msaaSamples;   // 0: none
     bool packedFloat;  // R11F_G11F_B10F rather than RGBA16F (either falls back to RGBA8)
-    int bloomDivisor;  // the first bloom level's size: the frame's over this
+    int bloomDivisor;  // the first bloom level's size: the scene's (after its scale) over this
     int bloomLevels;
     float renderScale;  // of the drawable, for the 3D frame only
     bool smoothEdges;   // a post-process pass in the tone map instead of multisampling
@@ -31,8 +31,5 @@ TierSetup SetupOf(QualityTier tier);
 // "high", "medium", "low"; nothing for anything else.
 std::optional<QualityTier> ParseQualityTier(std::string_view name);
 const char* QualityTierName(QualityTier tier);
-
-// ROLLWAY_QUALITY from the environment, else High (until the game picks one itself).
-QualityTier QualityTierFromEnvironment();
 
 }  // namespace rw

@@ -56,8 +56,16 @@ void main() {
         float ndl = max(dot(n, uToLight), 0.0);
         vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
         vec3 h = normalize(uToLight + v);
-        float specular = pow(max(dot(n, h), 0.0), 40.0);
-        float rim = pow(1.0 - max(dot(n, v), 0.0), 4.0);
+        // Powers by multiplication: a software rasteriser spends a logarithm and an exponential
+        // on every pow.
+        float s1 = max(dot(n, h), 0.0);
+        float s2 = s1 * s1;
+        float s8 = s2 * s2 * s2 * s2;
+        float s32 = s8 * s8 * s8 * s8;
+        float specular = s32 * s8;  // to the 40th
+        float r1 = 1.0 - max(dot(n, v), 0.0);
+        float r2 = r1 * r1;
+        float rim = r2 * r2;
         c = albedo * (ambient + uLightColor * ndl) + uLightColor * (specular * 0.12) +
             uAmbientSky * (rim * 0.2) + glow;
     }
@@ -244,9 +252,20 @@ void main() {
     vec2 d = vUv - 0.5;
     c *= 1.0 - uVignette * dot(d, d) * 2.0;
     c = pow(c, vec3(1.0 / 2.2));
-    float noise = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
+    // Interleaved gradient noise: a dither as even as a sine hash's at a fraction of its cost.
+    float noise = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
     c += (noise - 0.5) / 255.0;
     oColor = vec4(c, 1.0);
+}
+)";
+
+// The finished frame, drawn at the tier's render scale, stretched over the window.
+inline constexpr const char* kCopyFragment = R"(
+in vec2 vUv;
+uniform sampler2D uSource;
+layout(location = 0) out vec4 oColor;
+void main() {
+    oColor = vec4(texture(uSource, vUv).rgb, 1.0);
 }
 )";
 

@@ -1022,6 +1022,12 @@ void UiRenderer::Prepare(const DrawList& list) {
     impl_->Prepare(list);
 }
 
+void UiRenderer::Clear(const Color& color) {
+    if (!impl_->ready) return;
+    glClearColor(color.r, color.g, color.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 void UiRenderer::Render() {
     impl_->Render();
 }

@@ -51,6 +51,9 @@ public:
     void Prepare(const DrawList& list);
     // The GL side: uploads what Prepare changed and draws it into the bound framebuffer.
     void Render();
+    // Fills the bound framebuffer with a colour, for a frame drawn before any 3D renderer (the
+    // first one, which waits for nothing but this renderer's own program).
+    void Clear(const Color& color);
 
     const UiStats& stats() const;
 

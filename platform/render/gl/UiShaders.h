@@ -96,7 +96,9 @@ float FillCut(vec2 p, vec2 b, float amount, float method) {
 
 // Up to half a level of noise either way, against banding in wide, faint halos.
 float Dither() {
-    return (fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453) - 0.5) / 255.0;
+    // Interleaved gradient noise: even, and far cheaper than a sine hash.
+    float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    return (n - 0.5) / 255.0;
 }
 
 // Light from a neon tube: a bright core at the edge, then a long soft tail that reaches nothing
