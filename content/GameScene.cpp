@@ -7,10 +7,13 @@
 #include "content/Screens.h"
 #include "content/Synth.h"
 #include "content/TrackTemplates.h"
+#include "content/UiKit.h"
 #include "effects/BallShadow.h"
 #include "effects/CameraRig.h"
 #include "effects/FollowMyBall.h"
 #include "effects/MaterialChangeScript.h"
+#include "effects/MineContrast.h"
+#include "effects/MotionCalmer.h"
 #include "pickups/CoinMagnet.h"
 #include "pickups/Coins.h"
 #include "platform/Engine.h"
@@ -29,9 +32,11 @@
 #include "shop/BallSelection.h"
 #include "shop/CoinCount.h"
 #include "track/TrackManager2.h"
+#include "ui/ComfortSettings.h"
 #include "ui/ControlButtonsOrganizer.h"
 #include "ui/CoreButtonHandler.h"
 #include "ui/CounterText.h"
+#include "ui/FirstRunHints.h"
 #include "ui/GameRestarter.h"
 #include "ui/GyroSaver.h"
 #include "ui/GyroSlider.h"
@@ -192,6 +197,9 @@ void BuildBall(Scene& scene, const ScreenObjects& screens) {
     top.jumpSFX = sv::jumpSFX;
     top.pickupCoinSFX = sv::pickupCoinSFX;
     top.explosionSFX = sv::explosionSFX;
+    top.pickupSlowDownSFX = sv::pickupSlowDownSFX;
+    top.pickupMagnetSFX = sv::pickupMagnetSFX;
+    top.reviveSFX = sv::reviveSFX;
     top.continueTrackCount = sv::continueTrackCount;
     top.introCanvas = screens.intro;
     top.adsManager = screens.reviveOffer;
@@ -216,6 +224,11 @@ void BuildBall(Scene& scene, const ScreenObjects& screens) {
 
     for (GameObject* b : {screens.jumpButtonBig, screens.jumpButtonSmall})
         b->GetComponent<JumpButtonScript>()->_player = &top;
+    auto& hints = scene.CreateObject("FirstRunHints").AddComponent<FirstRunHints>();
+    hints.ball = &top;
+    hints.hint = screens.firstRunHint;
+    hints.hintText = screens.firstRunHintText;
+    hints.keyboard = ui_kit::kKeyHints;
     scene.FindObjectOfType<HighScoreShowCurrentCoins>()->coinsScript =
         scene.FindObjectOfType<Coins>();
 }
@@ -301,6 +314,10 @@ void WireMenus(Scene& scene, const ScreenObjects& s, const std::vector<GameObjec
 
     s.gyroSlider->gameObject().AddComponent<GyroSlider>().gyroSlider = s.gyroSlider;
     s.settings->AddComponent<GyroSaver>();
+    auto& comfort = s.settings->AddComponent<ComfortSettings>();
+    comfort.reducedMotionMarks = s.reducedMotionMarks;
+    comfort.vibrationMarks = s.vibrationMarks;
+    comfort.graphicsMarks = s.graphicsMarks;
     auto& layout = s.steeringControls->AddComponent<ControlButtonsOrganizer>();
     layout._slider = &s.steeringSlider->gameObject();
     layout.buttonSmall = s.jumpButtonSmall;
@@ -350,11 +367,22 @@ void BuildGameScene(Scene& scene) {
     BuildBallCollection(scene);
     std::vector<GameObject*> displayBalls = BuildDisplayBalls(scene);
     GameObject& neon = scene.CreateObject("NeonColours");
-    neon.AddComponent<MaterialChangeScript>()._player = scene.FindObjectOfType<Top>();
+    auto& sweep = neon.AddComponent<MaterialChangeScript>();
+    sweep._player = scene.FindObjectOfType<Top>();
+    auto& contrast = neon.AddComponent<MineContrast>();
+    contrast.neonMaterial = materials::kNeon;
+    contrast.mineMaterial = materials::kMine;
+    contrast.hazard = materials::kMineRed;
+    auto& calmer = scene.CreateObject("MotionCalmer").AddComponent<MotionCalmer>();
+    calmer.neon = &sweep;
+    if (GameObject* warp = scene.Find("WarpParticles", true))
+        calmer.warp = warp->GetComponent<ParticleSystem>();
+    calmer.rig = scene.FindObjectOfType<CameraRig>(true);
     WireMenus(scene, screens, displayBalls);
     BuildAdsPart(scene, screens);
     BuildGameServicesPart(scene, screens);
     BuildDevToolsPart(scene, screens);
+    BuildFeelPart(scene, screens);
     scene.CreateObject("GameRestarter").AddComponent<GameRestarter>();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/render/Materials.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Shapes.h"
+#include "track/TrackManager2.h"
 
 namespace rw {
 
@@ -126,12 +127,26 @@ void TrackGlow(Mesh& m, const Path& path, int steps, float length) {
 
 // ---- The pieces -------------------------------------------------------------------------------
 
+// Straight pieces lie pitched nose-down while turns lie flat. Sheared so that every cross-section
+// stands upright in the world, a straight's ends meet a turn's (and another straight's) in the
+// same plane: unsheared, its rails and ledges would stop short of a turn's, a notch at each join.
+void StandEndsUpright(Mesh& m) {
+    const float shear = std::tan(TrackManager2::kStraightPitch * kDegToRad);
+    for (Vertex& v : m.vertices) v.position.z -= v.position.y * shear;
+}
+
 struct TrackMeshes {
     Mesh& surface;
     Mesh& glow;
     void Finish() {
         surface.ComputeBounds();
         glow.ComputeBounds();
+    }
+    // For a piece laid pitched like a straight.
+    void Sloped() {
+        StandEndsUpright(surface);
+        StandEndsUpright(glow);
+        Finish();
     }
 };
 
@@ -264,14 +279,16 @@ void BuildHazards(MeshLibrary& lib) {
         m.ComputeBounds();
     }
     {
-        // A sea mine: a dark ball ringed with red light and tipped with glowing spikes. It rests
-        // on the surface when its object stands one ball radius above it, like a pickup's marker.
+        // A sea mine: a dark ball ringed with light and tipped with glowing spikes. Its light is
+        // white here and takes its hue from the mine material, red unless the track's neon is
+        // red itself (see MineContrast). It rests on the surface when its object stands one ball
+        // radius above it, like a pickup's marker.
         Mesh& m = lib.Add(meshes::kMine);
         const float r = 0.46f;
         SmoothSphere(m, r, 2, [](Vec3) { return Color{0.09f, 0.08f, 0.1f, 0}; });
         Revolve(m,
-                {{r + 0.012f, -0.06f, 1, 0, {1, 0.12f, 0.06f, 2.8f}},
-                 {r + 0.012f, 0.06f, 1, 0, {1, 0.12f, 0.06f, 2.8f}}},
+                {{r + 0.012f, -0.06f, 1, 0, {1, 1, 1, 2.8f}},
+                 {r + 0.012f, 0.06f, 1, 0, {1, 1, 1, 2.8f}}},
                 {}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, 32);
         std::vector<Vec3> dirs = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
                                   {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
@@ -279,8 +296,7 @@ void BuildHazards(MeshLibrary& lib) {
             for (float y : {-1.0f, 1.0f})
                 for (float z : {-1.0f, 1.0f}) dirs.push_back({x, y, z});
         for (Vec3 d : dirs)
-            Spike(m, d, r - 0.06f, 0.86f, 0.085f, 8, {0.3f, 0.04f, 0.04f, 0.3f},
-                  {1, 0.12f, 0.04f, 3.0f});
+            Spike(m, d, r - 0.06f, 0.86f, 0.085f, 8, {0.3f, 0.3f, 0.3f, 0.3f}, {1, 1, 1, 3.0f});
         m.ComputeBounds();
     }
 }
@@ -366,6 +382,28 @@ void BuildPowerUps(MeshLibrary& lib) {
         });
         m.ComputeBounds();
     }
+}
+
+// The best-score gate: a chequered line of gold and magenta lying on the trough across the whole
+// track, and a post beside each rail with a bright cap, low enough to leave the ball in sight as
+// the gate passes between it and the camera. Its origin is
+// on the centre line at the surface, facing +z like a piece.
+void BuildBestGate(MeshLibrary& lib) {
+    Mesh& m = lib.Add(meshes::kBestGate);
+    const Color gold{1.0f, 0.8f, 0.15f, 2.4f}, magenta{1.0f, 0.2f, 0.8f, 2.0f};
+    const int cells = 14;
+    const float half = kTroughHalf, cell = 2 * half / cells;
+    for (int k = 0; k < cells; ++k) {
+        const float x = -half + cell * (static_cast<float>(k) + 0.5f);
+        AddBox(m, {x, TrackSurfaceHeight(x) + 0.04f, 0}, {cell / 2, 0.04f, 0.5f},
+               k % 2 == 0 ? gold : magenta);
+    }
+    const float post = sv::kTrackWidth / 2 + 0.3f, top = 3.0f;
+    for (float side : {-1.0f, 1.0f}) {
+        AddBox(m, {side * post, top / 2, 0}, {0.12f, top / 2, 0.12f}, gold);
+        AddBox(m, {side * post, top + 0.2f, 0}, {0.25f, 0.2f, 0.25f}, magenta);
+    }
+    m.ComputeBounds();
 }
 
 // ---- The balls --------------------------------------------------------------------------------
@@ -570,7 +608,10 @@ void BuildSkyMesh(MeshLibrary& lib) {
         float h0 = ridge(a0), h1 = ridge(a1);
         Vec3 d[4] = {SkyDirection(a0, -4), SkyDirection(a1, -4), SkyDirection(a1, h1),
                      SkyDirection(a0, h0)};
-        SkyQuad(m, d, {rock, rock, rock, rock}, kMountainLayer);
+        // The foot takes the colour of the sky behind it, so the mountains rise out of the haze
+        // rather than standing on a hard line.
+        const Color foot = SkyColorAt(-4);
+        SkyQuad(m, d, {foot, foot, rock, rock}, kMountainLayer);
         Vec3 e[4] = {SkyDirection(a0, h0 - 0.22f), SkyDirection(a1, h1 - 0.22f),
                      SkyDirection(a1, h1 + 0.04f), SkyDirection(a0, h0 + 0.04f)};
         SkyQuad(m, e, {line, line, line, line}, kRidgeLayer);
@@ -632,12 +673,12 @@ void BuildShadow(MeshLibrary& lib) {
 void BuildMeshes(MeshLibrary& lib) {
     for (float factor : {1.0f, sv::kMidFactor, sv::kLongFactor}) {
         float length = factor * sv::kStraightLength;
-        BuildTrackPair(lib, meshes::Straight(length), StraightPath(length), 1, length).Finish();
+        BuildTrackPair(lib, meshes::Straight(length), StraightPath(length), 1, length).Sloped();
     }
     const float obstacle = sv::kObstacleFactor * sv::kStraightLength;
-    BuildTrackPair(lib, meshes::kObstacleTrack, StraightPath(obstacle), 1, obstacle).Finish();
+    BuildTrackPair(lib, meshes::kObstacleTrack, StraightPath(obstacle), 1, obstacle).Sloped();
     const float lava = sv::kLavaFactor * sv::kStraightLength;
-    BuildTrackPair(lib, meshes::kLavaTrack, StraightPath(lava), 1, lava).Finish();
+    BuildTrackPair(lib, meshes::kLavaTrack, StraightPath(lava), 1, lava).Sloped();
     const float arc = kPi * sv::kTurnRadius / 2;
     BuildTrackPair(lib, meshes::kRightTurn, TurnPath(true), 24, arc).Finish();
     BuildTrackPair(lib, meshes::kLeftTurn, TurnPath(false), 24, arc).Finish();
@@ -649,7 +690,7 @@ void BuildMeshes(MeshLibrary& lib) {
     TrackMeshes start = BuildTrackPair(lib, meshes::kStartTrack, startPath, 1, runUp);
     BuildStartGlow(start.glow);
     BuildStartBack(start.surface, start.glow);
-    start.Finish();
+    start.Sloped();
 
     BuildHazards(lib);
     BuildCoin(lib);
@@ -657,6 +698,11 @@ void BuildMeshes(MeshLibrary& lib) {
     BuildBalls(lib);
     BuildSkyMesh(lib);
     BuildShadow(lib);
+    BuildBestGate(lib);
+}
+
+std::string materials::Faded(const std::string& material, int step) {
+    return step <= 0 ? material : material + "~" + std::to_string(step);
 }
 
 void BuildMaterials(MaterialLibrary& lib) {
@@ -667,10 +713,20 @@ void BuildMaterials(MaterialLibrary& lib) {
     };
     const Color cyan{0, 1, 1, 1}, white{1, 1, 1, 1};
     set(materials::kNeon, cyan, cyan);
+    set(materials::kMine, materials::kMineRed, materials::kMineRed);
     for (const char* name :
-         {materials::kTrack, materials::kHazard, materials::kMine, materials::kLava,
-          materials::kGold, materials::kSlowDown, materials::kMagnet, materials::kSky})
+         {materials::kTrack, materials::kHazard, materials::kLava, materials::kGold,
+          materials::kSlowDown, materials::kMagnet, materials::kSky})
         set(name, white, white);
+    for (const char* name : {materials::kSlowDown, materials::kMagnet})
+        for (int step = 1; step < materials::kFadeSteps; ++step) {
+            const float k = 1 - static_cast<float>(step) / materials::kFadeSteps;
+            set(materials::Faded(name, step).c_str(), {k, k, k, 1}, {k, k, k, 1});
+        }
+    // The gate glows on its own and stays clear through the fog, so it is seen coming.
+    set(materials::kBestGate, white, white);
+    lib.Get(materials::kBestGate).SetFloat("_Unlit", 1);
+    lib.Get(materials::kBestGate).SetFloat("_Fog", 0.4f);
     // The sky is its own light, and the fog stops short of it.
     Material& sky = lib.Get(materials::kSky);
     sky.SetFloat("_Unlit", 1);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/render/Components.h"
+
 namespace rw {
 
 class Environment;
@@ -29,6 +31,8 @@ inline constexpr const char* kMagnet = "powerup_magnet";
 inline constexpr const char* kSky = "sky";
 // A soft round shadow of radius 1, flat on y = 0 and facing up.
 inline constexpr const char* kShadow = "shadow";
+// The line across the track where the best score so far was reached: a glowing gate.
+inline constexpr const char* kBestGate = "best_gate";
 inline constexpr int kBallCount = 8;  // "ball0" .. "ball7"
 
 // The surface of a straight-type piece `length` long ("track_straight20", ...).
@@ -52,6 +56,13 @@ inline constexpr const char* kMagnet = "Magnet";
 inline constexpr const char* kSky = "Sky";
 // Darkens what lies under it by its colour (a shading decal): black leaves it as it is.
 inline constexpr const char* kShadow = "Shadow";
+// The mine's light when the neon is not red.
+inline constexpr Color kMineRed{1, 0.05f, 0.35f, 1};
+inline constexpr const char* kBestGate = "BestGate";
+// Dimmer copies of a material, step 0 being the material itself, for looks that fade out on an
+// opaque surface.
+inline constexpr int kFadeSteps = 4;
+std::string Faded(const std::string& material, int step);
 }  // namespace materials
 
 // Every mesh above.

@@ -6,6 +6,7 @@
 #include "content/Meshes.h"
 #include "content/SceneValues.h"
 #include "content/TrackTemplates.h"
+#include "effects/PickupFade.h"
 #include "pickups/Coin.h"
 #include "pickups/TrackObjects.h"
 #include "platform/physics/Colliders.h"
@@ -32,10 +33,27 @@ GameObject& MakePickup(Scene& scene, const char* name, const char* tag, const ch
     return pickup;
 }
 
+// The power-up's reach stays where the generator puts it; only its look is smaller and lower,
+// on a child on the turning axis, fading as the camera comes near.
 GameObject& MakePowerUp(Scene& scene, const char* name, const char* tag, const char* mesh,
                         const char* material) {
-    GameObject& powerUp = MakePickup(scene, name, tag, mesh, material, sv::kPowerupRadius);
+    GameObject& powerUp = scene.CreateTemplate(name);
+    powerUp.SetTag(tag);
+    powerUp.AddComponent<SphereCollider>().radius = sv::kPowerupRadius;
     powerUp.AddComponent<PowerupRotate>().powerupRotation = sv::powerupRotation;
+    GameObject& look = scene.CreateObject("Look", &powerUp.transform());
+    look.transform().SetLocalPosition({0, -sv::kPowerupLookDrop, 0});
+    look.transform().SetLocalScale(
+        {sv::kPowerupLookScale, sv::kPowerupLookScale, sv::kPowerupLookScale});
+    auto& renderer = look.AddComponent<MeshRenderer>();
+    renderer.mesh = mesh;
+    renderer.material = material;
+    auto& fade = look.AddComponent<PickupFade>();
+    for (int step = 0; step < materials::kFadeSteps; ++step)
+        fade.materials.push_back(materials::Faded(material, step));
+    fade.scale = sv::kPowerupLookScale;
+    fade.fadeStart = sv::kPowerupFadeStart;
+    fade.fadeEnd = sv::kPowerupFadeEnd;
     return powerUp;
 }
 

@@ -14,7 +14,9 @@
 #include "devtools/Noclip.h"
 #include "devtools/Settings.h"
 #include "devtools/VirtualButton.h"
+#include "effects/BestMarker.h"
 #include "effects/MaterialChangeScript.h"
+#include "effects/PowerUpHud.h"
 #include "effects/ThemeSongScript.h"
 #include "pickups/Coins.h"
 #include "platform/Registry.h"
@@ -23,15 +25,18 @@
 #include "scoring/GPGSLeaderboards.h"
 #include "scoring/LeaderboardScreen.h"
 #include "scoring/MenuSceneManager.h"
+#include "scoring/NewBestMoment.h"
 #include "scoring/Score.h"
 #include "scoring/ScoreDeneme.h"
 #include "shop/BallChoseSettings.h"
 #include "shop/BallSelection.h"
 #include "shop/CoinCount.h"
 #include "track/TrackManager2.h"
+#include "ui/ComfortSettings.h"
 #include "ui/ControlButtonsOrganizer.h"
 #include "ui/CoreButtonHandler.h"
 #include "ui/CounterText.h"
+#include "ui/FirstRunHints.h"
 #include "ui/GyroSaver.h"
 #include "ui/GyroSlider.h"
 #include "ui/HyperLink.h"
@@ -70,6 +75,8 @@ void RegisterGameClasses(Registry& registry) {
     RegisterNavigationBarQuit(registry);
     RegisterGyroSlider(registry);
     RegisterGyroSaver(registry);
+    RegisterComfortSettings(registry);
+    RegisterFirstRunHints(registry);
     RegisterControlButtonsOrganizer(registry);
     RegisterIntroSettingsScript(registry);
 
@@ -81,6 +88,11 @@ void RegisterGameClasses(Registry& registry) {
     RegisterScore(registry);
     RegisterMenuSceneManager(registry);
     RegisterScoreDeneme(registry);
+    RegisterNewBestMoment(registry);
+
+    // What the player feels of a run.
+    RegisterPowerUpHud(registry);
+    RegisterBestMarker(registry);
 
     // Rewarded videos.
     RegisterFreeTrackAdManager(registry);

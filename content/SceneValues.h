@@ -84,6 +84,15 @@ inline constexpr float volumeSFX = 1.0f;
 inline constexpr const char* jumpSFX = "Jump";
 inline constexpr const char* pickupCoinSFX = "Coin";
 inline constexpr const char* explosionSFX = "Explosion";
+// Each power-up says which it was: the slow-down winds down, the magnet zings up.
+inline constexpr const char* pickupSlowDownSFX = "SlowDownPickup";
+inline constexpr const char* pickupMagnetSFX = "MagnetPickup";
+inline constexpr const char* reviveSFX = "Revive";
+// The interface's sounds, played on the ball's source so the game-sound setting mutes them too.
+inline constexpr const char* tapSFX = "Tap";
+inline constexpr const char* buySFX = "Buy";
+inline constexpr const char* speedUpSFX = "SpeedUp";
+inline constexpr const char* newBestSFX = "NewBest";
 
 // ---- Camera and sky ------------------------------------------------------------------------
 
@@ -173,8 +182,26 @@ inline constexpr float magnetSpeedCoef = 1.0f;
 // A flight across the magnet's reach takes about a quarter second; at this rate the coin has
 // shrunk to half its size by then and visibly zips into the ball.
 inline constexpr float scaleAdjustment = 2.0f;
+// A power-up's look is a little over half its old size and hangs this far below its reach's
+// centre, about a ball's height over the lane: it reads as something to roll into, and in the
+// next lane it passes beside the camera instead of through it.
+inline constexpr float kPowerupLookScale = 0.55f;
+inline constexpr float kPowerupLookDrop = 1.0f;
+// It shrinks and dims away from this depth in front of the camera (the ball is about 11 in
+// front) and is gone at this one, before it could fill the picture.
+inline constexpr float kPowerupFadeStart = 8.0f;
+inline constexpr float kPowerupFadeEnd = 2.5f;
 // A quarter turn a second: the power-ups catch the eye without blurring.
 inline constexpr float powerupRotation = 90.0f;
+
+// ---- What the player feels ---------------------------------------------------------------
+
+// The power-up icons sit in a row under the coins, big enough to read at a glance and their
+// rings' drain with them.
+inline constexpr float kHudIconSize = 120;
+inline constexpr Vec2 kHudIconFirst{100, 235};
+// The new best's score counts up in this long, as its fanfare plays.
+inline constexpr float kNewBestCountTime = 1.2f;
 
 // ---- Rewarded videos ------------------------------------------------------------------------
 

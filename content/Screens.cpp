@@ -51,25 +51,40 @@ GameObject& CoinPill(Scene& scene, GameObject& parent, Vec2 anchor, Vec2 center,
     return text;
 }
 
-// A settings row: the name on the left and an on/off switch on the right that shows one of two
-// marks.
+// A settings row: the name on the left and, on the right, a switch that shows one mark per
+// choice (the first shown until a behaviour says otherwise).
+template <size_t N>
+std::array<GameObject*, N> ChoiceRow(Scene& scene, GameObject& panel, const char* name,
+                                     const char* label, float y, const char* onClick,
+                                     const std::array<const char*, N>& marks) {
+    // Long names ("REDUCED MOTION") take the room up to the switch; the font stays one size.
+    Label(scene, std::string(name) + "Label", panel, label, kTopLeft, {330, y}, {560, 90}, 46,
+          kSoftWhite)
+        .align = HAlign::Left;
+    Button& toggle = NeonButton(scene, std::string(name) + "Switch", panel, "", kTopLeft, {775, y},
+                                {270, 104}, kCyan, onClick);
+    GameObject& sw = toggle.gameObject();
+    std::array<GameObject*, N> shown{};
+    for (size_t k = 0; k < N; ++k) {
+        GameObject& mark = Box(scene, k == 0 ? "OnMark" : (k == 1 ? "OffMark" : "ThirdMark"), sw,
+                               kCenter, {0, 0}, {270, 104});
+        if (k == 0) {
+            Text& on = TextOn(mark, marks[k], 46, kCyan);
+            on.glow = 5;
+            on.glowColor = WithAlpha(kCyan, 0.5f);
+        } else {
+            TextOn(mark, marks[k], 46, N == 2 ? kDimText : kCyan);
+            mark.SetActive(false);
+        }
+        shown[k] = &mark;
+    }
+    return shown;
+}
+
 std::array<GameObject*, 2> SwitchRow(Scene& scene, GameObject& panel, const char* name,
                                      const char* label, float y, const char* onClick,
                                      const char* onMark, const char* offMark) {
-    Label(scene, std::string(name) + "Label", panel, label, kTopLeft, {280, y}, {440, 90}, 52,
-          kSoftWhite)
-        .align = HAlign::Left;
-    Button& toggle = NeonButton(scene, std::string(name) + "Switch", panel, "", kTopLeft, {700, y},
-                                {300, 110}, kCyan, onClick);
-    GameObject& sw = toggle.gameObject();
-    GameObject& on = Box(scene, "OnMark", sw, kCenter, {0, 0}, {300, 110});
-    Text& onText = TextOn(on, onMark, 50, kCyan);
-    onText.glow = 5;
-    onText.glowColor = WithAlpha(kCyan, 0.5f);
-    GameObject& off = Box(scene, "OffMark", sw, kCenter, {0, 0}, {300, 110});
-    TextOn(off, offMark, 50, kDimText);
-    off.SetActive(false);
-    return {&on, &off};
+    return ChoiceRow<2>(scene, panel, name, label, y, onClick, {onMark, offMark});
 }
 
 void BuildIntro(Scene& scene, ScreenObjects& s) {
@@ -276,22 +291,34 @@ void BuildSettings(Scene& scene, ScreenObjects& s) {
     paused.glowColor = WithAlpha(kMagenta, 0.9f);
     paused.gameObject().SetActive(false);
     settings.AddComponent<PausedTitle>().title = &paused.gameObject();
-    GameObject& panel = Box(scene, "Panel", settings, kTop, {0, 960}, {960, 1560});
+    // Six rows, the sensitivity, RESET DATA and BACK: the panel fills the screen under the
+    // PAUSED title.
+    GameObject& panel = Box(scene, "Panel", settings, kTop, {0, 1005}, {960, 1670});
     Panel(panel, kCyan, 48);
-    Text& title = Label(scene, "Title", panel, "SETTINGS", kTop, {0, 110}, {900, 130}, 96, kWhite);
+    Text& title = Label(scene, "Title", panel, "SETTINGS", kTop, {0, 95}, {900, 120}, 90, kWhite);
     title.glow = 26;
     title.glowColor = WithAlpha(kCyan, 0.9f);
 
-    s.musicTick = SwitchRow(scene, panel, "Music", "MUSIC", 300, "CoreButtonHandler.MusicSwitch",
-                            "ON", "OFF");
-    s.gameSoundsTick = SwitchRow(scene, panel, "GameSounds", "SOUNDS", 460,
+    constexpr float kFirstRow = 235, kRowStep = 128;
+    s.musicTick = SwitchRow(scene, panel, "Music", "MUSIC", kFirstRow,
+                            "CoreButtonHandler.MusicSwitch", "ON", "OFF");
+    s.gameSoundsTick = SwitchRow(scene, panel, "GameSounds", "SOUNDS", kFirstRow + kRowStep,
                                  "CoreButtonHandler.GameSoundsSwitch", "ON", "OFF");
-    s.gyroText = SwitchRow(scene, panel, "Gyro", "STEERING", 620, "CoreButtonHandler.GyroSwitch",
-                           "TILT", "SLIDER");
+    s.gyroText = SwitchRow(scene, panel, "Gyro", "STEERING", kFirstRow + 2 * kRowStep,
+                           "CoreButtonHandler.GyroSwitch", "TILT", "SLIDER");
+    s.reducedMotionMarks =
+        SwitchRow(scene, panel, "ReducedMotion", "REDUCED MOTION", kFirstRow + 3 * kRowStep,
+                  "ComfortSettings.ReducedMotionSwitch", "ON", "OFF");
+    s.vibrationMarks = SwitchRow(scene, panel, "Vibration", "VIBRATION", kFirstRow + 4 * kRowStep,
+                                 "ComfortSettings.VibrationSwitch", "ON", "OFF");
+    s.graphicsMarks = ChoiceRow<3>(scene, panel, "Graphics", "GRAPHICS", kFirstRow + 5 * kRowStep,
+                                   "ComfortSettings.GraphicsSwitch", {"AUTO", "HIGH", "LOW"});
 
-    Label(scene, "SensitivityLabel", panel, "TILT SENSITIVITY", kTop, {0, 790}, {900, 80}, 50,
-          kSoftWhite);
-    GameObject& sliderRow = Box(scene, "SensitivityRow", panel, kTop, {0, 910}, {900, 140});
+    constexpr float kSensitivity = 1010;
+    Label(scene, "SensitivityLabel", panel, "TILT SENSITIVITY", kTop, {0, kSensitivity}, {900, 80},
+          46, kSoftWhite);
+    GameObject& sliderRow =
+        Box(scene, "SensitivityRow", panel, kTop, {0, kSensitivity + 110}, {900, 130});
     GameObject& sliderObject = Box(scene, "GyroSlider", sliderRow, {0, 0.5f}, {350, 0}, {500, 110});
     Slider& slider = sliderObject.AddComponent<Slider>();
     // Factors from 1/4 to 4: the position is the base-4 logarithm of the factor.
@@ -300,24 +327,25 @@ void BuildSettings(Scene& scene, ScreenObjects& s) {
     s.gyroSlider = &slider;
     Label(scene, "Less", sliderRow, "−", {0, 0.5f}, {55, 0}, {60, 80}, 60, kDimText);
     Label(scene, "More", sliderRow, "+", {0, 0.5f}, {645, 0}, {60, 80}, 60, kDimText);
-    NeonButton(scene, "SaveButton", sliderRow, "SAVE", {1, 0.5f}, {-120, 0}, {200, 110}, kGreen,
-               "GyroSaver.SaveGyroSettings", 48);
+    NeonButton(scene, "SaveButton", sliderRow, "SAVE", {1, 0.5f}, {-120, 0}, {200, 104}, kGreen,
+               "GyroSaver.SaveGyroSettings", 46);
     // Dims the sensitivity while the slider steers, and says why in the room under the slider,
     // clear of the slider and SAVE.
-    GameObject& cover = Box(scene, "SensitivityBlockImage", panel, kTop, {0, 920}, {920, 340});
+    GameObject& cover =
+        Box(scene, "SensitivityBlockImage", panel, kTop, {0, kSensitivity + 90}, {920, 290});
     Image& coverImage = cover.AddComponent<Image>();
     coverImage.color = {0.0f, 0.0f, 0.05f, 0.78f};
     coverImage.cornerRadius = 30;
-    Label(scene, "Why", cover, "used with tilt steering only", kBottom, {0, -45}, {900, 70}, 42,
+    Label(scene, "Why", cover, "used with tilt steering only", kBottom, {0, -32}, {900, 60}, 40,
           kDimText)
         .style = FontStyle::Regular;
     cover.SetActive(false);
     s.sensitivityBlockImage = &coverImage;
 
-    NeonButton(scene, "ResetDataButton", panel, "RESET DATA", kTop, {0, 1170}, {560, 130}, kMagenta,
-               "CoreButtonHandler.ResetDataButton", 56);
-    NeonButton(scene, "BackButton", panel, "BACK", kTop, {0, 1400}, {560, 150}, kCyan,
-               "CoreButtonHandler.BackToMainMenu", 72);
+    NeonButton(scene, "ResetDataButton", panel, "RESET DATA", kTop, {0, 1340}, {560, 120}, kMagenta,
+               "CoreButtonHandler.ResetDataButton", 52);
+    NeonButton(scene, "BackButton", panel, "BACK", kTop, {0, 1530}, {560, 140}, kCyan,
+               "CoreButtonHandler.BackToMainMenu", 68);
 
     GameObject& dialog = ui_kit::Layer(scene, "ResetDataWarning", &settings);
     s.resetDataWarning = &dialog;
@@ -489,6 +517,16 @@ void BuildRunDisplay(Scene& scene, ScreenObjects& s) {
     s.counterText = &TextOn(counter, "", 320, kWhite);
     s.counterText->glow = 60;
     s.counterText->glowColor = WithAlpha(kMagenta, 0.9f);
+    // Under the score, over the track's far end where the hazards come from, clear of the ball.
+    GameObject& hint = Box(scene, "FirstRunHint", hud, kTop, {0, 290}, {940, 120});
+    Image& hintLook = Panel(hint, kYellow, 60);
+    hintLook.color = {0.02f, 0.02f, 0.08f, 0.88f};
+    hintLook.raycastTarget = false;
+    s.firstRunHintText = &TextOn(hint, "", 52, kWhite);
+    s.firstRunHintText->glow = 14;
+    s.firstRunHintText->glowColor = WithAlpha(kYellow, 0.8f);
+    hint.SetActive(false);
+    s.firstRunHint = &hint;
 
     GameObject& controls = Screen(scene, "SteeringControls", "CanvasOthers", kRunLayer);
     s.steeringControls = &controls;

@@ -33,6 +33,9 @@ struct ScreenObjects {
     std::array<GameObject*, 2> musicTick{};
     std::array<GameObject*, 2> gameSoundsTick{};
     std::array<GameObject*, 2> gyroText{};
+    std::array<GameObject*, 2> reducedMotionMarks{};
+    std::array<GameObject*, 2> vibrationMarks{};
+    std::array<GameObject*, 3> graphicsMarks{};  // AUTO, HIGH, LOW
     Slider* gyroSlider = nullptr;
     Image* sensitivityBlockImage = nullptr;
     GameObject* resetDataWarning = nullptr;
@@ -64,6 +67,8 @@ struct ScreenObjects {
     GameObject* runDisplay = nullptr;  // tagged "CanvasOthers"
     Text* runCoinText = nullptr;
     Text* counterText = nullptr;
+    GameObject* firstRunHint = nullptr;  // a prompt in the first runs; holds firstRunHintText
+    Text* firstRunHintText = nullptr;
     GameObject* steeringControls = nullptr;  // tagged "CanvasOthers"
     Slider* steeringSlider = nullptr;
     GameObject* scoreAndJump = nullptr;  // tagged "SkorVeZıplama"

@@ -645,7 +645,14 @@ const std::vector<ClipPtr>& Effects() {
     static const std::vector<ClipPtr> clips = {
         std::make_shared<const AudioClip>(synth::Jump()),
         std::make_shared<const AudioClip>(synth::Coin()),
-        std::make_shared<const AudioClip>(synth::Explosion())};
+        std::make_shared<const AudioClip>(synth::Explosion()),
+        std::make_shared<const AudioClip>(synth::Tap()),
+        std::make_shared<const AudioClip>(synth::SlowDownPickup()),
+        std::make_shared<const AudioClip>(synth::MagnetPickup()),
+        std::make_shared<const AudioClip>(synth::Buy()),
+        std::make_shared<const AudioClip>(synth::Revive()),
+        std::make_shared<const AudioClip>(synth::SpeedUp()),
+        std::make_shared<const AudioClip>(synth::NewBest())};
     return clips;
 }
 

@@ -1,5 +1,5 @@
 // The game's music and sounds, made at start-up instead of loaded: two songs that loop without a
-// seam and the three one-shots of the ball. No audio files ship with the game.
+// seam, the one-shots of the ball and those of the interface. No audio files ship with the game.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,13 @@ inline constexpr const char* kMenuSong = "Menusong";
 inline constexpr const char* kJump = scene_values::jumpSFX;
 inline constexpr const char* kCoin = scene_values::pickupCoinSFX;
 inline constexpr const char* kExplosion = scene_values::explosionSFX;
+inline constexpr const char* kTap = scene_values::tapSFX;
+inline constexpr const char* kSlowDownPickup = scene_values::pickupSlowDownSFX;
+inline constexpr const char* kMagnetPickup = scene_values::pickupMagnetSFX;
+inline constexpr const char* kBuy = scene_values::buySFX;
+inline constexpr const char* kRevive = scene_values::reviveSFX;
+inline constexpr const char* kSpeedUp = scene_values::speedUpSFX;
+inline constexpr const char* kNewBest = scene_values::newBestSFX;
 
 // The run's song: 150 beats a minute in A minor, 20 bars (32 s): saw bass in driving octaves,
 // a square arpeggio, a saw lead, four-on-the-floor drums, ping-pong delay and reverb.
@@ -32,6 +39,15 @@ std::int64_t MenuSongFrames();
 AudioClip Jump();
 AudioClip Coin();
 AudioClip Explosion();
+// Short and quiet beside the ball's: a button's tick, the two power-ups' pickups, a purchase, a
+// revive, a speed step and the new best's fanfare.
+AudioClip Tap();
+AudioClip SlowDownPickup();
+AudioClip MagnetPickup();
+AudioClip Buy();
+AudioClip Revive();
+AudioClip SpeedUp();
+AudioClip NewBest();
 
 }  // namespace synth
 

@@ -9,6 +9,7 @@
 #include "platform/Random.h"
 #include "platform/physics/Colliders.h"
 #include "platform/render/Components.h"
+#include "track/TrackManager2.h"
 
 namespace rw {
 
@@ -202,7 +203,7 @@ TrackTemplates BuildTrackTemplates(Scene& scene) {
 
 GameObject& BuildStartPiece(Scene& scene) {
     GameObject& start = scene.CreateObject("StartPiece");
-    start.transform().SetLocalEulerAngles({10, 0, 0});
+    start.transform().SetLocalEulerAngles({TrackManager2::kStraightPitch, 0, 0});
     AddEndMarker(scene, start, {0, 0, sv::kStraightLength});
     AddTrackLook(start, meshes::kStartTrack);
     return start;

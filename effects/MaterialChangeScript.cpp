@@ -41,7 +41,7 @@ void MaterialChangeScript::ColorChangerr() {
         dummyTimer = 0;
         renkler = renkler + 1 == 6 ? 0 : renkler + 1;
     }
-    dummyTimer += time().deltaTime;
+    dummyTimer += time().deltaTime * sweepRate;
     const float t = dummyTimer;
     switch (renkler) {
         case 0:

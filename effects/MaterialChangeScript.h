@@ -24,6 +24,9 @@ public:
     float d1 = 0, d2 = 1, d3 = 1;
     bool colorChanging = false;
     bool isRainbow = false;
+    // How fast the cycle's time runs: 1 as designed; below 1 a calmer sweep for players who asked
+    // for reduced motion.
+    float sweepRate = 1;
 
     void Awake() override;
     void Start() override;

@@ -253,8 +253,9 @@ void Top::Resurrect() {
     isRewarded = true;
     // Death stopped the power-up timers but left their effects on; give each its full time again
     // rather than letting it last the rest of the run.
-    if (isSlowdownOn) slowDownTimer_ = StartSequence(SlowDownTimer(slowDownTime_));
-    if (isMagnetOn) magnetTimer_ = StartSequence(MagnetTimer(magnetTime_));
+    if (isSlowdownOn) StartSlowDownTimer();
+    if (isMagnetOn) StartMagnetTimer();
+    PlaySound(reviveSFX);
 }
 
 Sequence Top::StartCooldown() {
@@ -594,12 +595,26 @@ void Top::PowerUp(const std::string& powerUpType, float /*amount*/, float /*_tim
         if (isSlowdownOn) StopSequence(slowDownTimer_);
         slowDownEffectTimer = 0;
         isSlowdownOn = true;
-        slowDownTimer_ = StartSequence(SlowDownTimer(slowDownTime_));
+        StartSlowDownTimer();
     } else if (powerUpType == "Magnet") {
         if (isMagnetOn) StopSequence(magnetTimer_);
         isMagnetOn = true;
-        magnetTimer_ = StartSequence(MagnetTimer(magnetTime_));
+        StartMagnetTimer();
     }
+}
+
+void Top::StartSlowDownTimer() {
+    slowDownTimerStart = time().time;
+    slowDownTimer_ = StartSequence(SlowDownTimer(slowDownTime_));
+}
+
+void Top::StartMagnetTimer() {
+    magnetTimerStart = time().time;
+    magnetTimer_ = StartSequence(MagnetTimer(magnetTime_));
+}
+
+void Top::PlaySound(const std::string& clip) {
+    if (_audioSource && !clip.empty()) _audioSource->PlayOneShot(clip, volumeSFX);
 }
 
 void Top::OnTriggerEnter(GameObject& other) {
@@ -609,9 +624,11 @@ void Top::OnTriggerEnter(GameObject& other) {
         scene().Destroy(other);
     } else if (other.CompareTag("SlowDown")) {
         PowerUp("Slowdown", 0, 0);
+        PlaySound(pickupSlowDownSFX);
         scene().Destroy(other);
     } else if (other.CompareTag("CoinMagnet")) {
         PowerUp("Magnet", 0, 0);
+        PlaySound(pickupMagnetSFX);
         scene().Destroy(other);
     } else {
         if (invulnerable) return;

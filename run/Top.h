@@ -51,6 +51,8 @@ public:
     Slider* controlSlider = nullptr;
     GameObject* coinMagnet = nullptr;
     std::string jumpSFX, pickupCoinSFX, explosionSFX;
+    // Sounds the player hears for the two power-ups and a revive (none when empty).
+    std::string pickupSlowDownSFX, pickupMagnetSFX, reviveSFX;
     float volumeSFX = 1;
 
     // ---- Track following
@@ -112,6 +114,10 @@ public:
     float slowDownCoef = 1;
     float slowDownEffectTimer = 0;
     float slowdownRate = 0.5f;
+    // Game time at which each power-up's timer last started, for the display of the time left;
+    // nothing in the run reads them.
+    double slowDownTimerStart = 0;
+    double magnetTimerStart = 0;
 
     void Awake() override;
     void Start() override;
@@ -138,6 +144,9 @@ public:
     void GetTrack(std::vector<ObjectRef>& _tracks, std::vector<Towards>& _towards,
                   std::vector<Direction>& _directions);
     void SetSpeed(float _speedCoef, float _rotation);
+    // How much track time a piece of that kind lasts at the current speed; known is false (and
+    // the result infinite) for a kind the ball cannot follow.
+    float Duration(Towards kind, bool& known) const;
 
     // Steering, ramp and jump.
     void SetGyroSettings();
@@ -163,8 +172,10 @@ private:
     Sequence StartCooldown();
     Sequence SlowDownTimer(float seconds);
     Sequence MagnetTimer(float seconds);
+    void StartSlowDownTimer();
+    void StartMagnetTimer();
+    void PlaySound(const std::string& clip);
 
-    float Duration(Towards kind, bool& known) const;
     // Places middle on piece n at the current counter.
     void PlaceMiddle(int n);
     // Piece n's camera bools, then either leaving it (true: the counter reached its duration and

@@ -459,13 +459,22 @@ TEST(AudioClips, SongsLoopWithoutASeamAndOneShotsStartAndEndSilent) {
         const char* name;
         double minSeconds, maxSeconds;
         bool song;
+        // The interface's and the run's own sounds stay short and under the ball's.
+        float minPeak = 0.3f, maxPeak = 0.9f;
     };
     // Whole bars: 20 at 150 beats a minute and 12 at 90, 32 s each.
     const Case cases[] = {{"Gamesong", 32, 32, true},
                           {"Menusong", 32, 32, true},
                           {"Jump", 0.1, 1, false},
                           {"Coin", 0.1, 1, false},
-                          {"Explosion", 0.5, 2, false}};
+                          {"Explosion", 0.5, 2, false},
+                          {"Tap", 0.02, 0.1, false, 0.1f, 0.25f},
+                          {"SlowDownPickup", 0.1, 1, false, 0.2f, 0.5f},
+                          {"MagnetPickup", 0.1, 1, false, 0.2f, 0.5f},
+                          {"Buy", 0.1, 1, false, 0.2f, 0.55f},
+                          {"Revive", 0.1, 1, false, 0.2f, 0.55f},
+                          {"SpeedUp", 0.1, 0.5, false, 0.1f, 0.35f},
+                          {"NewBest", 0.5, 1.5, false, 0.2f, 0.6f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const AudioClip* clip = mixer.FindClip(c.name);
@@ -481,8 +490,8 @@ TEST(AudioClips, SongsLoopWithoutASeamAndOneShotsStartAndEndSilent) {
         float peak = 0;
         for (std::int64_t i = 0; i < n; ++i)
             for (int ch = 0; ch < 2; ++ch) peak = std::max(peak, std::fabs(clip->Sample(i, ch)));
-        EXPECT_GT(peak, 0.3f);
-        EXPECT_LE(peak, 0.9f) << "room left for the sound effects";
+        EXPECT_GT(peak, c.minPeak);
+        EXPECT_LE(peak, c.maxPeak) << "room left for the sound effects";
         for (int ch = 0; ch < 2; ++ch) {
             auto at = [&](std::int64_t i) { return clip->Sample(i, ch); };
             if (c.song) {

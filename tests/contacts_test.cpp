@@ -150,7 +150,8 @@ TEST(Contacts, EachTagInEachStateOfTheBall) {
         bool dead, slowDown, magnet, stays;
         std::vector<std::string> sounds;
     };
-    const std::vector<std::string> none, coin{sv::pickupCoinSFX}, bang{sv::explosionSFX};
+    const std::vector<std::string> none, coin{sv::pickupCoinSFX}, bang{sv::explosionSFX},
+        slow{sv::pickupSlowDownSFX}, magnet{sv::pickupMagnetSFX};
     const int s = kStoredBefore;
     const Case cases[] = {
         {"Coin", State::Running, s, 1, s + 1, false, false, false, false, coin},
@@ -158,10 +159,12 @@ TEST(Contacts, EachTagInEachStateOfTheBall) {
         {"Coin", State::MagnetOn, s, 1, s + 1, false, false, true, false, coin},
         {"Coin", State::DoubleCoins, s, 2, s + 2, false, false, false, false, coin},
         {"Coin", State::DoubleCoins, std::nullopt, 2, 2, false, false, false, false, coin},
-        {"SlowDown", State::Running, s, 0, s, false, true, false, false, none},
-        {"SlowDown", State::Invulnerable, s, 0, s, false, true, false, false, none},
-        {"CoinMagnet", State::Running, s, 0, s, false, false, true, false, none},
-        {"CoinMagnet", State::Invulnerable, s, 0, s, false, false, true, false, none},
+        // Each power-up has its own sound, once per pickup.
+        {"SlowDown", State::Running, s, 0, s, false, true, false, false, slow},
+        {"SlowDown", State::Invulnerable, s, 0, s, false, true, false, false, slow},
+        {"CoinMagnet", State::Running, s, 0, s, false, false, true, false, magnet},
+        {"CoinMagnet", State::Invulnerable, s, 0, s, false, false, true, false, magnet},
+        {"CoinMagnet", State::MagnetOn, s, 0, s, false, false, true, false, magnet},
         {"Mine", State::Running, s, 0, s, true, false, false, false, bang},
         {"Mine", State::Invulnerable, s, 0, s, false, false, false, true, none},
         // Death leaves a running effect on.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -101,18 +102,28 @@ TEST_F(RenderMeshes, EveryPieceKeepsItsEndMarkerFirst) {
     }
 }
 
-TEST_F(RenderMeshes, StraightSurfacesRunFromTheStartToTheEndMarker) {
+// Laid as the generator lays them, pitched nose-down, straights start and end on upright planes
+// through their start and end marker, the planes a flat turn starts and ends on: no notch where
+// the rails and ledges of a slope meet those of a turn, nor where two straights meet.
+TEST_F(RenderMeshes, StraightsLaidPitchedEndOnUprightPlanesLikeTurns) {
+    const Quat laid = Quat::Euler(TrackManager2::kStraightPitch, 0, 0);
+    const Vec3 ahead{0, 0, 1};
     for (const GameObject* piece : StraightTypePieces()) {
-        const Mesh& m = SurfaceOf(*piece);
-        ASSERT_FALSE(m.vertices.empty()) << piece->name();
-        float lo = std::numeric_limits<float>::max(), hi = -lo;
-        for (const Vertex& v : m.vertices) {
-            lo = std::min(lo, v.position.z);
-            hi = std::max(hi, v.position.z);
+        for (const auto& c : piece->components()) {
+            if (c->typeId() != TypeIdOf<MeshRenderer>()) continue;
+            const auto* r = static_cast<const MeshRenderer*>(c.get());
+            const Mesh* m = meshes.Find(r->mesh);
+            ASSERT_TRUE(m && !m->vertices.empty()) << piece->name();
+            float lo = std::numeric_limits<float>::max(), hi = -lo;
+            for (const Vertex& v : m->vertices) {
+                const float along = Dot(laid * v.position, ahead);
+                lo = std::min(lo, along);
+                hi = std::max(hi, along);
+            }
+            const float end = Dot(laid * piece->transform().GetChild(0)->localPosition(), ahead);
+            EXPECT_NEAR(lo, 0, 1e-3f) << r->mesh;
+            EXPECT_NEAR(hi, end, 1e-3f) << r->mesh;
         }
-        const float end = piece->transform().GetChild(0)->localPosition().z;
-        EXPECT_NEAR(lo, 0, 1e-4f) << piece->name();
-        EXPECT_NEAR(hi, end, 1e-4f) << piece->name();
     }
 }
 
@@ -190,6 +201,37 @@ TEST(RenderMeshBuilder, TrianglesFaceAlongTheirNormalsWhateverTheCornerOrder) {
                    p2 = m.vertices[m.indices[2]].position;
         EXPECT_GT(Dot(Cross(p1 - p0, p2 - p0), n), 0) << (reversed ? "reversed" : "in order");
     }
+}
+
+// The far mountains rise out of the sky's haze: where they meet the dome, their colour is the
+// dome's there, so no hard band runs under their silhouette.
+TEST_F(RenderMeshes, TheMountainsFootTakesTheSkysColour) {
+    const Mesh* sky = meshes.Find(meshes::kSky);
+    ASSERT_NE(sky, nullptr);
+    auto elevation = [](const Vec3& p) {
+        return std::asin(p.y / Length(p)) * 180 / std::numbers::pi_v<float>;
+    };
+    float domeRadius = 0;
+    for (const Vertex& v : sky->vertices) domeRadius = std::max(domeRadius, Length(v.position));
+    std::vector<Color> domeAtFoot;
+    int feet = 0;
+    for (const Vertex& v : sky->vertices)
+        if (std::abs(Length(v.position) - domeRadius) < 0.01f &&
+            std::abs(elevation(v.position) + 4) < 0.01f)
+            domeAtFoot.push_back(v.color);
+    ASSERT_FALSE(domeAtFoot.empty());
+    for (const Vertex& v : sky->vertices) {
+        const float r = Length(v.position);
+        // The mountains' layer, just inside the dome; their foot stands 4 degrees down.
+        if (r > domeRadius * 0.99f || r < domeRadius * 0.98f) continue;
+        if (std::abs(elevation(v.position) + 4) > 0.01f) continue;
+        ++feet;
+        const Color& dome = domeAtFoot.front();
+        EXPECT_NEAR(v.color.r, dome.r, 1e-4f);
+        EXPECT_NEAR(v.color.g, dome.g, 1e-4f);
+        EXPECT_NEAR(v.color.b, dome.b, 1e-4f);
+    }
+    EXPECT_GT(feet, 100) << "the foot of every ridge segment";
 }
 
 }  // namespace

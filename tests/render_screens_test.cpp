@@ -22,6 +22,7 @@
 #include "platform/store/MemoryStore.h"
 #include "run/Top.h"
 #include "tests/support/GlTest.h"
+#include "track/TrackManager2.h"
 #include "ui/CoreButtonHandler.h"
 
 namespace rw {
@@ -215,6 +216,21 @@ TEST_F(ScreensGolden, InRunDisplay) {
     ExpectScreen("run");
 }
 
+// A first run: the prompt stands under the score as the first thing to act on comes into view.
+TEST_F(ScreensGolden, FirstRunHint) {
+    ReturningPlayer();
+    Seconds(1);
+    Tap("StartButton");
+    int frames = 0;
+    while (!Shown("FirstRunHint") && !top().isDead && frames < 60 * 30) {
+        Frames(1);
+        ++frames;
+    }
+    ASSERT_TRUE(Shown("FirstRunHint")) << "nothing prompted in 30 s of this seed";
+    Seconds(0.3);
+    ExpectScreen("first_run_hint");
+}
+
 TEST_F(ScreensGolden, Pause) {
     ReturningPlayer();
     Seconds(1);
@@ -242,6 +258,52 @@ TEST_F(ScreensGolden, DeathScreen) {
     Seconds(1.1);
     ASSERT_TRUE(Shown("HighScore"));
     ExpectScreen("death");
+}
+
+// Below the best the run started with: the plain death screen, no banner.
+TEST_F(ScreensGolden, DeathScreenBelowTheBest) {
+    Start(kGameScene, {{"IsGameNew", 1}, {"highScorePS", 99999}});
+    Seconds(1);
+    Tap("StartButton");
+    int frames = 0;
+    while (!top().isDead && frames < 60 * 30) {
+        Frames(1);
+        ++frames;
+    }
+    ASSERT_TRUE(top().isDead);
+    Seconds(1.1);
+    ASSERT_TRUE(Shown("HighScore"));
+    ASSERT_FALSE(Shown("NewBestBanner"));
+    ExpectScreen("death_below_best");
+}
+
+TEST_F(ScreensGolden, MainMenuWithABest) {
+    Start(kGameScene, {{"IsGameNew", 1}, {"highScorePS", 4870}});
+    Seconds(1);
+    ASSERT_TRUE(Shown("BestPill"));
+    ExpectScreen("menu_best");
+}
+
+// Both power-ups on, their rings drained by a quarter and by nothing, and the gate of a best
+// three seconds ahead on the track.
+TEST_F(ScreensGolden, PowerUpIconsAndTheBestGate) {
+    Start(kGameScene, {{"IsGameNew", 1}, {"highScorePS", 500}});
+    Seconds(1);
+    Tap("StartButton");
+    Seconds(4);
+    auto* gen = scene().FindObjectOfType<TrackManager2>(true);
+    ASSERT_NE(gen, nullptr);
+    ASSERT_EQ(gen->powerUps.size(), 2u);
+    scene().Instantiate(*gen->powerUps[0], top().transform().position());
+    Seconds(1);
+    scene().Instantiate(*gen->powerUps[1], top().transform().position());
+    Frames(2);
+    ASSERT_FALSE(top().isDead);
+    ASSERT_TRUE(top().isSlowdownOn);
+    ASSERT_TRUE(top().isMagnetOn);
+    ASSERT_TRUE(Shown("SlowDownIcon"));
+    ASSERT_TRUE(Shown("MagnetIcon"));
+    ExpectScreen("run_power_ups");
 }
 
 TEST_F(ScreensGolden, Splash) {

@@ -10,11 +10,6 @@
 
 namespace rw {
 
-namespace {
-constexpr float kStraightPitch = 10.0f;
-constexpr float kTurnPitch = 0.0f;
-}  // namespace
-
 void TrackManager2::Start() {
     _player = scene().FindObjectOfType<Top>();
     CreateTrack();

@@ -20,6 +20,9 @@ class TrackManager2 : public Behaviour {
 public:
     // The ball reads the track lists in its own set-up; they must exist by then.
     static constexpr int kExecutionOrder = -100;
+    // How far straight-type pieces tip nose-down, in degrees; turns lie flat.
+    static constexpr float kStraightPitch = 10.0f;
+    static constexpr float kTurnPitch = 0.0f;
 
     // Which template a piece was copied from, for inspection and tests.
     enum class Source : std::uint8_t {

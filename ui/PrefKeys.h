@@ -36,7 +36,8 @@ inline constexpr std::string_view kGraphicsQuality = "GraphicsQuality";
 inline constexpr std::string_view kReducedMotion = "ReducedMotion";
 // int: 1 = vibrate on death and on a power-up where the device can; created as 1 when missing.
 inline constexpr std::string_view kVibrationOn = "VibrationOn";
-// int: bit set of the first-run hints the player has acted on (each hint stops once its bit is set).
+// int: bit set of the first-run hints the player has acted on (each hint stops once its bit is
+// set).
 inline constexpr std::string_view kHintsDone = "HintsDone";
 // int: counter for testing.
 inline constexpr std::string_view kScoreToUpdate = "ScoreToUpdate";

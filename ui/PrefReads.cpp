@@ -110,6 +110,29 @@ std::int32_t HighScore(const KeyValueStore& store, SourceLocation where) {
     return 0;
 }
 
+GraphicsChoice Graphics(const KeyValueStore& store, SourceLocation where) {
+    const std::int32_t value = Int(store, prefkeys::kGraphicsQuality, where).value_or(0);
+    if (value >= 0 && value <= 2) return static_cast<GraphicsChoice>(value);
+    log::ErrorFrom(where, "saved \"GraphicsQuality\" is ", value,
+                   ", not AUTO, HIGH or LOW; it reads as AUTO");
+    return GraphicsChoice::Auto;
+}
+
+bool ReducedMotion(const KeyValueStore& store, SourceLocation where) {
+    return SettingPlain(store, prefkeys::kReducedMotion, where);
+}
+
+bool VibrationOn(KeyValueStore& store, SourceLocation where) {
+    return SettingCreatedOn(store, prefkeys::kVibrationOn, where);
+}
+
+std::int32_t HintsDone(const KeyValueStore& store, SourceLocation where) {
+    const std::int32_t bits = Int(store, prefkeys::kHintsDone, where).value_or(0);
+    if (bits >= 0) return bits;
+    log::ErrorFrom(where, "saved \"HintsDone\" is ", bits, ", not a set of hints; it reads as 0");
+    return 0;
+}
+
 float Tuning(const KeyValueStore& store, std::string_view key, SourceLocation where) {
     const float value = Float(store, key, where).value_or(0.0f);
     if (key != prefkeys::kGameSpeed || std::abs(value) <= prefkeys::kGameSpeedLimit) return value;

@@ -56,6 +56,24 @@ std::int32_t AddToWallet(KeyValueStore& store, std::int64_t delta,
 std::int32_t HighScore(const KeyValueStore& store,
                        SourceLocation where = SourceLocation::current());
 
+// The player's "GraphicsQuality" choice, as stored: 0 (or missing) AUTO, 1 HIGH, 2 LOW.
+enum class GraphicsChoice : std::int32_t { Auto = 0, High = 1, Low = 2 };
+// "GraphicsQuality": AUTO when missing; a value that names no choice reads as AUTO (logged), so a
+// damaged entry never pins a weak device to the high look.
+GraphicsChoice Graphics(const KeyValueStore& store,
+                        SourceLocation where = SourceLocation::current());
+
+// "ReducedMotion": on only for 1; missing or of the wrong kind is full motion.
+bool ReducedMotion(const KeyValueStore& store, SourceLocation where = SourceLocation::current());
+// "VibrationOn": created as on when missing, like the sound settings.
+bool VibrationOn(KeyValueStore& store, SourceLocation where = SourceLocation::current());
+
+// "HintsDone": the bit set of first-run hints acted on; 0 when missing. A negative entry (every
+// bit set, from nowhere the game writes) reads as 0 (logged), so the hints come back rather than
+// vanish for good. Bits the game does not know yet are kept.
+std::int32_t HintsDone(const KeyValueStore& store,
+                       SourceLocation where = SourceLocation::current());
+
 // A developer tuning value: 0 when missing; of the wrong kind or not finite reads as 0, and a
 // "gameSpeed" outside its range is brought within it (each logged).
 float Tuning(const KeyValueStore& store, std::string_view key,

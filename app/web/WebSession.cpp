@@ -93,10 +93,11 @@ void WebSession::BuzzAtChanges() {
     const Top* top = engine_.scene().FindObjectOfType<Top>(true);
     const bool dead = top && top->isDead;
     const bool powerUp = top && (top->isMagnetOn || top->isSlowdownOn);
-    if (dead && !wasDead_)
-        page_.vibrate(kDeathBuzz);
-    else if (powerUp && !hadPowerUp_ && !dead)
-        page_.vibrate(kPowerUpBuzz);
+    // The player's VIBRATION setting, read at the moment of the buzz so a switch counts at once.
+    const bool death = dead && !wasDead_;
+    const bool pickUp = !death && powerUp && !hadPowerUp_ && !dead;
+    if ((death || pickUp) && prefreads::VibrationOn(engine_.prefs()))
+        page_.vibrate(death ? kDeathBuzz : kPowerUpBuzz);
     wasDead_ = dead;
     hadPowerUp_ = powerUp;
 }

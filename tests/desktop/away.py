@@ -52,7 +52,7 @@ def play():
                                      "the run did not pause when %s" % name, 10)
                 expect(snap["CoreButtonHandler"]["isGamePaused"], "the run is not paused")
                 back()
-                game.press("BackButton", (540, 1580))
+                game.press("BackButton", (540, 1700))
                 game.wait_for(lambda s: "Settings" not in shown(s), "BACK did not resume", 10)
         finally:
             errors = game.stop()

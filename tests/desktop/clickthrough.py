@@ -65,7 +65,7 @@ def play():
                                  "the pause button did not open the pause screen", 10)
             expect("Settings" in shown(snap), "the pause button did not open the pause screen")
             game.screenshot("pause")
-            game.press("BackButton", (540, 1580))  # BACK resumes
+            game.press("BackButton", (540, 1700))  # BACK resumes
             snap = game.wait_for(lambda s: "Settings" not in shown(s), "BACK did not resume", 10)
             expect(not snap["Top"]["isDead"], "BACK did not resume")
 

@@ -107,3 +107,29 @@ test("permission at the tilt choice, the screen kept on in runs only, a buzz at 
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test("no buzz while the player has switched VIBRATION off", async () => {
+  const context = await phone(browser);
+  const { page, errors } = await open(context, server.url, { initScript: stubs });
+  const calls = () => page.evaluate(() => window.__calls.slice());
+  await waitForGame(page);
+  await until(page, "the intro", (s) => shows(s, "Intro"));
+  await tap(page, "NextButton");
+  await until(page, "the steering choice", (s) => s.game.buttons.includes("IntroFinished"));
+  await tap(page, "IntroFinished");
+  await until(page, "the menu", (s) => shows(s, "MainMenu"));
+  await tap(page, "SettingsButton");
+  await until(page, "the settings", (s) => s.game.buttons.includes("VibrationSwitch"));
+  await tap(page, "VibrationSwitch");
+  await until(page, "vibration off", (s) => s.game.prefs.VibrationOn === 0);
+  await tap(page, "BackButton");
+  await until(page, "the menu again", (s) => shows(s, "MainMenu"));
+  await tap(page, "StartButton");
+  await until(page, "the run to start", (s) => s.game.Top.isGamePlaying);
+  assert.equal(await page.evaluate(() => window.rollwayTest.call("Top.Dead")), "");
+  const s = await until(page, "the death", (s) => s.game.Top.isDead);
+  await until(page, "a few frames after it", (t) => t.web.frames > s.web.frames + 5);
+  assert.ok(!(await calls()).some((c) => c.startsWith("vibrate")), `no buzz: ${await calls()}`);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
