@@ -72,7 +72,8 @@ echo "verify: $((b - a)) runs in ${window}s with the queue full: $(awk -v n=$((b
 stop
 
 start_server "$scratch/two"
-load signin.lua new
+# Fewer players than submissions, so every one of them is on the board.
+load signin.lua new 1 >/dev/null
 replay_b64="$scratch/short.b64" load authed.lua submit >/dev/null
 for _ in $(seq 600); do [ "$(queued)" = 0 ] && break; sleep 0.1; done
 echo "server-load: $(verified "$scratch/two") players on the board for the reads"
