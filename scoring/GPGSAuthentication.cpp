@@ -14,7 +14,7 @@
 
 namespace rw {
 
-GameServicesClient* GPGSAuthentication::platform = nullptr;
+thread_local GameServicesClient* GPGSAuthentication::platform = nullptr;
 
 void GPGSAuthentication::Start() {
     GameServicesClient* client = engine().gameServices();
@@ -24,15 +24,15 @@ void GPGSAuthentication::Start() {
         ProcessAuthentication(false);
         return;
     }
-    // Another client than the one set up (another engine's), or a new one that happens to sit
-    // where an old one was freed: neither has been set up yet.
-    if (platform != client || !client->activated()) {
+    // Set up once per client: another engine's client in between (or a new one that happens to
+    // sit where an old one was freed) says for itself whether it has been.
+    if (!client->activated()) {
         GameServicesConfig config;
         config.debugLogging = true;
         client->Initialize(config);
         client->Activate();
-        platform = client;
     }
+    platform = client;
     // The answer may come after this scene is gone (a reload before the next frame); the next
     // scene asks for its own.
     ObjectRef self(&gameObject());
