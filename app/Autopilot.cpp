@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/SceneValues.h"
+#include "platform/DetMath.h"
 #include "platform/Engine.h"
 #include "track/TrackManager2.h"
 #include "ui/JumpButtonScript.h"
@@ -49,7 +50,7 @@ float Autopilot::Along(const GameObject& piece, Vec3 p) const {
     bool right = false;
     if (!IsTurn(piece, right)) return p.z;
     float r = sv::kTurnRadius;
-    float angle = std::atan2(right ? -p.x : p.x, r - p.z);
+    float angle = det::Atan2(right ? -p.x : p.x, r - p.z);
     return angle * r;
 }
 
@@ -62,7 +63,7 @@ void Autopilot::Look(const TrackManager2& track, GameObject& ball) {
     seenCount_ = 0;
     const auto& pieces = track.trackPiecesList;
     const int count = static_cast<int>(pieces.size());
-    Vec3 at = ball.transform().position();
+    Vec3 at = engine_.interpolation().TruePosition(ball.transform());
     // Which piece the ball is on: move on while it is past the end of the one it was on.
     while (piece_ + 1 < count) {
         GameObject* current = pieces[static_cast<size_t>(piece_)].get();
@@ -100,7 +101,8 @@ void Autopilot::BeforeFrame() {
     auto* track = scene.FindObjectOfType<TrackManager2>(true);
     if (!ball || !track) return;
 
-    Vec3 at = ball->transform().position();
+    // Where the simulation has the ball: the same choices in a window as headless.
+    Vec3 at = engine_.interpolation().TruePosition(ball->transform());
     for (int k = kTrail - 1; k > 0; --k) trail_[k] = trail_[k - 1];
     trail_[0] = at;
     trailCount_ = std::min(trailCount_ + 1, kTrail);

@@ -7,10 +7,11 @@ namespace rw {
 const char* const kUsage =
     "usage: rollway [--seed N] [--data-dir DIR | --no-save] [--script FILE] [--frames N]\n"
     "               [--screenshot PATH] [--autopilot] [--window WxH] [--ads NAME]\n"
-    "               [--services NAME] [--config FILE] [--dev]\n"
+    "               [--services NAME] [--server URL] [--config FILE] [--dev]\n"
     "       rollway --headless [--seed N] [--data-dir DIR | --no-save] [--script FILE|-]\n"
     "               [--log-level info|error|off] [--scene N] [--screenshot PATH]\n"
     "       rollway --headless --autopilot [--seed N] [--frames N] [--invulnerable]\n"
+    "               [--state-trace]\n"
     "       rollway --headless --verify FILE\n"
     "       rollway --replay FILE [--window WxH]\n"
     "  --headless        run without a window (fixed 1/60 s frames, driven by the script)\n"
@@ -26,7 +27,9 @@ const char* const kUsage =
     "  --frames N        stop after N frames\n"
     "  --window WxH      window size in pixels (default 540x960)\n"
     "  --ads NAME        rewarded videos: house (default), never, fail or instant\n"
-    "  --services NAME   sign-in and leaderboard: local (default) or offline\n"
+    "  --services NAME   sign-in and leaderboard: local (the default without a server),\n"
+    "                    offline, or online (the default with a server)\n"
+    "  --server URL      the leaderboard server, e.g. http://127.0.0.1:8080 (services.url)\n"
     "  --config FILE     configuration file (default: $XDG_CONFIG_HOME/rollway/rollway.conf\n"
     "                    when it exists)\n"
     "  --dev             the developer menu (DEV on the main menu, Ctrl+Shift+D in a window)\n"
@@ -34,9 +37,12 @@ const char* const kUsage =
     "                    of the script's last frame, drawn offscreen at 1080x1920)\n"
     "  --stats           print frame times and draw calls when a windowed run ends\n"
     "  --invulnerable    (testing) the ball survives every hazard\n"
+    "  --state-trace     (testing) print the simulation's state, every number as its bits,\n"
+    "                    at each whole second of game time\n"
     "  --verify FILE     play the replay FILE again headless and print the verdict as JSON\n"
     "  --record FILE     headless: write the run's replay to FILE when it ends\n"
-    "  --replay FILE     watch the replay FILE (Space pause, N faster, B again, Esc leave)\n"
+    "  --replay FILE     watch the replay FILE (Space pause, N faster, B again, Esc leave);\n"
+    "                    the saved state is left alone\n"
     "  --fps N           headless: N frames a second (30 to 240, default 60)\n";
 
 namespace {
@@ -68,6 +74,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
             o.autopilot = true;
         } else if (a == "--invulnerable") {
             o.invulnerable = true;
+        } else if (a == "--state-trace") {
+            o.stateTrace = true;
         } else if (a == "--stats") {
             o.stats = true;
         } else if (a == "--screenshot") {
@@ -96,6 +104,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
         } else if (a == "--services") {
             if (!value(v)) return false;
             o.services = v;
+        } else if (a == "--server") {
+            if (!value(v)) return false;
+            o.server = v;
         } else if (a == "--config") {
             if (!value(v)) return false;
             o.config = v;
@@ -188,6 +199,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
             "--verify plays the replay's own inputs; leave out --script, --autopilot and --record";
         return false;
     }
+    // The watched run plays in the saved values it recorded, which replace the store's whole
+    // content: never the player's own saved state.
+    if (o.replay && o.dataDir) {
+        error = "--replay plays in a saved state of its own; leave out --data-dir";
+        return false;
+    }
+    if (o.replay) o.noSave = true;
     if (o.autopilot && !o.dataDir) o.noSave = true;
     if (o.noSave && o.dataDir) {
         error = "--no-save and --data-dir exclude each other";

@@ -25,6 +25,8 @@ struct Options {
     // Service providers and the configuration file; empty: the configuration's choice.
     std::string ads;
     std::string services;
+    // The leaderboard server's address for the online provider; empty: the configuration's.
+    std::string server;
     std::optional<std::string> config;
     // The developer menu and tools.
     bool dev = false;
@@ -40,6 +42,8 @@ struct Options {
     std::optional<std::string> screenshot;
     // A test switch: the ball ignores fatal contacts, so a run goes on until the frame limit.
     bool invulnerable = false;
+    // Prints the simulation's state at every whole second of game time (app/StateTrace.h).
+    bool stateTrace = false;
     // Headless: plays this replay file again and prints the verdict as one JSON line.
     std::optional<std::string> verify;
     // Headless: writes the run's replay to this file when the run ends.

@@ -11,8 +11,11 @@
 
 #include "app/CommandLine.h"
 #include "app/Host.h"
+#include "app/ReplayWatch.h"
 #include "app/RunDriver.h"
+#include "app/RunSubmission.h"
 #include "app/Script.h"
+#include "app/Window.h"
 #include "content/Configuration.h"
 #include "content/Scenes.h"
 #include "content/Synth.h"
@@ -20,10 +23,10 @@
 #include "platform/Engine.h"
 #include "platform/Registry.h"
 #include "platform/backend/headless/HeadlessHost.h"
-#include "platform/backend/sdl/SdlHost.h"
 #include "platform/store/OpenStore.h"
 #include "replay/ReplayFile.h"
 #include "replay/Verify.h"
+#include "scoring/LeaderboardScreen.h"
 
 namespace rw {
 
@@ -55,6 +58,7 @@ bool Configure(Config& config, const Options& o, std::string& error) {
     }
     if (!o.ads.empty()) config.Set(config_keys::kAdsProvider, o.ads);
     if (!o.services.empty()) config.Set(config_keys::kServicesProvider, o.services);
+    if (!o.server.empty()) config.Set(config_keys::kServicesUrl, o.server);
     if (o.dev) config.Set(config_keys::kDevMenu, "true");
     return true;
 }
@@ -200,18 +204,11 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
     } else {
         // A window's run has music; it is made once the first frame is on screen.
         PrepareClips();
-        auto window = std::make_unique<SdlHost>();
-        WindowOptions windowOptions;
-        if (options.windowWidth) {
-            windowOptions.width = options.windowWidth;
-            windowOptions.height = options.windowHeight;
-        }
-        if (!window->Open(windowOptions, error)) {
-            io.err << "rollway: " << error << "\n"
-                   << "rollway: with no display, run it with --headless (or under xvfb-run)\n";
+        host = OpenWindow(options.windowWidth, options.windowHeight, error);
+        if (!host) {
+            io.err << "rollway: " << error << "\n";
             return 1;
         }
-        host = std::move(window);
     }
     std::unique_ptr<KeyValueStore> store = host->OpenStore(StoreFolder(options), error);
     if (!store) {
@@ -226,6 +223,8 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
     loop.ads = options.ads;
     loop.services = options.services;
     loop.dataFolder = DataFolder(options);
+    if (!loop.dataFolder.empty())
+        loop.replayFolder = (std::filesystem::path(loop.dataFolder) / "replays").string();
     if (!StartServices(engine, loop, error)) {
         io.err << "rollway: " << error << "\n";
         return 2;
@@ -249,13 +248,18 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
 
     // Each run's replay: the one asked for headless, and the kept ones in the data folder.
     bool recordFailed = false;
+    // With a leaderboard server, every finished run goes to it with its replay.
+    auto submit = RunSubmitter(engine);
     if (options.record) {
-        loop.onReplay = [&](const replay::Journal& journal) {
+        loop.onReplay = [&, submit](const replay::Journal& journal) {
             if (!WriteWholeFile(*options.record, replay::EncodeReplay(journal))) {
                 io.err << "rollway: cannot write the replay to \"" << *options.record << "\"\n";
                 recordFailed = true;
             }
+            if (submit) submit(journal);
         };
+    } else {
+        loop.onReplay = submit;
     }
     std::optional<replay::Journal> watched;
     if (options.replay) {
@@ -270,8 +274,16 @@ int RunGame(const std::vector<std::string>& args, RunStreams io) {
         loop.watch = &*watched;
     }
 
+    // WATCH plays a fetched replay in a window of its own; headless there is none to open.
+    struct WatchHook {
+        ~WatchHook() { LeaderboardScreen::playReplay = nullptr; }
+    } watchHook;
+    if (!options.headless)
+        LeaderboardScreen::playReplay = WatchInAWindow("/proc/self/exe", DataFolder(options));
+
     RunDriver driver(engine, registry, io);
     driver.SetScript(std::move(lines));
+    driver.SetStateTrace(options.stateTrace);
     if (interactive) driver.SetInteractive(in);
     HostLoop runner(*host, engine);
     runner.SetDriver(&driver);

@@ -1,5 +1,8 @@
 #include "app/Host.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "content/Configuration.h"
 #include "content/Meshes.h"
 #include "content/Scenes.h"
@@ -9,9 +12,15 @@
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/render/gl/UiRenderer.h"
 #include "platform/services/GameServices.h"
+#include "platform/services/OnlineGameServices.h"
 #include "platform/services/RewardedVideo.h"
+#include "platform/store/MemoryStore.h"
 #include "replay/Player.h"
 #include "replay/Recorder.h"
+#include "replay/ReplayFile.h"
+#include "replay/ReplayShelf.h"
+#include "scoring/LeaderboardScreen.h"
+#include "scoring/OnlinePrefs.h"
 
 namespace rw {
 
@@ -38,6 +47,9 @@ bool StartServices(Engine& engine, const LoopOptions& o, std::string& error) {
         }
         log::Error("game services: ", why);
     }
+    // The online provider keeps its account and the runs not yet delivered in the saved state.
+    if (auto* online = dynamic_cast<OnlineGameServices*>(client.get()))
+        online->SetSavedState(MakeOnlinePrefs(engine.prefs()));
     engine.SetGameServices(std::move(client));
     return true;
 }
@@ -86,28 +98,33 @@ bool HostLoop::Start(const LoopOptions& options, std::string& error) {
     std::string why;
     if (!host_.OpenAudio(engine_.audio(), why)) log::Error(why);
     RegisterScenes(engine_);
-    if (options_.watch) {
-        // The replay's own run, from its start; the viewer's keys steer the playback only.
-        player_ = std::make_unique<replay::Player>(engine_, *options_.watch);
-        if (!player_->Begin(kGameScene, error)) {
-            exitCode_ = 2;
-            return false;
-        }
-        return true;
-    }
-    if (options_.onReplay) {
-        recorder_ = std::make_unique<replay::Recorder>(engine_, options_.onReplay);
+    if (!options_.watch && (options_.onReplay || !options_.replayFolder.empty())) {
+        recorder_ = std::make_unique<replay::Recorder>(engine_, [this](const replay::Journal& j) {
+            if (shelf_) shelf_->Keep(j);
+            if (options_.onReplay) options_.onReplay(j);
+        });
         recorder_->SetInvulnerable(options_.invulnerable);
         engine_.SetJournal(recorder_.get());
         engine_.SetSceneLoadListener([this](int number) { recorder_->OnSceneLoad(number); });
     }
-    if (!engine_.HasScene(options_.scene)) {
+    if (options_.watch) {
+        if (!StartWatching(*options_.watch, error)) {
+            exitCode_ = 2;
+            return false;
+        }
+    } else if (!engine_.HasScene(options_.scene)) {
         error = "no scene number " + std::to_string(options_.scene);
         exitCode_ = 2;
         return false;
     }
-    engine_.LoadSceneNow(options_.scene);
-    if (driver_ && !driver_->Start(options_, error)) return false;
+    if (!options_.watch) engine_.LoadSceneNow(options_.scene);
+    if (!options_.replayFolder.empty() && !options_.watch) {
+        GameObject& shelf = engine_.scene().CreateObject("ReplayShelf");
+        engine_.scene().DontDestroyOnLoad(shelf);
+        shelf_ = &shelf.AddComponent<ReplayShelf>();
+        shelf_->folder = options_.replayFolder;
+    }
+    if (driver_ && !options_.watch && !driver_->Start(options_, error)) return false;
     if (options_.screenshot) {
         shotFrame_ = options_.frames - 1;
         if (!options_.frames && driver_) shotFrame_ += driver_->scriptedFrames();
@@ -150,7 +167,53 @@ bool HostLoop::Frame() {
     ++frame_;
     if (driver_ && !driver_->AfterEngineFrame()) return false;
     if (engine_.quitRequested() && host_.Quit()) return false;
+    if (shelf_ && shelf_->TakeWatchRequest()) {
+        std::string error;
+        asked_ = std::make_unique<replay::Journal>();
+        auto path = shelf_->BestPath();
+        std::ifstream in(path.value_or(""), std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) error = "cannot read " + path.value_or("the best replay");
+        if (error.empty()) replay::DecodeReplay(bytes, *asked_, error);
+        if (error.empty() && StartWatching(*asked_, error)) return true;
+        log::Error("replay: ", error);
+        asked_.reset();
+    }
     return true;
+}
+
+bool HostLoop::StartWatching(const replay::Journal& journal, std::string& error) {
+    interpolating_ = engine_.interpolation().enabled();
+    // The leaderboard screen of the scene about to go leaves the player's client now: once the
+    // client is set aside, the screen's own goodbye would reach the watch's client instead.
+    if (GameServicesClient* client = engine_.gameServices())
+        if (auto* board = engine_.scene().FindObjectOfType<LeaderboardScreen>(true))
+            client->RemoveLeaderboardPresenter(board);
+    watchStore_ = std::make_unique<MemoryStore>();
+    playerStore_ = &engine_.SwapPrefs(*watchStore_);
+    playerServices_ = engine_.TakeGameServices();
+    std::string why;
+    engine_.SetGameServices(MakeGameServicesClient("offline", engine_.config(), {}, why));
+    watchSpeed_ = 1;
+    watchPaused_ = false;
+    watchClock_ = 0;
+    player_ = std::make_unique<replay::Player>(engine_, journal);
+    if (player_->Begin(kGameScene, error)) return true;
+    StopWatching();
+    return false;
+}
+
+void HostLoop::StopWatching() {
+    player_.reset();
+    engine_.interpolation().SetEnabled(interpolating_);
+    engine_.SetJournal(recorder_.get());
+    if (playerStore_) engine_.SwapPrefs(*playerStore_);
+    playerStore_ = nullptr;
+    engine_.SetGameServices(std::move(playerServices_));
+    // Back to the game, on its menu.
+    engine_.LoadSceneNow(kGameScene);
+    watchStore_.reset();
 }
 
 int HostLoop::Run() {
@@ -179,9 +242,18 @@ bool HostLoop::WatchFrame(double dt) {
     if (pressed(Key::Space)) watchPaused_ = !watchPaused_;
     if (pressed(Key::N)) watchSpeed_ = watchSpeed_ >= 4 ? 1 : watchSpeed_ * 2;
     in.ReplaceQueued(FrameInput{});
-    if (quit) return false;
+    const replay::Journal& journal = asked_ ? *asked_ : *options_.watch;
+    if (quit) {
+        // A replay watched from the game's screens hands back to the game; one the command line
+        // asked for ends the program.
+        if (!asked_) return false;
+        StopWatching();
+        asked_.reset();
+        ++frame_;
+        return true;
+    }
     if (again) {
-        player_ = std::make_unique<replay::Player>(engine_, *options_.watch);
+        player_ = std::make_unique<replay::Player>(engine_, journal);
         std::string error;
         if (!player_->Begin(kGameScene, error)) {
             log::Error("replay: ", error);
@@ -193,7 +265,7 @@ bool HostLoop::WatchFrame(double dt) {
     // The recorded frames keep their own pace: as many play as the clock has time for.
     if (!watchPaused_) watchClock_ += dt * watchSpeed_;
     bool drawn = false;
-    const auto& frames = options_.watch->frames;
+    const auto& frames = journal.frames;
     while (!watchPaused_ && !player_->finished() && player_->error().empty()) {
         const double step = replay::FrameStepGrid::Seconds(frames[player_->frame()].step);
         if (watchClock_ + 1e-9 < step) break;

@@ -33,6 +33,9 @@ class Recorder;
 }  // namespace replay
 
 class GlRenderer;
+class KeyValueStore;
+class MemoryStore;
+class ReplayShelf;
 class MeshLibrary;
 class UiRenderer;
 
@@ -73,8 +76,10 @@ struct LoopOptions {
     std::string dataFolder;
     // Each finished run's journal goes here (null: runs are not recorded).
     std::function<void(const replay::Journal&)> onReplay;
-    // Plays this journal in the window instead of a run of the player's (see ReplayView).
+    // Plays this journal in the window instead of a run of the player's.
     const replay::Journal* watch = nullptr;
+    // Where the game keeps the replays of the best and the last few runs (empty: none kept).
+    std::string replayFolder;
 };
 
 // What plays a run besides the player (app/RunDriver.h: a script, typed commands, the
@@ -144,6 +149,11 @@ private:
 
     // Plays the watched replay's next frames (or none while it is paused).
     bool WatchFrame(double dt);
+    // Watching plays on a store and services of its own, so a replay watched changes none of
+    // the player's saved state and submits no score; stopping gives the game back its own and
+    // opens the menu. False with a message when the replay cannot play.
+    bool StartWatching(const replay::Journal& journal, std::string& error);
+    void StopWatching();
 
     // FrameStages
     void BeforeFixedStep() override;
@@ -168,6 +178,13 @@ private:
     replay::FrameStepGrid grid_;
     std::unique_ptr<replay::Recorder> recorder_;
     std::unique_ptr<replay::Player> player_;
+    std::unique_ptr<MemoryStore> watchStore_;
+    KeyValueStore* playerStore_ = nullptr;
+    std::unique_ptr<GameServicesClient> playerServices_;
+    // A replay the player asked for from a screen, and the shelf it came from.
+    std::unique_ptr<replay::Journal> asked_;
+    ReplayShelf* shelf_ = nullptr;
+    bool interpolating_ = false;  // the host's own choice, given back after watching
     int watchSpeed_ = 1;
     bool watchPaused_ = false;
     double watchClock_ = 0;

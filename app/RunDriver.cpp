@@ -11,6 +11,7 @@
 #include "app/Autopilot.h"
 #include "app/RunState.h"
 #include "app/Snapshot.h"
+#include "app/StateTrace.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
 #include "run/Top.h"
@@ -46,6 +47,10 @@ RunDriver::RunDriver(Engine& engine, const Registry& registry, RunStreams io)
     : engine_(engine), registry_(registry), io_(io), runner_(engine, registry, io.out) {}
 
 RunDriver::~RunDriver() = default;
+
+void RunDriver::SetStateTrace(bool on) {
+    trace_ = on ? std::make_unique<StateTrace>() : nullptr;
+}
 
 bool RunDriver::Start(const LoopOptions& options, std::string& error) {
     endWithCommands_ = options.endWithCommands;
@@ -139,6 +144,7 @@ void RunDriver::BeforeEngineFrame(std::int64_t frame) {
 }
 
 bool RunDriver::AfterEngineFrame() {
+    if (trace_) trace_->AfterFrame(engine_, io_.out);
     if (snapshotAsked_ && snapshotAsked_->exchange(false))
         io_.out << Snapshot(engine_, registry_) << std::endl;
     if (pilot_ && endWithCommands_ && top_->isDead) {

@@ -16,6 +16,7 @@
 namespace rw {
 
 class Autopilot;
+class StateTrace;
 class Registry;
 class Top;
 
@@ -28,6 +29,8 @@ public:
     // from a stream as they come, where a bad one is reported and skipped.
     void SetScript(std::vector<ScriptLine> lines) { script_ = std::move(lines); }
     void SetInteractive(std::istream* in) { interactive_ = in; }
+    // Prints the simulation's state at each whole second of game time.
+    void SetStateTrace(bool on);
 
     bool Start(const LoopOptions& options, std::string& error) override;
     bool BetweenFrames() override;
@@ -56,6 +59,7 @@ private:
     bool invulnerable_ = false;
     std::atomic<bool>* snapshotAsked_ = nullptr;
     std::unique_ptr<Autopilot> pilot_;
+    std::unique_ptr<StateTrace> trace_;
     Top* top_ = nullptr;
     bool died_ = false;
     std::size_t heapAfterAMinute_ = 0, objectsAfterAMinute_ = 0;

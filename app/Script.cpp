@@ -1,14 +1,17 @@
 #include "app/Script.h"
 
+#include <chrono>
 #include <istream>
 #include <ostream>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/Snapshot.h"
 #include "platform/Charconv.h"
 #include "platform/Engine.h"
 #include "platform/Registry.h"
+#include "platform/services/GameServices.h"
 
 namespace rw {
 
@@ -261,6 +264,10 @@ std::optional<Command> ParseCommand(const std::string& rawLine, const Registry& 
         if (!Expect(w, 1, "dump", error)) return std::nullopt;
         return cmd::Dump{};
     }
+    if (name == "settle") {
+        if (!Expect(w, 1, "settle", error)) return std::nullopt;
+        return cmd::Settle{};
+    }
     if (name == "quit") {
         if (!Expect(w, 1, "quit", error)) return std::nullopt;
         return cmd::Quit{};
@@ -325,6 +332,24 @@ ScriptRunner::Result ScriptRunner::Execute(const Command& command, std::string& 
         Result operator()(const cmd::Dump&) {
             r.out_ << Snapshot(r.engine_, r.registry_) << '\n';
             r.out_.flush();
+            return Result::Continue;
+        }
+        Result operator()(const cmd::Settle&) {
+            // Answers come in real time, not in the script's frames: the services' own updates
+            // run between frames (their callbacks on this thread, as in a frame) until nothing
+            // is under way, for at most kSettleSeconds.
+            GameServicesClient* client = r.engine_.gameServices();
+            const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::duration<double>(kSettleSeconds);
+            while (client && client->busy()) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    error = "settle: the game services are still busy after " +
+                            std::to_string(static_cast<int>(kSettleSeconds)) + " s";
+                    return Result::Failed;
+                }
+                client->Update(r.engine_, 0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
             return Result::Continue;
         }
         Result operator()(const cmd::Quit&) { return Result::Quit; }

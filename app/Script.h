@@ -62,6 +62,8 @@ struct Nav {
     UiKey key;
 };
 struct Dump {};
+// Lets the game services finish the work under way (a server's answers) before the next command.
+struct Settle {};
 struct Quit {};
 struct Nothing {};  // blank line or comment
 }  // namespace cmd
@@ -69,7 +71,7 @@ struct Nothing {};  // blank line or comment
 using Command =
     std::variant<cmd::Nothing, cmd::Frames, cmd::Call, cmd::PressKey, cmd::Tilt, cmd::Slider,
                  cmd::PrefSet, cmd::PrefDelete, cmd::Load, cmd::Dump, cmd::Quit, cmd::Pointer,
-                 cmd::Click, cmd::Type, cmd::Nav, cmd::PressButton>;
+                 cmd::Click, cmd::Type, cmd::Nav, cmd::PressButton, cmd::Settle>;
 
 // A parsed line of a script, with its line number for messages.
 struct ScriptLine {
@@ -96,6 +98,9 @@ inline constexpr double kHeadlessFrame = 1.0 / 60.0;
 
 class ScriptRunner {
 public:
+    // The longest "settle" waits for the game services.
+    static constexpr double kSettleSeconds = 15;
+
     ScriptRunner(Engine& engine, const Registry& registry, std::ostream& out);
 
     enum class Result { Continue, Quit, Failed };

@@ -1,5 +1,7 @@
 #include "app/Snapshot.h"
 
+#include <algorithm>
+
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Json.h"
@@ -7,6 +9,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/ui/Widgets.h"
+#include "ui/PrefKeys.h"
 
 namespace rw {
 
@@ -19,7 +22,11 @@ std::string Snapshot(Engine& engine, const Registry& registry) {
     json.Key("prefs").BeginObject();
     for (const StoredEntry& e : engine.prefs().All()) {
         json.Key(e.key);
-        std::visit([&](const auto& v) { json.Value(v); }, e.value);
+        const auto& hidden = prefkeys::kHiddenKeys;
+        if (std::find(hidden.begin(), hidden.end(), e.key) != hidden.end())
+            json.Value("(hidden)");
+        else
+            std::visit([&](const auto& v) { json.Value(v); }, e.value);
     }
     json.EndObject();
     // Every screen (a root with a canvas) and whether it shows, then what can be pressed now.

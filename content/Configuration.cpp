@@ -44,7 +44,8 @@ void SetDefaultConfiguration(Config& c) {
     c.Define(kAdsDefaultPlacement, "rewardedVideo", Text());
     c.Define(kAdsHouseLoadDelay, "2", Seconds(kHour));
     c.Define(kAdsHouseRewardAfter, "5", Seconds(kHour));
-    c.Define(kServicesProvider, "local", Choice({"local", "offline"}));
+    c.Define(kServicesProvider, "auto", Choice({"auto", "local", "offline", "online"}));
+    c.Define(kServicesUrl, "", Text());
     c.Define(kLeaderboardHighScore, "rollway_high_score", Text());
     c.Define(kDevMenu, "false", Bool());
 }

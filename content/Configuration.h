@@ -2,6 +2,7 @@
 // change each of them.
 #pragma once
 
+#include "platform/services/OnlineGameServices.h"
 #include "scoring/GPGSIds.h"
 
 namespace rw {
@@ -22,8 +23,11 @@ inline constexpr const char* kAdsDefaultPlacement = "ads.defaultPlacement";
 inline constexpr const char* kAdsHouseLoadDelay = "ads.house.loadDelay";
 // Seconds of the house clip a viewer watches before the reward is earned and it can be closed.
 inline constexpr const char* kAdsHouseRewardAfter = "ads.house.rewardAfter";
-// Which game-services client signs in and keeps the leaderboard: "local" or "offline".
+// Which game-services client signs in and keeps the leaderboard: "auto" (the shipped value:
+// "online" when a server's address is set, else "local"), "local", "offline" or "online".
 inline constexpr const char* kServicesProvider = "services.provider";
+// The leaderboard server's address for the online provider ("http://host:port"); none shipped.
+inline constexpr const char* kServicesUrl = OnlineGameServices::kUrlKey;
 // The identifier of the best-score leaderboard in the game-services project (GPGSIds reads it).
 inline constexpr const char* kLeaderboardHighScore = GPGSIds::kLeaderboardHighScoreKey;
 // Whether the developer menu can be opened.

@@ -29,8 +29,12 @@ constexpr Column kScoreColumn{130, 200, HAlign::Right};
 constexpr Column kDateColumn{355, 220, HAlign::Right};
 constexpr float kRowFont = 44;
 constexpr float kDateFont = 34;
-constexpr float kFirstRowY = 624;
-constexpr float kRowStep = 86;
+constexpr float kFirstRowY = 690;
+constexpr float kRowStep = 80;
+constexpr float kRowHeight = 74;
+// The online board's tabs, over the list's header.
+constexpr float kTabsY = 528;
+constexpr const char* kTabNames[LeaderboardScreen::kTabCount] = {"ALL TIME", "WEEKLY", "AROUND ME"};
 
 Text& Cell(Scene& scene, const char* name, GameObject& row, const Column& c, float height,
            const std::string& text, float fontSize, Color color) {
@@ -57,6 +61,8 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene) {
     Text& best = Label(scene, "BestText", panel, "—", kTop, {0, 290}, {800, 110}, 96, kYellow);
     best.glow = 24;
     best.glowColor = WithAlpha(kYellow, 0.6f);
+    Button& watch = NeonButton(scene, "WatchBestButton", panel, "WATCH", kTop, {355, 290},
+                               {230, 96}, kCyan, "ReplayShelf.WatchBest", 46);
     Text& status = Label(scene, "Status", panel, "", kTop, {0, 370}, {900, 60}, 36, kSoftWhite);
     status.style = FontStyle::Regular;
     // A refused name's line takes the status line's place, in the colour of a warning.
@@ -74,12 +80,12 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene) {
     nameField.placeholder = "your name";
     nameField.fontSize = 40;
 
-    GameObject& header = Box(scene, "Header", panel, kTop, {0, 530}, {940, 60});
+    GameObject& header = Box(scene, "Header", panel, kTop, {0, 604}, {940, 60});
     Cell(scene, "Rank", header, kRankColumn, 60, "#", 34, kDimText);
     Cell(scene, "Player", header, kPlayerColumn, 60, "PLAYER", 34, kDimText);
     Cell(scene, "Score", header, kScoreColumn, 60, "SCORE", 34, kDimText);
-    Cell(scene, "Date", header, kDateColumn, 60, "DATE", 34, kDimText);
-    GameObject& rule = Box(scene, "Rule", panel, kTop, {0, 568}, {940, 3});
+    Text& lastHeading = Cell(scene, "Date", header, kDateColumn, 60, "DATE", 34, kDimText);
+    GameObject& rule = Box(scene, "Rule", panel, kTop, {0, 640}, {940, 3});
     Image& line = rule.AddComponent<Image>();
     line.color = WithAlpha(kMagenta, 0.6f);
     line.raycastTarget = false;
@@ -97,19 +103,42 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene) {
     board.otherName = kSoftWhite;
     board.ownRow = WithAlpha(kCyan, 0.12f);
     board.stripeRow = WithAlpha(kWhite, 0.04f);
+    board.activeTab = kYellow;
+    board.idleTab = kDimText;
+    for (int k = 0; k < LeaderboardScreen::kTabCount; ++k) {
+        Button& tab = NeonButton(scene, std::string("Tab") + std::to_string(k), panel, kTabNames[k],
+                                 kTop, {-315.0f + 315.0f * static_cast<float>(k), kTabsY},
+                                 {295, 76}, kMagenta, "LeaderboardScreen.ShowTab", 36);
+        tab.onClickArgument = std::to_string(k);
+        // The tab shown is not pressed again; it stays lit rather than dimmed.
+        tab.disabledTint = {1, 1, 1, 1};
+        board.tabButtons.push_back(&tab);
+        board.tabCaptions.push_back(tab.gameObject().GetComponentInChildren<Text>());
+        tab.gameObject().SetActive(false);
+    }
+    Text& rank = Label(scene, "RankText", panel, "", kTop, {330, 300}, {300, 60}, 36, kCyan);
+    rank.align = HAlign::Right;
+    rank.gameObject().SetActive(false);
+    board.rankText = &rank;
+    board.lastColumnHeading = &lastHeading;
     for (int k = 0; k < LeaderboardScreen::kRowsPerPage; ++k) {
-        GameObject& row = Box(scene, "Row" + std::to_string(k), panel, kTop,
-                              {0, kFirstRowY + kRowStep * static_cast<float>(k)}, {940, 80});
+        GameObject& row =
+            Box(scene, "Row" + std::to_string(k), panel, kTop,
+                {0, kFirstRowY + kRowStep * static_cast<float>(k)}, {940, kRowHeight});
         LeaderboardScreen::Row r;
         r.object = &row;
         r.background = &row.AddComponent<Image>();
         r.background->cornerRadius = 18;
         r.background->raycastTarget = false;
-        r.rank = &Cell(scene, "Rank", row, kRankColumn, 80, "", kRowFont, kDimText);
-        r.player = &Cell(scene, "Player", row, kPlayerColumn, 80, "", kRowFont, kSoftWhite);
-        r.score = &Cell(scene, "Score", row, kScoreColumn, 80, "", kRowFont, kWhite);
-        r.date = &Cell(scene, "Date", row, kDateColumn, 80, "", kDateFont, kDimText);
+        r.rank = &Cell(scene, "Rank", row, kRankColumn, kRowHeight, "", kRowFont, kDimText);
+        r.player = &Cell(scene, "Player", row, kPlayerColumn, kRowHeight, "", kRowFont, kSoftWhite);
+        r.score = &Cell(scene, "Score", row, kScoreColumn, kRowHeight, "", kRowFont, kWhite);
+        r.date = &Cell(scene, "Date", row, kDateColumn, kRowHeight, "", kDateFont, kDimText);
         r.date->style = FontStyle::Regular;
+        r.watch = &NeonButton(scene, "Watch", row, "WATCH", kCenter, {kDateColumn.x + 10, 0},
+                              {180, 60}, kCyan, "LeaderboardScreen.Watch", 30);
+        r.watch->onClickArgument = std::to_string(k);
+        r.watch->gameObject().SetActive(false);
         board.rows.push_back(r);
     }
     Text& note = Label(scene, "ListNote", panel, "", kTop, {0, 900}, {820, 160}, 46, kDimText);
@@ -128,6 +157,8 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene) {
     Button& back = NeonButton(scene, "BackButton", panel, "BACK", kTop, {0, 1645}, {480, 130},
                               kCyan, "LeaderboardScreen.Close", 64);
     board.backButton = &back.gameObject();
+    board.watchButton = &watch.gameObject();
+    watch.gameObject().SetActive(false);
     screen.SetActive(false);
     return board;
 }

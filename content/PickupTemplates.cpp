@@ -9,6 +9,7 @@
 #include "effects/PickupFade.h"
 #include "pickups/Coin.h"
 #include "pickups/TrackObjects.h"
+#include "platform/DetMath.h"
 #include "platform/physics/Colliders.h"
 #include "platform/render/Components.h"
 
@@ -84,8 +85,8 @@ Vec3 TurnMarker(bool rightTurn, int row, int lane) {
     const float radius = rightTurn ? r - side : r + side;
     const float angle =
         (static_cast<float>(row) + 0.5f) / static_cast<float>(kTurnLayoutRows) * 90.0f * kDegToRad;
-    const float x = radius * std::sin(angle);
-    return {rightTurn ? -x : x, MarkerHeight(lane), r - radius * std::cos(angle)};
+    const float x = radius * det::Sin(angle);
+    return {rightTurn ? -x : x, MarkerHeight(lane), r - radius * det::Cos(angle)};
 }
 
 PickupTemplates BuildPickupTemplates(Scene& scene) {

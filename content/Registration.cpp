@@ -20,6 +20,7 @@
 #include "effects/ThemeSongScript.h"
 #include "pickups/Coins.h"
 #include "platform/Registry.h"
+#include "replay/ReplayShelf.h"
 #include "run/Top.h"
 #include "scoring/GPGSAuthentication.h"
 #include "scoring/GPGSLeaderboards.h"
@@ -113,6 +114,7 @@ void RegisterGameClasses(Registry& registry) {
     RegisterSettings(registry);
     RegisterDevMenu(registry);
     RegisterVirtualButton(registry);
+    RegisterReplayShelf(registry);
 }
 
 }  // namespace rw

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/physics/Colliders.h"
@@ -26,7 +27,8 @@ void Coin::Update() {
     if (!_player) _player = scene().FindWithTag("Player");
     if (_player) {
         Vec3 from = transform().position();
-        Vec3 to = _player->transform().position();
+        // Towards the ball's true place, not where this frame shows it between two steps.
+        Vec3 to = engine().interpolation().TruePosition(_player->transform());
         Vec3 d = to - from;
         float dist = Length(d);
         float step = magnetSpeedStart * magnetSpeedCoef;

@@ -38,6 +38,10 @@ void Engine::SetGameServices(std::unique_ptr<GameServicesClient> client) {
     gameServices_ = std::move(client);
 }
 
+std::unique_ptr<GameServicesClient> Engine::TakeGameServices() {
+    return std::move(gameServices_);
+}
+
 bool Engine::OpenUrl(const std::string& url) {
     if (host_) return host_->OpenUrl(url);
     log::Info("no browser to open ", url);
@@ -90,6 +94,9 @@ float Engine::interpolationAlpha() const {
 void Engine::Frame(double realDelta, FrameStages* stages) {
     double dt = std::clamp(realDelta, 0.0, static_cast<double>(time_.maximumDeltaTime));
     ++time_.frameCount;
+    // Before anything of the frame runs, the taps' and the services' handlers included: the
+    // simulation sees the true poses, never the ones the last frame showed between two steps.
+    interpolation_.RestoreTruePoses();
     time_.unscaledDeltaTime = static_cast<float>(realDelta);
     time_.unscaledTime += realDelta;
     phase_ = FramePhase::Input;
@@ -102,7 +109,6 @@ void Engine::Frame(double realDelta, FrameStages* stages) {
     if (stages) stages->AfterInput();
 
     scene_->RunPendingStarts();
-    interpolation_.RestoreTruePoses();
     phase_ = FramePhase::FixedStep;
 
     // Fixed steps catch up with the frame's clock.

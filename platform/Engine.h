@@ -84,6 +84,13 @@ public:
     // the game a while longer cannot change the track a run is dealt.
     Random& showRandom() { return showRandom_; }
     KeyValueStore& prefs() { return *prefs_; }
+    // Another store in the place of the player's (a replay watched plays on a copy of its own);
+    // returns the one it replaces.
+    KeyValueStore& SwapPrefs(KeyValueStore& prefs) {
+        KeyValueStore& old = *prefs_;
+        prefs_ = &prefs;
+        return old;
+    }
     SequenceScheduler& sequences() { return sequences_; }
     DisplaySettings& display() { return display_; }
     Input& input() { return input_; }
@@ -98,6 +105,8 @@ public:
     GameServicesClient* gameServices() { return gameServices_.get(); }
     void SetAds(std::unique_ptr<RewardedVideoService> ads);
     void SetGameServices(std::unique_ptr<GameServicesClient> client);
+    // The services in place now, handed over (null when there were none).
+    std::unique_ptr<GameServicesClient> TakeGameServices();
 
     void RegisterScene(int number, SceneBuilder builder);
     bool HasScene(int number) const { return builders_.count(number) != 0; }

@@ -26,6 +26,18 @@ void InterpolationSystem::Remove(Transform& t) {
     std::erase_if(entries_, [&](const Entry& e) { return e.t == &t; });
 }
 
+Vec3 InterpolationSystem::TruePosition(const Transform& t) const {
+    for (const Entry& e : entries_)
+        if (e.t == &t && e.shown) return e.truePos;
+    return t.position();
+}
+
+Quat InterpolationSystem::TrueRotation(const Transform& t) const {
+    for (const Entry& e : entries_)
+        if (e.t == &t && e.shown) return e.trueRot;
+    return t.rotation();
+}
+
 void InterpolationSystem::RestoreTruePoses() {
     for (Entry& e : entries_) {
         if (!e.shown) continue;

@@ -32,6 +32,12 @@ public:
     // its current one.
     void Present(float alpha);
 
+    // Where the fixed steps left the object, whatever the frame shows: for the simulation's own
+    // per-frame work (a coin flying to the ball), which must not depend on the display's rate,
+    // since a run played in a window is verified headless, where nothing is shown between steps.
+    Vec3 TruePosition(const Transform& t) const;
+    Quat TrueRotation(const Transform& t) const;
+
     // A move longer than this between two fixed steps is a jump (a reload, a revive), not motion.
     static constexpr float kTeleport = 10.0f;
 

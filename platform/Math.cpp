@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/DetMath.h"
+
 namespace rw {
 
 Quat Quat::AngleAxis(float angleDeg, Vec3 axis) {
@@ -9,8 +11,8 @@ Quat Quat::AngleAxis(float angleDeg, Vec3 axis) {
     float len2 = Dot(axis, axis);
     Vec3 n = std::abs(len2 - 1.0f) < 1e-6f ? axis : rw::Normalized(axis);
     float half = angleDeg * kDegToRad * 0.5f;
-    float s = std::sin(half);
-    return {n.x * s, n.y * s, n.z * s, std::cos(half)};
+    float s = det::Sin(half);
+    return {n.x * s, n.y * s, n.z * s, det::Cos(half)};
 }
 
 Quat Quat::Euler(float xDeg, float yDeg, float zDeg) {
@@ -42,15 +44,15 @@ Vec3 Quat::ToEuler() const {
     Vec3 right = Rotate({1, 0, 0});
     float horizontal = std::sqrt(fwd.x * fwd.x + fwd.z * fwd.z);
     // atan2 rather than asin: asin loses precision close to straight up or down.
-    float ax = std::atan2(-fwd.y, horizontal);
+    float ax = det::Atan2(-fwd.y, horizontal);
     float ay, az;
     if (horizontal > 1e-5f) {
-        ay = std::atan2(fwd.x, fwd.z);
-        az = std::atan2(right.y, up.y);
+        ay = det::Atan2(fwd.x, fwd.z);
+        az = det::Atan2(right.y, up.y);
     } else {
         // Looking straight up or down: yaw and roll share one axis, so put it all in yaw.
         az = 0;
-        ay = std::atan2(-right.z, right.x);
+        ay = det::Atan2(-right.z, right.x);
     }
     return {Wrap360(ax * kRadToDeg), Wrap360(ay * kRadToDeg), Wrap360(az * kRadToDeg)};
 }
@@ -59,7 +61,7 @@ float AngleBetween(const Quat& a, const Quat& b) {
     // atan2 of the relative rotation keeps its precision near zero, where acos of a dot does not.
     Quat r = a.Conjugate() * b;
     float v = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
-    return 2.0f * std::atan2(v, std::abs(r.w)) * kRadToDeg;
+    return 2.0f * det::Atan2(v, std::abs(r.w)) * kRadToDeg;
 }
 
 }  // namespace rw

@@ -27,7 +27,7 @@ inline constexpr int kShortestFrame = 15;  // 1/480 s: the nearest above 1/500 s
 inline constexpr int kLongestFrame = 720;  // 1/10 s
 // Steering values are whole multiples of 1/kSteeringUnits: the slider's position and the tilt
 // sensor's sideways gravity, which the sensor reports within +-kTiltRange standard gravities.
-inline constexpr int kSteeringUnits = 1024;
+inline constexpr int kSteeringUnits = 256;
 inline constexpr float kTiltRange = 4.0f;
 inline constexpr float kSliderRange = 1.0f;
 // A state hash every this many fixed steps (a second of game time at the game's 0.02 s step).
@@ -70,6 +70,9 @@ struct Journal {
     bool startsInFrame = false;
     // A test switch: the ball ignored every hazard (a replay of it proves no score).
     bool invulnerable = false;
+    // The frames showed the ball between its fixed-step poses (a window's smooth motion), as
+    // the behaviours' per-frame steps then see it too.
+    bool interpolated = false;
     std::vector<StoredEntry> values;  // the saved values at the start, sorted by key
     std::vector<FrameRecord> frames;
     std::vector<FixedStepRecord> steps;

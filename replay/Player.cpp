@@ -24,6 +24,8 @@ bool Player::Begin(int gameScene, std::string& error) {
     for (const StoredEntry& e : journal_.values) store.Write(e.key, e.value);
     engine_.mutableTime().fixedDeltaTime = journal_.fixedStep;
     engine_.random().SetState(journal_.sceneRandom);
+    // What the behaviours' per-frame steps saw of the ball (a magnet's coins fly at it).
+    engine_.interpolation().SetEnabled(journal_.interpolated);
     if (!engine_.LoadSceneNow(gameScene)) {
         error = "the game has no scene " + std::to_string(gameScene);
         return false;

@@ -4,6 +4,7 @@
 #include "replay/Quantize.h"
 #include "replay/StateHash.h"
 #include "run/RunOperation.h"
+#include "run/Top.h"
 #include "scoring/Score.h"
 #include "ui/PrefKeys.h"
 
@@ -48,9 +49,11 @@ void Recorder::Begin(bool inFrame) {
     journal_.sceneRandom = sceneRandom_;
     journal_.startsInFrame = inFrame;
     journal_.invulnerable = invulnerable_;
+    journal_.interpolated = engine_.interpolation().enabled();
     journal_.startClock = inFrame ? frameClock_ : engine_.clock();
     journal_.startRandom = inFrame ? frameRandom_ : engine_.random().state();
     journal_.values = RecordedValues(engine_.prefs());
+    top_ = engine_.scene().FindObjectOfType<Top>(true);
     if (inFrame) journal_.frames.push_back({static_cast<std::uint16_t>(pendingStep_), 0});
 }
 
@@ -61,8 +64,13 @@ void Recorder::BeforeFixedStep() {
         journal_.hashes.push_back(HashRunState(engine_));
     const Input& in = engine_.input();
     FixedStepRecord s;
-    s.slider = SteeringCode(in.sliderValue(), kSliderRange);
-    s.tilt = SteeringCode(in.acceleration().x, kTiltRange);
+    // A step that steers reads one of the two; the other (and both while the ball stands still)
+    // keeps its last value, which costs next to nothing, however the sensor trembles meanwhile.
+    const bool steers = top_ && top_->isGamePlaying && !top_->isDead;
+    const FixedStepRecord* last = journal_.steps.empty() ? nullptr : &journal_.steps.back();
+    const bool tilts = steers && top_->isGyroEnabled, slides = steers && !top_->isGyroEnabled;
+    s.slider = slides || !last ? SteeringCode(in.sliderValue(), kSliderRange) : last->slider;
+    s.tilt = tilts || !last ? SteeringCode(in.acceleration().x, kTiltRange) : last->tilt;
     s.jumpKey = in.GetKeyDown(Key::Space);
     s.introKey = in.GetKeyDown(Key::P);
     journal_.steps.push_back(s);

@@ -11,6 +11,10 @@
 #include "platform/Engine.h"
 #include "replay/Journal.h"
 
+namespace rw {
+class Top;
+}
+
 namespace rw::replay {
 
 class Recorder final : public OperationJournal {
@@ -50,6 +54,8 @@ private:
     bool inFrame_ = false;
     std::optional<double> lastDeath_;
     int pendingStep_ = 0;
+    // The run's ball controller, which says whether a step reads the tilt or the slider.
+    Top* top_ = nullptr;
     bool invulnerable_ = false;
 };
 

@@ -1,10 +1,10 @@
 #include "replay/ReplayFile.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
+#include "platform/Bits.h"
 #include "replay/RangeCoder.h"
 
 namespace rw::replay {
@@ -26,8 +26,8 @@ public:
         for (std::size_t i = 0; i < sizeof(T); ++i)
             out.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
     }
-    void F32(float v) { Le(std::bit_cast<std::uint32_t>(v)); }
-    void F64(double v) { Le(std::bit_cast<std::uint64_t>(v)); }
+    void F32(float v) { Le(BitCast<std::uint32_t>(v)); }
+    void F64(double v) { Le(BitCast<std::uint64_t>(v)); }
     std::vector<std::uint8_t> out;
 };
 
@@ -54,13 +54,13 @@ public:
     bool F32(float& v) {
         std::uint32_t u = 0;
         if (!Le(u)) return false;
-        v = std::bit_cast<float>(u);
+        v = BitCast<float>(u);
         return true;
     }
     bool F64(double& v) {
         std::uint64_t u = 0;
         if (!Le(u)) return false;
-        v = std::bit_cast<double>(u);
+        v = BitCast<double>(u);
         return true;
     }
     std::span<const std::uint8_t> Take(std::size_t n) {
@@ -178,7 +178,7 @@ void EncodeValuesInStream(RangeEncoder& e, StreamModels& m,
             m.intValue.Encode(e, *i);
         } else if (const auto* f = std::get_if<float>(&v.value)) {
             e.EncodeDirect(kFloat, 2);
-            e.EncodeDirect(std::bit_cast<std::uint32_t>(*f), 32);
+            e.EncodeDirect(BitCast<std::uint32_t>(*f), 32);
         } else {
             const auto& t = std::get<std::string>(v.value);
             e.EncodeDirect(kText, 2);
@@ -213,7 +213,7 @@ bool DecodeValuesInStream(RangeDecoder& d, StreamModels& m, std::vector<StoredEn
             }
             v.value = static_cast<std::int32_t>(i);
         } else if (kind == kFloat) {
-            const float f = std::bit_cast<float>(d.DecodeDirect(32));
+            const float f = BitCast<float>(d.DecodeDirect(32));
             if (!std::isfinite(f)) {
                 error = "an operation's saved value \"" + v.key + "\" is not a finite number";
                 return false;
@@ -380,7 +380,8 @@ std::vector<std::uint8_t> EncodeReplay(const Journal& j) {
     w.F64(j.startClock.unscaledTime);
     w.F64(j.startClock.accumulator);
     w.Le(j.startClock.frameCount);
-    w.Le(static_cast<std::uint8_t>((j.startsInFrame ? 1u : 0u) | (j.invulnerable ? 2u : 0u)));
+    w.Le(static_cast<std::uint8_t>((j.startsInFrame ? 1u : 0u) | (j.invulnerable ? 2u : 0u) |
+                                   (j.interpolated ? 4u : 0u)));
     WriteValues(w, j.values);
     w.Le(j.score);
     w.Le(j.coins);
@@ -437,9 +438,10 @@ bool DecodeReplay(std::span<const std::uint8_t> bytes, Journal& j, std::string& 
     r.Le(j.startClock.frameCount);
     std::uint8_t flags = 0;
     r.Le(flags);
-    if (flags > 3) return fail("it has flags this build does not know");
+    if (flags > 7) return fail("it has flags this build does not know");
     j.startsInFrame = (flags & 1u) != 0;
     j.invulnerable = (flags & 2u) != 0;
+    j.interpolated = (flags & 4u) != 0;
     std::string why;
     if (!ReadValues(r, j.values, why)) return fail(why.empty() ? "it is cut short" : why);
     std::uint32_t frames = 0, steps = 0, operations = 0, hashes = 0;

@@ -1,9 +1,9 @@
 #include "replay/StateHash.h"
 
-#include <bit>
 #include <type_traits>
 
 #include "pickups/Coins.h"
+#include "platform/Bits.h"
 #include "platform/Engine.h"
 #include "run/Top.h"
 #include "scoring/Score.h"
@@ -19,9 +19,9 @@ public:
     void Add(T value) {
         std::uint64_t bits;
         if constexpr (std::is_same_v<T, float>)
-            bits = std::bit_cast<std::uint32_t>(value);
+            bits = BitCast<std::uint32_t>(value);
         else if constexpr (std::is_same_v<T, double>)
-            bits = std::bit_cast<std::uint64_t>(value);
+            bits = BitCast<std::uint64_t>(value);
         else
             bits = static_cast<std::uint64_t>(value);
         for (std::size_t i = 0; i < sizeof(T); ++i) {
@@ -78,7 +78,8 @@ std::uint32_t HashRunState(Engine& engine) {
         d.Add(t->slowDownCoef);
         d.Add(t->slowDownEffectTimer);
         d.Add(t->gameObject().transform().position());
-        if (t->tracks) d.Add(t->tracks->size());
+        // As 64 bits on every build: size_t is 4 bytes in WebAssembly and 8 on the desktop.
+        if (t->tracks) d.Add(static_cast<std::uint64_t>(t->tracks->size()));
     }
     if (const Score* s = scene.FindObjectOfType<Score>(true)) {
         d.Add(s->scoreFloat);

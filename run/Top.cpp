@@ -5,6 +5,7 @@
 
 #include "ads/ReviveCountDown.h"
 #include "pickups/Coins.h"
+#include "platform/DetMath.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
@@ -31,10 +32,6 @@ namespace {
 void Note(Engine& engine, RunOperation operation) {
     if (OperationJournal* journal = engine.journal()) journal->Note(static_cast<int>(operation));
 }
-
-}  // namespace
-
-namespace {
 
 constexpr float kEpsilon = std::numeric_limits<float>::denorm_min();
 // A bounce whose arc ends exactly on the lane (the launch at 10 and at 6 with a 0.02 s step) comes
@@ -380,8 +377,8 @@ void Top::PlaceMiddle(int n) {
         return;
     }
 
-    float eIn = Clamp01(1 - std::cos(t * kHalfPi));
-    float eOut = Clamp01(std::sin(t * kHalfPi));
+    float eIn = Clamp01(1 - det::Cos(t * kHalfPi));
+    float eOut = Clamp01(det::Sin(t * kHalfPi));
     bool alongX = heading == Direction::PosX || heading == Direction::NegX;
     float wx = alongX ? eIn : eOut;
     float wz = alongX ? eOut : eIn;
@@ -416,9 +413,9 @@ void Top::PlaceBall() {
     if (jumpVelocity <= minJumpVelocity) altitude = 0;
     float theta = std::abs(gyroInput) * kHalfPi;
     Vec3 m = middle->transform().position();
-    yTarget = Lerp(m.y, target.y, 1 - std::cos(theta)) + dummy + altitude;
-    xTarget = Lerp(m.x, target.x, std::sin(theta));
-    zTarget = Lerp(m.z, target.z, std::sin(theta));
+    yTarget = Lerp(m.y, target.y, 1 - det::Cos(theta)) + dummy + altitude;
+    xTarget = Lerp(m.x, target.x, det::Sin(theta));
+    zTarget = Lerp(m.z, target.z, det::Sin(theta));
     transform().SetPosition({xTarget, yTarget, zTarget});
 }
 

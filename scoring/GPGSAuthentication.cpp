@@ -14,29 +14,25 @@
 
 namespace rw {
 
-thread_local GameServicesClient* GPGSAuthentication::platform = nullptr;
-
 void GPGSAuthentication::Start() {
     GameServicesClient* client = engine().gameServices();
     if (!client) {
         log::Error("game services: this launch has no client; nobody signs in");
-        platform = nullptr;
         ProcessAuthentication(false);
         return;
     }
-    // Set up once per client: another engine's client in between (or a new one that happens to
-    // sit where an old one was freed) says for itself whether it has been.
+    // The client is set up once for the launch, whichever scene load comes first; it is the
+    // engine's own, so engines side by side (verifiers on threads) share nothing here.
     if (!client->activated()) {
         GameServicesConfig config;
         config.debugLogging = true;
         client->Initialize(config);
         client->Activate();
     }
-    platform = client;
     // The answer may come after this scene is gone (a reload before the next frame); the next
     // scene asks for its own.
     ObjectRef self(&gameObject());
-    platform->Authenticate([self](bool success) {
+    client->Authenticate([self](bool success) {
         GameObject* object = self.get();
         if (!object) return;
         if (auto* auth = object->GetComponent<GPGSAuthentication>())
@@ -65,8 +61,8 @@ void GPGSAuthentication::ProcessAuthentication(bool success) {
 void RegisterGPGSAuthentication(Registry& r) {
     r.Class<GPGSAuthentication>("GPGSAuthentication")
         .Computed("clientSetUp", [](const GPGSAuthentication& a) {
-            return GPGSAuthentication::platform != nullptr &&
-                   GPGSAuthentication::platform == a.engine().gameServices();
+            const GameServicesClient* client = a.engine().gameServices();
+            return client != nullptr && client->activated();
         });
 }
 

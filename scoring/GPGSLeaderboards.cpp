@@ -25,6 +25,18 @@ void GPGSLeaderboards::UpdateLeaderboardScore(int score, const std::string& runI
                         ProcessScoreReport);
 }
 
+void GPGSLeaderboards::SubmitRun(const std::string& runId, std::string replay) {
+    GameServicesClient* client = engine().gameServices();
+    if (!client) {
+        log::Error("game services: this launch has no client; run ", runId, " is not submitted");
+        return;
+    }
+    FinishedRun run{runId, GPGSIds::leaderboard_high_score(engine().config()), std::move(replay)};
+    client->SubmitRun(run, [runId](bool kept) {
+        if (kept) log::Info("run ", runId, " kept for the leaderboard server");
+    });
+}
+
 void GPGSLeaderboards::OpenLeaderboard() {
     GameServicesClient* client = engine().gameServices();
     if (!client) {

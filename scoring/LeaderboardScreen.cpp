@@ -4,6 +4,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Input.h"
+#include "platform/Log.h"
 #include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
@@ -12,11 +13,14 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/UiSystem.h"
+#include "replay/ReplayShelf.h"
 #include "scoring/GPGSIds.h"
 #include "ui/PrefKeys.h"
 #include "ui/PrefReads.h"
 
 namespace rw {
+
+std::function<void(std::string replay)> LeaderboardScreen::playReplay;
 
 std::string LeaderboardDate(std::int64_t unixSeconds) {
     const auto t = static_cast<std::time_t>(unixSeconds);
@@ -123,18 +127,37 @@ void LeaderboardScreen::ShowLeaderboard(const LeaderboardView& view) {
     signedIn_ = view.signedIn;
     // Whichever client sent the view, no name reaches the list longer than the game keeps one.
     player_ = CapPlayerName(view.player);
+    playerId_ = view.playerId;
+    online_ = signedIn_ && view.online;
     runs_.clear();
     best_.reset();
+    for (auto& list : lists_) list.clear();
+    rank_ = players_ = weeklyRank_ = weeklyPlayers_ = 0;
     if (signedIn_) {
         if (const LeaderboardRows* board =
                 view.Find(GPGSIds::leaderboard_high_score(engine().config()))) {
-            runs_ = board->runs;
-            for (LeaderboardEntry& run : runs_) run.player = CapPlayerName(run.player);
+            lists_[kAllTime] = board->runs;
+            lists_[kWeekly] = board->weekly;
+            lists_[kAroundMe] = board->around;
+            for (auto& list : lists_)
+                for (LeaderboardEntry& run : list) run.player = CapPlayerName(run.player);
             for (const LeaderboardEntry& b : board->bests)
-                if (CapPlayerName(b.player) == player_) best_ = b.score;
+                if (Mine(b) || (b.playerId.empty() && CapPlayerName(b.player) == player_))
+                    best_ = b.score;
+            rank_ = board->rank;
+            players_ = board->players;
+            weeklyRank_ = board->weeklyRank;
+            weeklyPlayers_ = board->weeklyPlayers;
         }
     } else if (prefs().HasKey(prefkeys::kHighScorePS)) {
         best_ = prefreads::HighScore(prefs());
+    }
+    // A fresh look starts on ALL TIME; the same screen shown again (after a rename) keeps its tab.
+    if (!shown() || !online_) tab_ = kAllTime;
+    runs_ = lists_[tab_];
+    if (watchButton) {
+        const auto* shelf = scene().FindObjectOfType<ReplayShelf>(true);
+        Show(watchButton, shelf && shelf->BestPath().has_value());
     }
     page_ = 0;
     nameProblem_.clear();
@@ -148,6 +171,44 @@ void LeaderboardScreen::ShowLeaderboard(const LeaderboardView& view) {
         ui.SetFocus(ui.focusVisible() && backButton ? backButton : nullptr);
     }
     Refresh();
+}
+
+bool LeaderboardScreen::Mine(const LeaderboardEntry& entry) const {
+    if (!entry.playerId.empty() || !playerId_.empty()) return entry.playerId == playerId_;
+    return entry.player == player_;
+}
+
+std::int64_t LeaderboardScreen::rank() const {
+    return tab_ == kWeekly ? weeklyRank_ : rank_;
+}
+
+void LeaderboardScreen::ShowTab(int tab) {
+    if (!online_ || tab < 0 || tab >= kTabCount) return;
+    tab_ = tab;
+    runs_ = lists_[tab_];
+    page_ = 0;
+    Refresh();
+}
+
+void LeaderboardScreen::Watch(int rowOnPage) {
+    const int index = page_ * kRowsPerPage + rowOnPage;
+    if (!online_ || rowOnPage < 0 || rowOnPage >= kRowsPerPage ||
+        index >= static_cast<int>(runs_.size()) || runs_[index].replay.empty())
+        return;
+    GameServicesClient* client = engine().gameServices();
+    if (!client) return;
+    ObjectRef self(&gameObject());
+    client->FetchReplay(runs_[index].replay, [self](bool ok, std::string bytes) {
+        GameObject* object = self.get();
+        auto* screen = object ? object->GetComponent<LeaderboardScreen>() : nullptr;
+        if (!screen || !ok) return;
+        screen->watchedBytes_ = bytes.size();
+        if (playReplay)
+            playReplay(std::move(bytes));
+        else
+            log::Info("leaderboard: a replay of ", bytes.size(),
+                      " bytes fetched; this build has no replay player");
+    });
 }
 
 void LeaderboardScreen::Close() {
@@ -203,14 +264,16 @@ void LeaderboardScreen::Refresh() {
         row.object->SetActive(used);
         if (!used) continue;
         const LeaderboardEntry& run = runs_[index];
-        const bool mine = run.player == player_;
-        row.rank->text = std::to_string(index + 1);
-        row.rank->color = index < 3 ? podiumRank : otherRank;
+        const bool mine = Mine(run);
+        const std::int64_t rank = run.rank > 0 ? run.rank : index + 1;
+        row.rank->text = std::to_string(rank);
+        row.rank->color = rank <= 3 ? podiumRank : otherRank;
         row.player->text =
             FitName(run.player, row.player->fontSize, playerWidth, row.player->style);
         row.player->color = mine ? ownName : otherName;
         row.score->text = std::to_string(run.score);
-        row.date->text = LeaderboardDate(run.reportedAt);
+        row.date->text = run.reportedAt ? LeaderboardDate(run.reportedAt) : "";
+        if (row.watch) row.watch->gameObject().SetActive(online_ && !run.replay.empty());
         row.background->color = mine ? ownRow : k % 2 == 0 ? stripeRow : WithAlpha(stripeRow, 0);
     }
     const int pages = pageCount();
@@ -218,6 +281,33 @@ void LeaderboardScreen::Refresh() {
     if (pageText) pageText->text = std::to_string(page_ + 1) + " / " + std::to_string(pages);
     if (previousButton) previousButton->interactable = page_ > 0;
     if (nextButton) nextButton->interactable = page_ + 1 < pages;
+    RefreshOnline();
+}
+
+void LeaderboardScreen::RefreshOnline() {
+    if (lastColumnHeading) lastColumnHeading->text = online_ ? "REPLAY" : "DATE";
+    for (std::size_t k = 0; k < tabButtons.size(); ++k) {
+        if (!tabButtons[k]) continue;
+        tabButtons[k]->gameObject().SetActive(online_);
+        tabButtons[k]->interactable = static_cast<int>(k) != tab_;
+        if (k < tabCaptions.size() && tabCaptions[k])
+            tabCaptions[k]->color = static_cast<int>(k) == tab_ ? activeTab : idleTab;
+    }
+    if (rankText) {
+        const std::int64_t players = tab_ == kWeekly ? weeklyPlayers_ : players_;
+        const std::int64_t rank = this->rank();
+        rankText->text = !online_ ? ""
+                         : rank > 0
+                             ? "RANK " + std::to_string(rank) + " OF " + std::to_string(players)
+                             : "NOT RANKED YET";
+        rankText->gameObject().SetActive(online_);
+    }
+    if (listNote && online_ && runs_.empty()) {
+        listNote->text = tab_ == kAroundMe ? "Your runs rank once the server has played them."
+                         : tab_ == kWeekly ? "No runs this week yet. Play one!"
+                                           : "No runs yet. Play one!";
+        listNote->gameObject().SetActive(true);
+    }
 }
 
 void RegisterLeaderboardScreen(Registry& registry) {
@@ -225,6 +315,8 @@ void RegisterLeaderboardScreen(Registry& registry) {
         .Operation("Close", &LeaderboardScreen::Close)
         .Operation("NextPage", &LeaderboardScreen::NextPage)
         .Operation("PreviousPage", &LeaderboardScreen::PreviousPage)
+        .Operation("ShowTab", &LeaderboardScreen::ShowTab)
+        .Operation("Watch", &LeaderboardScreen::Watch)
         .Computed("shown", [](const LeaderboardScreen& s) { return s.shown(); })
         .Computed("signedIn", [](const LeaderboardScreen& s) { return s.signedIn(); })
         .Computed(
@@ -234,6 +326,12 @@ void RegisterLeaderboardScreen(Registry& registry) {
         .Computed("pages", [](const LeaderboardScreen& s) { return s.pageCount(); })
         .Computed("player", [](const LeaderboardScreen& s) { return s.player(); })
         .Computed("nameProblem", [](const LeaderboardScreen& s) { return s.nameProblem(); })
+        .Computed("online", [](const LeaderboardScreen& s) { return s.online(); })
+        .Computed("tab", [](const LeaderboardScreen& s) { return s.tab(); })
+        .Computed("rank", [](const LeaderboardScreen& s) { return s.rank(); })
+        .Computed(
+            "watchedBytes",
+            [](const LeaderboardScreen& s) { return static_cast<std::int64_t>(s.watchedBytes()); })
         .Snapshot([](const LeaderboardScreen& s, JsonWriter& json) {
             json.Key("rows").BeginArray();
             for (const LeaderboardScreen::Row& row : s.rows) {
@@ -243,6 +341,7 @@ void RegisterLeaderboardScreen(Registry& registry) {
                 json.Field("player", row.player->text);
                 json.Field("score", row.score->text);
                 json.Field("date", row.date->text);
+                json.Field("watch", row.watch && row.watch->gameObject().activeSelf());
                 json.EndObject();
             }
             json.EndArray();

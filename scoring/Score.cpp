@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "platform/DetMath.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
@@ -69,7 +70,7 @@ void Score::Update() {
         scoreFloat += dt;
         realScoreFloat += dt * 100;
     }
-    realScore = static_cast<std::int32_t>(realScoreFloat);
+    realScore = det::TruncToInt32(realScoreFloat);
     if (scoreText) scoreText->text = std::to_string(realScore);
 
     // One second a frame at most: a long frame's seconds reach the speed steps over the frames

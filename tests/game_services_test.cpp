@@ -124,6 +124,13 @@ public:
                       std::function<void(bool, const std::string&)> done) override {
         inner_->RenamePlayer(name, std::move(done));
     }
+    void SubmitRun(const FinishedRun& run, std::function<void(bool)> done) override {
+        inner_->SubmitRun(run, std::move(done));
+    }
+    void FetchReplay(const std::string& replay,
+                     std::function<void(bool, std::string)> done) override {
+        inner_->FetchReplay(replay, std::move(done));
+    }
     void ShowLeaderboardUI() override { inner_->ShowLeaderboardUI(); }
     void SetLeaderboardPresenter(LeaderboardPresenter* p) override {
         inner_->SetLeaderboardPresenter(p);
@@ -132,6 +139,7 @@ public:
         inner_->RemoveLeaderboardPresenter(p);
     }
     void Update(Engine& engine, double dt) override { inner_->Update(engine, dt); }
+    bool busy() const override { return inner_->busy(); }
 
     int initialized = 0, activations = 0, signIns = 0;
     std::vector<std::int64_t> reports;
@@ -926,6 +934,73 @@ TEST_F(LeaderboardScreenTest, NamesAreCappedOnEveryWayIn) {
     EXPECT_EQ(screen->runs()[0].player, capped) << "the screen";
     EXPECT_EQ(screen->statusText->text.rfind("signed in as ", 0), 0u);
     EXPECT_EQ(screen->bestText->text, "7") << "the player is still known by the capped name";
+}
+
+// An online board's view: three lists, the player known by account (another player may carry the
+// same name), ranks from the server, and WATCH where a replay is kept.
+TEST_F(LeaderboardScreenTest, AnOnlineBoardsTabsShowTheirListsTheRankAndWatch) {
+    Start(nullptr);
+    LeaderboardView view;
+    view.signedIn = true;
+    view.online = true;
+    view.player = "ada";
+    view.playerId = "1";
+    LeaderboardRows board;
+    board.leaderboardId = GPGSIds::leaderboard_high_score(engine->config());
+    board.runs = {{"bo", 900, 0, "2", 1, "/v1/runs/2/replay"},
+                  {"ada", 500, 0, "1", 2, "/v1/runs/1/replay"},
+                  {"ada", 400, 0, "3", 3, ""}};
+    board.weekly = {{"ada", 500, 0, "1", 1, "/v1/runs/1/replay"}};
+    board.around = {{"bo", 900, 0, "2", 1, "/v1/runs/2/replay"},
+                    {"ada", 500, 0, "1", 2, "/v1/runs/1/replay"},
+                    {"ada", 400, 0, "3", 3, ""}};
+    board.bests = {{"ada", 500, 0, "1", 2, ""}};
+    board.rank = 2;
+    board.players = 3;
+    board.weeklyRank = 1;
+    board.weeklyPlayers = 1;
+    view.leaderboards.push_back(board);
+    screen->ShowLeaderboard(view);
+    EXPECT_EQ(screen->bestText->text, "500");
+
+    const struct {
+        const char* tab;  // the button pressed
+        int index;
+        std::vector<std::string> rows;
+        const char* rank;
+        std::vector<bool> watch;
+    } cases[] = {
+        {"Tab1", 1, {"1 ada 500 "}, "RANK 1 OF 1", {true}},
+        {"Tab2", 2, {"1 bo 900 ", "2 ada 500 ", "3 ada 400 "}, "RANK 2 OF 3", {true, true, false}},
+        {"Tab0", 0, {"1 bo 900 ", "2 ada 500 ", "3 ada 400 "}, "RANK 2 OF 3", {true, true, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        Tap(c.tab);
+        EXPECT_EQ(screen->tab(), c.index);
+        EXPECT_EQ(Rows(), c.rows);
+        EXPECT_EQ(screen->rankText->text, c.rank);
+        std::vector<bool> watch;
+        for (std::size_t k = 0; k < c.rows.size(); ++k)
+            watch.push_back(screen->rows[k].watch->gameObject().activeSelf());
+        EXPECT_EQ(watch, c.watch);
+    }
+    // The own row is the account's, not every row of that name.
+    EXPECT_EQ(screen->rows[1].player->color, screen->ownName);
+    EXPECT_EQ(screen->rows[2].player->color, screen->otherName);
+
+    // A board kept on this device has no tabs and no WATCH.
+    LeaderboardView local;
+    local.signedIn = true;
+    local.player = "ada";
+    local.leaderboards.push_back(
+        {board.leaderboardId, {{"ada", 500, kNoon}}, {{"ada", 500, kNoon}}});
+    screen->ShowLeaderboard(local);
+    screen->ShowTab(2);
+    EXPECT_EQ(screen->tab(), 0);
+    EXPECT_FALSE(Shown("Tab0"));
+    EXPECT_FALSE(screen->rows[0].watch->gameObject().activeSelf());
+    EXPECT_EQ(screen->rows[0].date->text, LeaderboardDate(kNoon));
 }
 
 // A whole run as the player has it, in the real game scene: a pause and a death before a revive

@@ -200,6 +200,36 @@ TEST(HostLoopTest, TheAutopilotStartsTheRunAndReportsItAtTheFrameLimit) {
     EXPECT_NE(run.out.str().find("frame limit"), std::string::npos) << run.out.str();
 }
 
+// A window shows the ball part way between two fixed steps; a run played there is verified
+// headless, where nothing is shown. What the window shows must change nothing the simulation
+// does: the same run with and without interpolation, second for second, bit for bit.
+TEST(HostLoopTest, WhatAWindowShowsBetweenStepsChangesNothingOfTheRun) {
+    std::string traces[2];
+    for (int k = 0; k < 2; ++k) {
+        HeadlessRun run;
+        LoopOptions options = Headless();
+        options.autopilot = true;
+        options.invulnerable = true;
+        options.frames = 2 * 3600;
+        run.driver.SetStateTrace(true);
+        ASSERT_TRUE(run.Start("", options)) << run.startError;
+        run.engine.interpolation().SetEnabled(k == 1);
+        EXPECT_EQ(run.loop.Run(), 0);
+        traces[k] = run.out.str();
+    }
+    ASSERT_NE(traces[0].find("second 119 "), std::string::npos) << traces[0];
+    // Flying coins are what the magnet makes: the run must have had one for this to mean much.
+    EXPECT_NE(traces[0].find(" flying=1"), std::string::npos) << traces[0];
+    std::istringstream a(traces[0]), b(traces[1]);
+    std::string lineA, lineB;
+    while (std::getline(a, lineA)) {
+        ASSERT_TRUE(std::getline(b, lineB));
+        // The heap's size is no part of the run.
+        if (lineA.rfind("autopilot: heap", 0) == 0) continue;
+        ASSERT_EQ(lineA, lineB);
+    }
+}
+
 TEST(HostLoopTest, TheAutopilotNeedsARunToPlay) {
     HeadlessRun run;
     LoopOptions options = Headless(kSplashScene);

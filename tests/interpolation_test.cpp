@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/Engine.h"
 #include "platform/Interpolation.h"
+#include "platform/services/RewardedVideo.h"
 #include "platform/store/MemoryStore.h"
 
 namespace rw {
@@ -58,6 +61,34 @@ TEST_F(InterpolationTest, AMoveMadeBetweenStepsIsKeptAndJumpsAreNotSmoothed) {
     engine.Frame(step * 0.5);
     EXPECT_NEAR(object.transform().position().z, 51, 1e-5)
         << "switched off, frames see the true pose";
+}
+
+// What reaches the simulation at the start of a frame (a revive video's end, a tap) finds the
+// true poses, as it would headless, not the in-between one the last frame showed.
+TEST_F(InterpolationTest, TheFramesOwnHandlersSeeTheTruePoses) {
+    class Watcher final : public RewardedVideoService {
+    public:
+        explicit Watcher(const Transform& t) : t_(t) {}
+        void Initialize(const std::string&, bool) override {}
+        void AddListener(RewardedVideoListener*) override {}
+        void RemoveListener(RewardedVideoListener*) override {}
+        bool IsReady() override { return false; }
+        void Show(const std::string&) override {}
+        void Update(Engine&, double) override { seen.push_back(t_.position().z); }
+        std::vector<float> seen;
+
+    private:
+        const Transform& t_;
+    };
+    auto watcher = std::make_unique<Watcher>(object.transform());
+    Watcher& w = *watcher;
+    engine.SetAds(std::move(watcher));
+    const double step = engine.time().fixedDeltaTime;
+    engine.Frame(step);  // one step, 0 -> 1, shown at its start: 0
+    EXPECT_NEAR(object.transform().position().z, 0, 1e-5);
+    engine.Frame(step * 0.5);
+    EXPECT_EQ(w.seen, (std::vector<float>{0, 1}));
+    EXPECT_EQ(stepper.seen, (std::vector<float>{0}));
 }
 
 }  // namespace

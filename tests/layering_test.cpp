@@ -37,8 +37,8 @@ std::set<std::string> IncludedFolders(const fs::path& folder, std::vector<std::s
 }
 
 TEST(Layering, EachFolderIncludesOnlyWhatItMay) {
-    const std::set<std::string> game = {"run",  "track", "pickups", "scoring", "ui",
-                                        "shop", "ads",   "effects", "devtools"};
+    const std::set<std::string> game = {"run",  "track", "pickups", "scoring",  "ui",
+                                        "shop", "ads",   "effects", "devtools", "replay"};
     std::set<std::string> gameAndPlatform = game;
     gameAndPlatform.insert("platform");
     std::set<std::string> content = gameAndPlatform;
@@ -63,7 +63,7 @@ TEST(Layering, EachFolderIncludesOnlyWhatItMay) {
 // backends may build on each other, and nothing else (the host loop included) names one.
 TEST(Layering, OnlyTheMainsChooseABackend) {
     const fs::path root = ROLLWAY_SOURCE_DIR;
-    const std::set<std::string> mains = {"app/Game.cpp", "app/web/WebMain.cpp"};
+    const std::set<std::string> mains = {"app/Game.cpp", "app/Window.cpp", "app/web/WebMain.cpp"};
     std::vector<std::string> strays;
     for (const char* folder : {"app", "content", "platform", "run", "track", "pickups", "scoring",
                                "ui", "shop", "ads", "effects", "devtools"}) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/Autopilot.h"
 #include "app/Game.h"
 #include "content/Scenes.h"
 #include "platform/Engine.h"
@@ -15,10 +16,12 @@
 #include "platform/store/MemoryStore.h"
 #include "replay/Player.h"
 #include "replay/Quantize.h"
+#include "replay/Recorder.h"
 #include "replay/ReplayFile.h"
 #include "replay/Verify.h"
 #include "run/Top.h"
 #include "support/Files.h"
+#include "ui/CoreButtonHandler.h"
 
 namespace rw {
 namespace {
@@ -59,8 +62,8 @@ protected:
 };
 
 // A player's run: tilt steering, a jump by key and by button, a pause by the back key with the
-// sensitivity changed on the pause screen, a resume, a death, a revive from a watched video, a
-// switch to the slider, and the restart that ends it.
+// sensitivity changed on the pause screen, a resume, a death, a revive from a watched video, and
+// another pause that switches the steering to the slider.
 const char* const kHumanRun = R"(pref set GyroEnabled int 1
 pref set IsGameNew int 1
 load 1
@@ -84,6 +87,11 @@ call Top.Dead
 frames 90
 click ReviveOffer
 frames 240
+key Escape
+frames 20
+pref set GyroEnabled int 0
+key Escape
+frames 30
 slider 1
 frames 100
 slider -0.5
@@ -114,6 +122,12 @@ TEST_F(ReplayTest, RecordedRunsVerifyWithTheirScoreCoinsAndHashes) {
          {"--autopilot", "--seed", "11", "--invulnerable", "--frames", "10800"},
          ""},
         {"a player's run", {"--seed", "5", "--ads", "instant"}, kHumanRun},
+        // The restart reloads the scene and starts the next run in its set-up; the file holds
+        // that run, the last one.
+        {"a run after a restart",
+         {"--seed", "4"},
+         "pref set IsGameNew int 1\nload 1\nframes 20\nclick StartButton\nframes 300\n"
+         "call Top.Dead\nframes 90\nclick RestartButton\nframes 400\nslider 1\nframes 300\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,6 +217,47 @@ TEST_F(ReplayTest, TheSameInputsAtOtherFrameRatesVerify) {
     }
 }
 
+// A window shows the ball between its fixed-step poses, and the frame's behaviours see it there
+// too (a magnet's coins fly at the ball as shown): a window's replay plays the same way, headless.
+TEST_F(ReplayTest, AWindowsSmoothMotionPlaysTheSameHeadless) {
+    log::Capture quiet(log::Level::Error);
+    struct Stages : FrameStages {
+        replay::Recorder* recorder = nullptr;
+        void BeforeFixedStep() override { recorder->BeforeFixedStep(); }
+    } stages;
+    std::optional<Journal> kept;
+    bool magnet = false;
+    for (int seed = 1; seed <= 6 && !magnet; ++seed) {
+        MemoryStore store;
+        Engine engine(store, static_cast<std::uint64_t>(seed));
+        replay::Recorder recorder(engine, [&](const Journal& j) { kept = j; });
+        recorder.SetInvulnerable(true);
+        stages.recorder = &recorder;
+        engine.SetJournal(&recorder);
+        engine.interpolation().SetEnabled(true);
+        RegisterScenes(engine);
+        engine.LoadSceneNow(kGameScene);
+        store.SetInt("GyroEnabled", 0);
+        engine.scene().FindObjectOfType<CoreButtonHandler>(true)->StartGameButton();
+        Top& top = *engine.scene().FindObjectOfType<Top>(true);
+        Autopilot pilot(engine);
+        for (int frame = 0; frame < 7200; ++frame) {
+            // As the host loop does: the driver between frames, then the frame's own note.
+            top.invulnerable = true;
+            pilot.BeforeFrame();
+            recorder.BeforeFrame(replay::kStepsPerSecond / 60);
+            engine.Frame(1.0 / 60, &stages);
+            magnet |= top.isMagnetOn;
+        }
+        recorder.Finish();
+    }
+    ASSERT_TRUE(magnet) << "no autopilot run picked up a magnet";
+    ASSERT_TRUE(kept && kept->interpolated);
+    const VerifyResult r = replay::VerifyReplay(replay::EncodeReplay(*kept), kGame);
+    EXPECT_EQ(r.verdict, Verdict::Valid) << r.reason;
+    EXPECT_EQ(r.coins, kept->coins);
+}
+
 // One input changed by one step of its grid: the verifier names the first second whose state
 // hash no longer matches, the one after the change.
 TEST_F(ReplayTest, AnInputAlteredByOneStepIsCaughtAtItsSecond) {
@@ -282,6 +337,13 @@ TEST_F(ReplayTest, BadReplaysAreRefusedWithTheReason) {
         const VerifyResult r = replay::VerifyReplay(c.file, kGame);
         EXPECT_EQ(r.verdict, Verdict::Refused);
         EXPECT_NE(r.reason.find(c.reason), std::string::npos) << r.reason;
+    }
+    // A claim the inputs do not come to is played, and found out.
+    for (auto forge : {+[](Journal& j) { j.score += 100; }, +[](Journal& j) { j.coins += 1; }}) {
+        const VerifyResult r = replay::VerifyReplay(reencoded(forge), kGame);
+        EXPECT_EQ(r.verdict, Verdict::Mismatch);
+        EXPECT_EQ(r.score, good.score);
+        EXPECT_NE(r.reason.find("claims"), std::string::npos) << r.reason;
     }
     // The test switch is for tests: a verifier that does not allow it refuses its replays.
     const VerifyResult strict = replay::VerifyReplay(bytes, {RegisterScenes, kGameScene, false});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -94,6 +95,28 @@ TEST(ScoreCounting, ShowsWholePointsOfTheCountedTime) {
         EXPECT_EQ(rig.scoreText->text, "0");
         for (float dt : c.frames) rig.Frame(dt);
         EXPECT_EQ(rig.score->realScore, c.shown) << c.frames.size() << " frames";
+        EXPECT_EQ(rig.scoreText->text, std::to_string(c.shown));
+    }
+}
+
+// Points past the integer range (a run of months, or a count a script set) show the range's top,
+// never a wrapped negative score.
+TEST(ScoreCounting, PointsBeyondTheIntegerRangeStayAtItsTop) {
+    struct Case {
+        float points;
+        std::int32_t shown;
+    };
+    const Case cases[] = {
+        {2147483520.0f, 2147483520},
+        {2147483648.0f, 2147483647},
+        {3e9f, 2147483647},
+        {std::numeric_limits<float>::infinity(), 2147483647},
+    };
+    for (const Case& c : cases) {
+        ScoreRig rig;
+        rig.score->realScoreFloat = c.points;
+        rig.Frame(0);
+        EXPECT_EQ(rig.score->realScore, c.shown) << c.points;
         EXPECT_EQ(rig.scoreText->text, std::to_string(c.shown));
     }
 }

@@ -302,7 +302,8 @@ TEST(ServerRuns, ForgedRunsAreRejectedWithTheirReasonAndNeverRank) {
         SubmitOffline(s, p, EditedReplay(run20, [](replay::Journal& j) { j.score += 5000; }));
     const HttpReply inputsEdited = SubmitOffline(s, p, EditedReplay(run21, [](replay::Journal& j) {
                                                      for (std::size_t k = 100; k < 200; ++k)
-                                                         j.steps.at(k).slider = 1024;
+                                                         j.steps.at(k).slider =
+                                                             replay::kSteeringUnits;
                                                  }));
     ASSERT_EQ(scoreEdited.status, 202) << scoreEdited.body;
     ASSERT_EQ(inputsEdited.status, 202) << inputsEdited.body;

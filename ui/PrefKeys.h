@@ -39,6 +39,14 @@ inline constexpr std::string_view kVibrationOn = "VibrationOn";
 // int: bit set of the first-run hints the player has acted on (each hint stops once its bit is
 // set).
 inline constexpr std::string_view kHintsDone = "HintsDone";
+// text: the device's account with the leaderboard server, made at its first online sign-in: an
+// identifier (8 to 64 letters, digits, '-' or '_') and its secret (16 to 128 printable ASCII
+// characters, no spaces). The secret is never logged and never shown.
+inline constexpr std::string_view kOnlineDeviceId = "OnlineDeviceId";
+inline constexpr std::string_view kOnlineSecret = "OnlineSecret";
+// text: the finished runs not yet delivered to the leaderboard server (the online provider's own
+// JSON list); missing or empty when none waits.
+inline constexpr std::string_view kOnlineOutbox = "OnlineOutbox";
 // int: counter for testing.
 inline constexpr std::string_view kScoreToUpdate = "ScoreToUpdate";
 
@@ -60,6 +68,9 @@ inline constexpr std::string_view kOutOfCoridorTurningCoef = "outOfCoridorTurnin
 // float: overall game speed factor, always stored within -kGameSpeedLimit to kGameSpeedLimit.
 inline constexpr std::string_view kGameSpeed = "gameSpeed";
 inline constexpr float kGameSpeedLimit = 10.0f;
+
+// Keys whose values are never shown (a snapshot names them with their value hidden).
+inline constexpr std::array<std::string_view, 1> kHiddenKeys = {kOnlineSecret};
 
 // What a data reset deletes, in the order it deletes them. Coins, owned balls and the intro flag
 // survive a reset.

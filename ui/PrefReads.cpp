@@ -1,6 +1,7 @@
 #include "ui/PrefReads.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <variant>
@@ -141,6 +142,33 @@ float Tuning(const KeyValueStore& store, std::string_view key, SourceLocation wh
                    prefkeys::kGameSpeedLimit, " to ", prefkeys::kGameSpeedLimit, "; it reads as ",
                    kept);
     return kept;
+}
+
+std::optional<std::pair<std::string, std::string>> OnlineDevice(const KeyValueStore& store,
+                                                                SourceLocation where) {
+    std::optional<std::string> id = Text(store, prefkeys::kOnlineDeviceId, where);
+    std::optional<std::string> secret = Text(store, prefkeys::kOnlineSecret, where);
+    if (!id && !secret) return std::nullopt;
+    const auto within = [](const std::string& s, std::size_t least, std::size_t most, auto ok) {
+        return s.size() >= least && s.size() <= most && std::all_of(s.begin(), s.end(), ok);
+    };
+    const bool idOk = id && within(*id, 8, 64, [](unsigned char c) {
+                          return std::isalnum(c) || c == '-' || c == '_';
+                      });
+    const bool secretOk =
+        secret && within(*secret, 16, 128, [](unsigned char c) { return c > 0x20 && c < 0x7F; });
+    if (!idOk || !secretOk) {
+        // The secret's value never goes to the log, not even a damaged one.
+        log::ErrorFrom(where, "saved \"",
+                       !idOk ? prefkeys::kOnlineDeviceId : prefkeys::kOnlineSecret,
+                       "\" is missing or not of its shape; the device's account reads as none");
+        return std::nullopt;
+    }
+    return std::pair{std::move(*id), std::move(*secret)};
+}
+
+std::string OnlineOutbox(const KeyValueStore& store, SourceLocation where) {
+    return Text(store, prefkeys::kOnlineOutbox, where).value_or(std::string());
 }
 
 }  // namespace rw::prefreads

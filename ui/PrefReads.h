@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/SourceLocation.h"
 
@@ -73,6 +74,14 @@ bool VibrationOn(KeyValueStore& store, SourceLocation where = SourceLocation::cu
 // vanish for good. Bits the game does not know yet are kept.
 std::int32_t HintsDone(const KeyValueStore& store,
                        SourceLocation where = SourceLocation::current());
+
+// "OnlineDeviceId" and "OnlineSecret" as a pair the server can take; empty when either is missing,
+// of the wrong kind or of the wrong shape (logged, the secret never). Both or neither are used.
+std::optional<std::pair<std::string, std::string>> OnlineDevice(
+    const KeyValueStore& store, SourceLocation where = SourceLocation::current());
+// "OnlineOutbox": empty when missing or of the wrong kind (logged).
+std::string OnlineOutbox(const KeyValueStore& store,
+                         SourceLocation where = SourceLocation::current());
 
 // A developer tuning value: 0 when missing; of the wrong kind or not finite reads as 0, and a
 // "gameSpeed" outside its range is brought within it (each logged).

@@ -160,6 +160,20 @@ EMSCRIPTEN_KEEPALIVE const char* rw_test_call(const char* operation) {
     return g_reply.c_str();
 }
 
+// The last finished run's replay file, in hex ("" before one).
+EMSCRIPTEN_KEEPALIVE const char* rw_test_last_replay() {
+    using namespace rw;
+    if (!g_app) return "";
+    HookAllocations mine;
+    static const char kDigits[] = "0123456789abcdef";
+    g_reply.clear();
+    for (std::uint8_t b : g_app->lastReplay) {
+        g_reply += kDigits[b >> 4];
+        g_reply += kDigits[b & 15];
+    }
+    return g_reply.c_str();
+}
+
 }  // extern "C"
 
 // window.rollwayTest, for the browser tests: the snapshot, where to tap an element, an operation.
@@ -180,6 +194,7 @@ EM_JS(void, rw_test_expose, (), {
             var box = canvas.getBoundingClientRect();
             return {x: box.left + r.x * k, y: box.top + r.y * k};
         },
+        lastReplay: function() { return UTF8ToString(Module["_rw_test_last_replay"]()); },
         call: function(operation) {
             var size = lengthBytesUTF8(operation) + 1;
             var p = _malloc(size);

@@ -2,6 +2,9 @@
 // the page that players get links the empty version, so no game state is exposed to it.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 namespace rw {
 
 class Engine;
@@ -16,6 +19,8 @@ struct WebApp {
     Host& host;
     WebSession& session;
     GlRenderer& renderer;
+    // The replay of the last finished run (empty before one).
+    const std::vector<std::uint8_t>& lastReplay;
 };
 
 void InstallTestHook(WebApp& app);

@@ -2,11 +2,14 @@
 // animation frames, with the page's own rules (the sound, the motion sensor, a hidden page).
 #include <emscripten/emscripten.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/Host.h"
+#include "app/RunSubmission.h"
 #include "app/web/TestHook.h"
 #include "app/web/WebSession.h"
 #include "content/Configuration.h"
@@ -17,6 +20,7 @@
 #include "platform/backend/web/WebHost.h"
 #include "platform/backend/web/WebPage.h"
 #include "platform/store/KeyValueStore.h"
+#include "replay/ReplayFile.h"
 
 // The page's console: errors as errors (the browser tests fail on them), the rest as lines.
 // clang-format off
@@ -33,6 +37,20 @@ EM_JS(void, rw_web_log, (int error, const char* text), {
 // clang-format off
 EM_JS(int, rw_web_wants_info_log, (),
       { return new URLSearchParams(location.search).get("log") === "info" ? 1 : 0; });
+// clang-format on
+
+// The leaderboard server the site was deployed with: <meta name="rollway-server" content="URL">
+// in the page (never the page's address, which anyone's link could set). Null when none.
+// clang-format off
+EM_JS(char*, rw_web_server_url, (), {
+    var meta = document.querySelector('meta[name="rollway-server"]');
+    var url = meta ? meta.getAttribute("content") || "" : "";
+    if (!url) return 0;
+    var bytes = lengthBytesUTF8(url) + 1;
+    var out = _malloc(bytes);
+    stringToUTF8(url, out, bytes);
+    return out;
+});
 // clang-format on
 
 // clang-format off
@@ -56,6 +74,8 @@ struct WebGame : LoopClient {
     HostLoop loop{host, engine};
     std::unique_ptr<WebSession> session;
     std::unique_ptr<WebApp> app;
+    // The replay of the last finished run (the browser tests verify it with the desktop build).
+    std::vector<std::uint8_t> lastReplay;
 
     bool Start(std::string& error);
 
@@ -73,12 +93,23 @@ bool WebGame::Start(std::string& error) {
     if (!host.Open("#canvas", engine.input(), error)) return false;
     RegisterGameClasses(registry);
     SetDefaultConfiguration(engine.config());
-    // The rewarded videos are the house clip, as on the desktop; the game services play offline
-    // (the page has no local leaderboard).
-    engine.config().Set(config_keys::kServicesProvider, "offline");
+    // The rewarded videos are the house clip, as on the desktop; the game services are the
+    // site's leaderboard server, or offline without one (the page has no local leaderboard).
+    if (char* url = rw_web_server_url()) {
+        engine.config().Set(config_keys::kServicesUrl, url);
+        std::free(url);
+        engine.config().Set(config_keys::kServicesProvider, "online");
+    } else {
+        engine.config().Set(config_keys::kServicesProvider, "offline");
+    }
     LoopOptions options;
     options.scene = kSplashScene;
+    options.onReplay = [this](const replay::Journal& run) {
+        lastReplay = replay::EncodeReplay(run);
+    };
     if (!StartServices(engine, options, error)) return false;
+    // With a leaderboard server, every finished run goes to it with its replay.
+    options.onReplay = RunSubmitter(engine);
 
     // The songs are synthesised here, before the first frame: the page's loading bar covers it.
     const double start = host.Now();
@@ -93,7 +124,8 @@ bool WebGame::Start(std::string& error) {
     page.sideways = webpage::Sideways;
     session = std::make_unique<WebSession>(engine, registry, host, std::move(page));
     loop.SetClient(this);
-    app = std::make_unique<WebApp>(WebApp{engine, registry, host, *session, *loop.renderer()});
+    app = std::make_unique<WebApp>(
+        WebApp{engine, registry, host, *session, *loop.renderer(), lastReplay});
     InstallTestHook(*app);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/DetMath.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -19,7 +20,8 @@ void Collider::SetMoving(bool moving) {
 namespace {
 
 std::int64_t CellOf(float v) {
-    return static_cast<std::int64_t>(std::floor(v / TriggerWorld::kCellSize));
+    // A collider sent far away (or to NaN) must not make the cast undefined.
+    return det::FloorToInt64(v / TriggerWorld::kCellSize);
 }
 
 std::uint64_t CellKey(std::int64_t x, std::int64_t y, std::int64_t z) {

@@ -1,7 +1,7 @@
 // The game-services client: activation, sign-in, score reports to a leaderboard by identifier, the
-// leaderboard screen. Providers live beside this header; the app picks one by name ("local",
-// "offline"). Results reach their callbacks on the game thread, from Update, never from inside the
-// call that asked.
+// leaderboard screen, and the delivery of finished runs with their replays. Providers live beside
+// this header; the app picks one by name ("local", "offline", "online"). Results reach their
+// callbacks on the game thread, from Update, never from inside the call that asked.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +20,15 @@ struct GameServicesConfig {
 };
 
 // One score on a leaderboard: who, how much, and when it was reported (seconds since 1970, UTC).
+// An online board adds the player's account, the rank the server gives the row, and where the
+// run's replay can be fetched; it keeps no date (reportedAt 0).
 struct LeaderboardEntry {
     std::string player;
     std::int64_t score = 0;
     std::int64_t reportedAt = 0;
+    std::string playerId = {};  // empty on a board kept on this device
+    std::int64_t rank = 0;      // 0: the row's place in its list
+    std::string replay = {};    // empty: no replay to watch
     bool operator==(const LeaderboardEntry&) const = default;
 };
 
@@ -32,12 +37,21 @@ struct LeaderboardRows {
     std::string leaderboardId;
     std::vector<LeaderboardEntry> bests;  // each player's best
     std::vector<LeaderboardEntry> runs;   // the top runs
+    // An online board's further lists: this week's bests (the week starts Monday 00:00 UTC), the
+    // players ranked around this one, and where this one stands among how many (rank 0: not
+    // ranked there yet).
+    std::vector<LeaderboardEntry> weekly = {};
+    std::vector<LeaderboardEntry> around = {};
+    std::int64_t rank = 0, players = 0;
+    std::int64_t weeklyRank = 0, weeklyPlayers = 0;
 };
 
 // What the leaderboard screen is asked to show.
 struct LeaderboardView {
     bool signedIn = false;
     std::string player;                         // the signed-in player; empty when nobody is
+    std::string playerId;                       // their account on an online board
+    bool online = false;                        // the boards are the server's, with their lists
     std::vector<LeaderboardRows> leaderboards;  // every leaderboard that holds a score
 
     // The rows of one leaderboard, or null when it holds nothing yet.
@@ -50,6 +64,15 @@ class LeaderboardPresenter {
 public:
     virtual ~LeaderboardPresenter() = default;
     virtual void ShowLeaderboard(const LeaderboardView& view) = 0;
+};
+
+// A finished run for the leaderboard server, which plays its replay again and ranks the score it
+// computes itself.
+struct FinishedRun {
+    // The run's identifier: a run handed over twice is delivered once.
+    std::string runId;
+    std::string leaderboardId;
+    std::string replay;  // the replay file's bytes
 };
 
 class GameServicesClient {
@@ -70,12 +93,21 @@ public:
     // the name.
     virtual void RenamePlayer(const std::string& name,
                               std::function<void(bool success, const std::string& why)> done) = 0;
+    // Takes the finished run for delivery; `done` says whether it was kept (a provider that
+    // delivers runs keeps it until the server has it, across launches). Others refuse it.
+    virtual void SubmitRun(const FinishedRun& run, std::function<void(bool kept)> done) = 0;
+    // Fetches a replay a leaderboard row names (LeaderboardEntry::replay); `done` has its bytes,
+    // or false. Only online boards have replays.
+    virtual void FetchReplay(const std::string& replay,
+                             std::function<void(bool ok, std::string bytes)> done) = 0;
     // Asks the presenter to show the leaderboards, from Update.
     virtual void ShowLeaderboardUI() = 0;
     // The screen ShowLeaderboardUI shows; it must be removed before it goes away. Removing one that
     // is not the current presenter changes nothing.
     virtual void SetLeaderboardPresenter(LeaderboardPresenter* presenter) = 0;
     virtual void RemoveLeaderboardPresenter(LeaderboardPresenter* presenter) = 0;
+    // Whether work asked for is still under way (an answer not yet delivered to its callback).
+    virtual bool busy() const = 0;
     // Once a frame on the game thread: delivers finished work to its callbacks.
     virtual void Update(Engine& engine, double dt) = 0;
 };

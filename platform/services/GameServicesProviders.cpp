@@ -55,6 +55,20 @@ void QueuedGameServices::Update(Engine&, double) {
     for (auto& work : due) work();
 }
 
+void QueuedGameServices::SubmitRun(const FinishedRun& run, std::function<void(bool kept)> done) {
+    Later([this, id = run.runId, done = std::move(done)] {
+        Debug("run ", id, " not kept: this provider delivers no runs");
+        Answer(done, false);
+    });
+}
+
+void QueuedGameServices::FetchReplay(const std::string&,
+                                     std::function<void(bool ok, std::string bytes)> done) {
+    Later([done = std::move(done)] {
+        if (done) done(false, {});
+    });
+}
+
 void QueuedGameServices::Later(std::function<void()> work) {
     queue_.push_back(std::move(work));
 }

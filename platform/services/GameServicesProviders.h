@@ -25,6 +25,11 @@ public:
     void SetLeaderboardPresenter(LeaderboardPresenter* presenter) override;
     void RemoveLeaderboardPresenter(LeaderboardPresenter* presenter) override;
     void Update(Engine& engine, double dt) override;
+    bool busy() const override { return !queue_.empty(); }
+    // Neither the device's nor the offline board delivers runs or keeps replays: both refuse.
+    void SubmitRun(const FinishedRun& run, std::function<void(bool kept)> done) override;
+    void FetchReplay(const std::string& replay,
+                     std::function<void(bool ok, std::string bytes)> done) override;
 
 protected:
     // Runs at the next Update; work queued by a callback waits for the Update after.

@@ -1,18 +1,20 @@
-// The local provider and the factory that picks a provider by name. The web build has no SQLite
-// and puts its own factory in place of this file.
+// The local provider and the factory that picks a provider by name (the online one included). The
+// web build has no SQLite and puts its own factory in place of this file.
 #include <chrono>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
 
+#include "platform/Config.h"
 #include "platform/services/GameServicesProviders.h"
+#include "platform/services/OnlineGameServices.h"
 #include "platform/services/PlayerName.h"
 #include "platform/ui/Font.h"
 
 namespace rw {
 
 namespace {
-constexpr const char* kProviderNames = "local, offline";
+constexpr const char* kProviderNames = "auto, local, offline, online";
 
 std::int64_t SystemSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -133,10 +135,21 @@ std::string LocalProfileName(const char* user) {
     return name.substr(first, name.find_last_not_of(' ') - first + 1);
 }
 
-std::unique_ptr<GameServicesClient> MakeGameServicesClient(const std::string& name, const Config&,
+std::unique_ptr<GameServicesClient> MakeGameServicesClient(const std::string& name,
+                                                           const Config& config,
                                                            const std::string& dataDir,
                                                            std::string& error) {
-    const std::string provider = name.empty() ? "local" : name;
+    const std::string provider = ResolveProvider(name, config);
+    if (provider == "online") {
+        const std::string url = ServerUrl(config.Get(OnlineGameServices::kUrlKey), error);
+        if (url.empty()) {
+            error = "the online provider needs the server's address in " +
+                    std::string(OnlineGameServices::kUrlKey) + ": " + error;
+            return nullptr;
+        }
+        return std::make_unique<OnlineGameServices>(url, MakeHttpTransport(),
+                                                    LocalProfileName(std::getenv("USER")));
+    }
     if (provider == "local") {
         return std::make_unique<LocalGameServices>(LocalLeaderboard::Open(dataDir),
                                                    LocalProfileName(std::getenv("USER")));

@@ -113,14 +113,6 @@ GameStore Open(const fs::path& dataDir) {
 
 }  // namespace
 
-fs::path DefaultDataDir() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg && fs::path(xdg).is_absolute()) return fs::path(xdg) / "rollway";
-    const char* home = std::getenv("HOME");
-    if (home && *home) return fs::path(home) / ".local" / "share" / "rollway";
-    return {};
-}
-
 GameStore OpenGameStore(const fs::path& dataDir) {
     try {
         return Open(dataDir);

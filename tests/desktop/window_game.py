@@ -84,6 +84,10 @@ class WindowGame:
             snap = self.snapshot()
             if cond(snap):
                 return snap
+            if time.time() >= deadline:
+                # What the game last showed says why it never came.
+                print("last snapshot: buttons %s, Top %s" % (snap.get("buttons"), snap.get("Top")),
+                      file=sys.stderr)
             expect(time.time() < deadline, what)
             time.sleep(every)
 

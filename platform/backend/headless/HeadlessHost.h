@@ -3,6 +3,10 @@
 // null audio device (the mixer advances its own playback by each frame's time, so what would be
 // heard stays in step), and no browser (addresses asked for are kept for a test to read). Where
 // a picture is asked for, an offscreen GL context (SDL's offscreen driver: no display needed).
+//
+// Two builds: the desktop's (HeadlessDesktop.cpp: the picture, and saved state in SQLite) and
+// the one that runs under Node (HeadlessNode.cpp: no GL, and saved state in memory only), which
+// checks that the simulation gives the browser's results.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +17,6 @@
 #include "platform/Host.h"
 
 namespace rw {
-
-class SdlWindow;
 
 class HeadlessHost : public Host {
 public:
@@ -63,7 +65,12 @@ public:
     const std::vector<std::string>& urlsAsked() const { return urls_; }
 
 private:
-    std::unique_ptr<SdlWindow> offscreen_;
+    // The picture's GL context, where the build has one.
+    struct Offscreen;
+    struct OffscreenEnd {
+        void operator()(Offscreen* offscreen) const;
+    };
+    std::unique_ptr<Offscreen, OffscreenEnd> offscreen_;
     std::int64_t frames_ = 0;
     double frame_ = kFrame;
     std::int64_t presented_ = 0;
