@@ -629,29 +629,33 @@ std::vector<Entry> SqliteStorage::Around(std::string_view board, std::int64_t pe
                                          std::int64_t accountId, int span) {
     const std::optional<Entry> me = EntryOf(board, period, accountId);
     if (!me) return {};
-    Lease c(*this);
-    std::vector<Entry> above;
+    // The rank tree names the entry `span` places above; one range read from there gives them
+    // all, the player's own among them.
+    const View view{std::string(board), period};
+    std::int64_t first = std::max<std::int64_t>(0, me->rank - 1 - span);
+    RankKey from{-me->score, me->runId};
     {
-        static const std::string sql =
-            std::string("SELECT ") + kEntryColumns +
-            " FROM entries e LEFT JOIN accounts a ON a.id = e.account_id WHERE e.board = ? AND "
-            "e.period = ? AND (e.rank_key, e.run_id) < (?, ?) ORDER BY e.rank_key DESC, e.run_id "
-            "DESC LIMIT ?";
-        Statement s(*c, sql.c_str());
-        s.Bind(board).Bind(period).Bind(-me->score).Bind(me->runId).Bind(std::int64_t{span});
-        while (s.Step())
-            above.push_back(ReadEntry(s, me->rank - static_cast<std::int64_t>(above.size()) - 1));
+        std::shared_lock lock(ranksMutex_);
+        const auto it = ranks_.find(view);
+        if (it != ranks_.end() && first < static_cast<std::int64_t>(it->second.size())) {
+            from = *it->second.find_by_order(static_cast<std::size_t>(first));
+        } else {
+            first = me->rank - 1;
+        }
     }
-    std::vector<Entry> out(above.rbegin(), above.rend());
-    out.push_back(*me);
-    static const std::string below =
+    Lease c(*this);
+    static const std::string sql =
         std::string("SELECT ") + kEntryColumns +
         " FROM entries e LEFT JOIN accounts a ON a.id = e.account_id WHERE e.board = ? AND "
-        "e.period = ? AND (e.rank_key, e.run_id) > (?, ?) ORDER BY e.rank_key, e.run_id LIMIT ?";
-    Statement s(*c, below.c_str());
-    s.Bind(board).Bind(period).Bind(-me->score).Bind(me->runId).Bind(std::int64_t{span});
-    std::int64_t rank = me->rank;
-    while (s.Step()) out.push_back(ReadEntry(s, ++rank));
+        "e.period = ? AND (e.rank_key, e.run_id) >= (?, ?) ORDER BY e.rank_key, e.run_id LIMIT ?";
+    Statement s(*c, sql.c_str());
+    s.Bind(board)
+        .Bind(period)
+        .Bind(from.first)
+        .Bind(from.second)
+        .Bind(me->rank - first + static_cast<std::int64_t>(span));
+    std::vector<Entry> out;
+    while (s.Step()) out.push_back(ReadEntry(s, first + static_cast<std::int64_t>(out.size()) + 1));
     return out;
 }
 
@@ -692,6 +696,11 @@ void SqliteStorage::Forget(const View& view, const RankKey& key) {
 }
 
 std::int64_t SqliteStorage::Players(std::string_view board, std::int64_t period) {
+    {
+        std::shared_lock lock(ranksMutex_);
+        const auto it = ranks_.find(View{std::string(board), period});
+        if (it != ranks_.end()) return static_cast<std::int64_t>(it->second.size());
+    }
     Lease c(*this);
     Statement s(*c, "SELECT players FROM board_counts WHERE board = ? AND period = ?");
     s.Bind(board).Bind(period);

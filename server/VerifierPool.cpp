@@ -1,5 +1,9 @@
 #include "server/VerifierPool.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "platform/Log.h"
@@ -7,6 +11,10 @@
 #include "server/Verifier.h"
 
 namespace rw::server {
+
+namespace {
+constexpr int kVerifierNice = 10;
+}  // namespace
 
 VerifierPool::VerifierPool(Storage& storage, const Verifier& verifier, int threads)
     : storage_(storage), verifier_(verifier) {
@@ -42,6 +50,9 @@ std::uint64_t VerifierPool::Done() const {
 }
 
 void VerifierPool::Work() {
+    // Below the request threads: answering a submission at once matters more than how soon it
+    // is verified, and idle cores catch the queue up.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kVerifierNice);
     while (true) {
         std::int64_t id = 0;
         {

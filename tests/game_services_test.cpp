@@ -281,6 +281,14 @@ TEST(GameServicesSignIn, EachSceneLoadSignsInAgainOnAClientSetUpOncePerEngine) {
     next.Frames();
     EXPECT_EQ(other.initialized, 1);
     EXPECT_TRUE(next.score->isAuthenticated);
+
+    // The first engine's next scene load, after the other's: its client is set up already (as
+    // when a server plays many replays, each in an engine of its own, turn about).
+    rig.Load();
+    rig.Frames();
+    EXPECT_EQ(client.initialized, 1);
+    EXPECT_EQ(client.activations, 1);
+    EXPECT_EQ(client.signIns, 3);
 }
 
 TEST(GameServicesSignIn, AnAnswerForASceneThatIsGoneIsDropped) {

@@ -302,7 +302,8 @@ TEST(ServerRuns, ForgedRunsAreRejectedWithTheirReasonAndNeverRank) {
         SubmitOffline(s, p, EditedReplay(run20, [](replay::Journal& j) { j.score += 5000; }));
     const HttpReply inputsEdited = SubmitOffline(s, p, EditedReplay(run21, [](replay::Journal& j) {
                                                      for (std::size_t k = 100; k < 200; ++k)
-                                                         j.steps.at(k).slider = 1024;
+                                                         j.steps.at(k).slider =
+                                                             replay::kSteeringUnits;
                                                  }));
     ASSERT_EQ(scoreEdited.status, 202) << scoreEdited.body;
     ASSERT_EQ(inputsEdited.status, 202) << inputsEdited.body;
@@ -594,6 +595,37 @@ TEST(ServerHttp, KeepAliveServesManyRequestsOnOneConnectionAndBadHttpIsRefused) 
     }
     // And the server still serves.
     EXPECT_EQ(s.Get("/v1/health").status, 200);
+}
+
+}  // namespace
+}  // namespace rw::test
+
+namespace rw::test {
+namespace {
+
+TEST(ServerRestart, AccountsSessionsRunsAndRanksOutliveARestart) {
+    ServerProcess s;
+    const Player a = SignIn(s, "device-restart-a", "Ann");
+    const Player b = SignIn(s, "device-restart-b", "Bo");
+    const HttpReply ra = SubmitOffline(s, a, RecordedReplay(7, 1200));
+    const HttpReply rb = SubmitOffline(s, b, RecordedReplay(7, 900));
+    ASSERT_EQ(Settled(s, a, ra.Json()["run_id"])["status"], "verified");
+    ASSERT_EQ(Settled(s, b, rb.Json()["run_id"])["status"], "verified");
+    const std::string before = s.Get(kBoardPath).body;
+
+    s.Restart();
+    EXPECT_EQ(s.Get(kBoardPath).body, before);
+    EXPECT_EQ(s.Get("/v1/me", b.token).Json()["name"], "Bo");
+    EXPECT_EQ(s.Get(kBoardPath + "/me", b.token).Json()["rank"], 2);
+    // A better run after the restart moves the ranks read back from the file.
+    const HttpReply better = SubmitOffline(s, b, RecordedReplay(8, 1500));
+    ASSERT_EQ(Settled(s, b, better.Json()["run_id"])["status"], "verified");
+    EXPECT_EQ(s.Get(kBoardPath + "/me", b.token).Json()["rank"], 1);
+    EXPECT_EQ(s.Get(kBoardPath + "/me", a.token).Json()["rank"], 2);
+    EXPECT_EQ(s.Post("/v1/signin",
+                     {{"device_id", "device-restart-a"}, {"secret", "secret-of-device-restart-a"}})
+                  .status,
+              200);
 }
 
 }  // namespace

@@ -54,55 +54,16 @@ struct HttpCall {
 class ServerProcess {
 public:
     // `sets` are --set KEY=VALUE pairs over the test defaults (no rate limits).
-    explicit ServerProcess(std::vector<std::string> sets = {}) {
+    explicit ServerProcess(std::vector<std::string> sets = {}) : sets_(std::move(sets)) {
         WriteBytes(folder_.path() / "key",
                    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff\n");
-        std::vector<std::string> args = {
-            ROLLWAY_SERVER_BINARY,
-            "--data",
-            (folder_.path() / "data").string(),
-            "--port",
-            "0",
-            "--log",
-            "error",
-            "--set",
-            "server.ticketKeyFile=" + (folder_.path() / "key").string(),
-            "--set",
-            "server.rate.address.perSecond=0",
-            "--set",
-            "server.rate.account.perSecond=0"};
-        for (const std::string& s : sets) {
-            args.push_back("--set");
-            args.push_back(s);
-        }
-        int out[2];
-        if (pipe(out) != 0) {
-            ADD_FAILURE() << "pipe failed";
-            return;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        // The first line names the port; a server that cannot start closes the pipe instead.
-        FILE* f = fdopen(out[0], "r");
-        char line[256] = {};
-        if (f && std::fgets(line, sizeof line, f)) {
-            const std::string s = line;
-            const std::size_t colon = s.rfind(':');
-            if (s.starts_with("rollway-server listening on") && colon != std::string::npos)
-                port_ = std::stoi(s.substr(colon + 1));
-        }
-        if (f) std::fclose(f);
-        if (port_ == 0) ADD_FAILURE() << "rollway-server did not start";
+        Start();
+    }
+    // Stopped and started again on the same data folder, as after a deploy.
+    void Restart() {
+        Stop();
+        port_ = 0;
+        Start();
     }
     ~ServerProcess() { Stop(); }
     ServerProcess(const ServerProcess&) = delete;
@@ -170,6 +131,56 @@ public:
     }
 
 private:
+    void Start() {
+        std::vector<std::string> args = {
+            ROLLWAY_SERVER_BINARY,
+            "--data",
+            (folder_.path() / "data").string(),
+            "--port",
+            "0",
+            "--log",
+            "error",
+            "--set",
+            "server.ticketKeyFile=" + (folder_.path() / "key").string(),
+            "--set",
+            "server.rate.address.perSecond=0",
+            "--set",
+            "server.rate.account.perSecond=0"};
+        for (const std::string& s : sets_) {
+            args.push_back("--set");
+            args.push_back(s);
+        }
+        int out[2];
+        if (pipe(out) != 0) {
+            ADD_FAILURE() << "pipe failed";
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        // The first line names the port; a server that cannot start closes the pipe instead.
+        FILE* f = fdopen(out[0], "r");
+        char line[256] = {};
+        if (f && std::fgets(line, sizeof line, f)) {
+            const std::string s = line;
+            const std::size_t colon = s.rfind(':');
+            if (s.starts_with("rollway-server listening on") && colon != std::string::npos)
+                port_ = std::stoi(s.substr(colon + 1));
+        }
+        if (f) std::fclose(f);
+        if (port_ == 0) ADD_FAILURE() << "rollway-server did not start";
+    }
+
+    std::vector<std::string> sets_;
     TempFolder folder_{"rollway-server"};
     pid_t pid_ = -1;
     int port_ = 0;
