@@ -156,8 +156,9 @@ void LeaderboardScreen::ShowLeaderboard(const LeaderboardView& view) {
     if (!shown() || !online_) tab_ = kAllTime;
     runs_ = lists_[tab_];
     if (watchButton) {
+        // Online, the player's row carries its own WATCH and the rank stands where this one would.
         const auto* shelf = scene().FindObjectOfType<ReplayShelf>(true);
-        Show(watchButton, shelf && shelf->BestPath().has_value());
+        Show(watchButton, !online_ && shelf && shelf->BestPath().has_value());
     }
     page_ = 0;
     nameProblem_.clear();
