@@ -157,7 +157,7 @@ void LeaderboardScreen::ShowLeaderboard(const LeaderboardView& view) {
     runs_ = lists_[tab_];
     if (watchButton) {
         const auto* shelf = scene().FindObjectOfType<ReplayShelf>(true);
-        Show(watchButton, shelf && shelf->BestPath().has_value());
+        Show(watchButton, shelf && shelf->HasBest());
     }
     page_ = 0;
     nameProblem_.clear();
