@@ -116,7 +116,8 @@ bool HostLoop::Start(const LoopOptions& options, std::string& error) {
     std::string why;
     if (!host_.OpenAudio(engine_.audio(), why)) log::Error(why);
     RegisterScenes(engine_);
-    if (!options_.watch && (options_.onReplay || !options_.replayFolder.empty())) {
+    const bool keepsReplays = !options_.replayFolder.empty() || options_.replayStore;
+    if (!options_.watch && (options_.onReplay || keepsReplays)) {
         recorder_ = std::make_unique<replay::Recorder>(engine_, [this](const replay::Journal& j) {
             if (shelf_) shelf_->Keep(j);
             if (options_.onReplay) options_.onReplay(j);
@@ -136,11 +137,12 @@ bool HostLoop::Start(const LoopOptions& options, std::string& error) {
         return false;
     }
     if (!options_.watch) engine_.LoadSceneNow(options_.scene);
-    if (!options_.replayFolder.empty() && !options_.watch) {
+    if (keepsReplays && !options_.watch) {
         GameObject& shelf = engine_.scene().CreateObject("ReplayShelf");
         engine_.scene().DontDestroyOnLoad(shelf);
         shelf_ = &shelf.AddComponent<ReplayShelf>();
         shelf_->folder = options_.replayFolder;
+        shelf_->store = options_.replayStore;
     }
     if (driver_ && !options_.watch && !driver_->Start(options_, error)) return false;
     if (options_.screenshot) {
@@ -191,12 +193,9 @@ bool HostLoop::Frame() {
     if (shelf_ && shelf_->TakeWatchRequest()) {
         std::string error;
         asked_ = std::make_unique<replay::Journal>();
-        auto path = shelf_->BestPath();
-        std::ifstream in(path.value_or(""), std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof()) error = "cannot read " + path.value_or("the best replay");
-        if (error.empty()) replay::DecodeReplay(bytes, *asked_, error);
+        const std::optional<std::vector<std::uint8_t>> bytes = shelf_->ReadBest();
+        if (!bytes) error = "cannot read the best run's replay";
+        if (error.empty()) replay::DecodeReplay(*bytes, *asked_, error);
         if (error.empty() && StartWatching(*asked_, error)) return true;
         log::Error("replay: ", error);
         asked_.reset();

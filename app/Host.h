@@ -80,8 +80,10 @@ struct LoopOptions {
     std::function<void(const replay::Journal&)> onReplay;
     // Plays this journal in the window instead of a run of the player's.
     const replay::Journal* watch = nullptr;
-    // Where the game keeps the replays of the best and the last few runs (empty: none kept).
+    // Where the game keeps the replays of the best and the last few runs: a folder, or else a
+    // store of their own (the browser's); neither keeps none.
     std::string replayFolder;
+    KeyValueStore* replayStore = nullptr;
 };
 
 // What plays a run besides the player (app/RunDriver.h: a script, typed commands, the

@@ -158,7 +158,7 @@ void LeaderboardScreen::ShowLeaderboard(const LeaderboardView& view) {
     if (watchButton) {
         // Online, the player's row carries its own WATCH and the rank stands where this one would.
         const auto* shelf = scene().FindObjectOfType<ReplayShelf>(true);
-        Show(watchButton, !online_ && shelf && shelf->BestPath().has_value());
+        Show(watchButton, !online_ && shelf && shelf->HasBest());
     }
     page_ = 0;
     nameProblem_.clear();

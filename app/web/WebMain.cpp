@@ -21,10 +21,12 @@
 #include "platform/Log.h"
 #include "platform/RefreshPacer.h"
 #include "platform/Registry.h"
+#include "platform/backend/web/LocalStorageStore.h"
 #include "platform/backend/web/WebHost.h"
 #include "platform/backend/web/WebPage.h"
 #include "platform/backend/web/WebSongs.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/store/MemoryStore.h"
 #include "replay/ReplayFile.h"
 
 // The page's console: errors as errors (the browser tests fail on them), the rest as lines.
@@ -81,12 +83,22 @@ void StartPageSongs() {
         });
 }
 
+std::unique_ptr<KeyValueStore> OpenReplayStore(KeyValueStore& saved) {
+    const auto* page = dynamic_cast<LocalStorageStore*>(&saved);
+    if (page && page->persistent()) return std::make_unique<LocalStorageStore>("rollway-replays.");
+    return std::make_unique<MemoryStore>();
+}
+
 // The page's game: the contract's browser side, and the page's own rules on top of the loop.
 struct WebGame : LoopClient {
     WebHost host;
     // The page's storage is the page's own: no other game can hold it.
     std::string storeRefusal;
     std::unique_ptr<KeyValueStore> store = host.OpenStore("", storeRefusal);
+    // The kept replays, apart from the saved values (a prefix the saved state's does not cover),
+    // so neither a reset of the settings nor their listing meets them; where the browser keeps
+    // nothing they last for the visit, and its one word about storage has been said already.
+    std::unique_ptr<KeyValueStore> replayStore = OpenReplayStore(*store);
     Engine engine{*store, static_cast<std::uint64_t>(host.Now() * 1e6) ^ 0x9E3779B97F4A7C15ull};
     Registry& registry = Registry::Global();
     HostLoop loop{host, engine};
@@ -138,6 +150,7 @@ bool WebGame::Open(std::string& error) {
 bool WebGame::Start(std::string& error) {
     LoopOptions options;
     options.scene = kSplashScene;
+    options.replayStore = replayStore.get();
     // The last run's replay is kept for the browser tests; with a leaderboard server, every
     // finished run also goes to it with its replay.
     options.onReplay = [this, submit = RunSubmitter(engine)](const replay::Journal& run) {
