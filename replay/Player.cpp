@@ -43,6 +43,9 @@ bool Player::Begin(int gameScene, std::string& error) {
         engine_.random().SetState(journal_.startRandom);
     } else {
         handler->StartGameButton();
+        const Random::State reached = engine_.random().state();
+        startFollowsSetUp_ = reached.state == journal_.startRandom.state &&
+                             reached.inc == (journal_.startRandom.inc | 1u);
         engine_.random().SetState(journal_.startRandom);
     }
     return true;

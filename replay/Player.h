@@ -39,6 +39,10 @@ public:
     bool finalHashMatches() const;
     // Why the run stopped fitting its inputs; empty while it fits.
     const std::string& error() const { return error_; }
+    // The run began with the generator where the scene's own set-up and PLAY left it, as a first
+    // run after the scene loads does; false when the file chose where it began (a restarted run,
+    // or a forged one). Known after Begin.
+    bool startFollowsSetUp() const { return startFollowsSetUp_; }
     // What the run came to so far.
     std::int32_t score() const;
     std::int32_t coins() const;
@@ -55,6 +59,7 @@ public:
     void Note(int operation) override;
 
 private:
+    bool startFollowsSetUp_ = false;
     void Apply(Slot slot);
 
     Engine& engine_;

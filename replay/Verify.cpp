@@ -40,6 +40,7 @@ VerifyResult VerifyReplay(std::span<const std::uint8_t> bytes, const Simulation&
     result.coins = player.coins();
     result.seconds = player.seconds();
     result.firstDivergingSecond = player.firstDivergingSecond();
+    result.startFollowsSetUp = player.startFollowsSetUp();
     result.verdict = VerifyResult::Verdict::Mismatch;
     if (!player.error().empty()) {
         result.reason = "the run no longer fits its inputs: " + player.error();

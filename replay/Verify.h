@@ -29,6 +29,9 @@ struct VerifyResult {
     std::uint64_t frames = 0;
     // The run was played with the test switch that makes the ball invulnerable.
     bool invulnerable = false;
+    // The run began where the scene's set-up from its seed leads (see Player): a run dealt from a
+    // server's ticket must, or its file could have chosen its own track.
+    bool startFollowsSetUp = false;
 };
 
 // Registers the game's scenes with an engine; gameScene is the one runs are played in.

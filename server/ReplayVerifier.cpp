@@ -55,6 +55,7 @@ Verdict ReplayVerifier::Verify(std::string_view replay) const {
     v.score = r.score;
     v.coins = r.coins;
     v.runSeconds = r.seconds;
+    v.startFollowsSetUp = r.startFollowsSetUp;
     return v;
 }
 

@@ -23,6 +23,8 @@ struct Verdict {
     std::string reason;  // why not, for the player
     std::int64_t score = 0, coins = 0;
     double runSeconds = 0;
+    // The run began where its seed's scene set-up leads, not where its file chose.
+    bool startFollowsSetUp = false;
 };
 
 class Verifier {

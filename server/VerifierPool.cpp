@@ -78,6 +78,17 @@ void VerifierPool::Work() {
                                " coins; played again it scores " + std::to_string(v.score) +
                                " with " + std::to_string(v.coins);
                 }
+                // A ticket's seed only means something if the run's track came from it: the file
+                // also holds where the run's generator began, which a forger could choose.
+                if (v.verified && !v.startFollowsSetUp) {
+                    const std::optional<Run> run = storage_.FindRun(id);
+                    if (run && !run->ticketId.empty()) {
+                        v.verified = false;
+                        v.reason =
+                            "the run's track does not follow from its ticket's seed: it did not "
+                            "start as the first run of a fresh game";
+                    }
+                }
                 storage_.FinishRun(id, v.verified ? RunStatus::Verified : RunStatus::Rejected,
                                    v.reason, v.score, v.coins);
                 log::Info("run ", id, v.verified ? " verified: score " : " rejected: ",

@@ -314,6 +314,17 @@ TEST(ServerRuns, ForgedRunsAreRejectedWithTheirReasonAndNeverRank) {
     EXPECT_EQ(b["status"], "rejected");
     EXPECT_NE(b["reason"].get<std::string>().find("differs"), std::string::npos) << b.dump();
     EXPECT_EQ(Settled(s, p, honest.Json()["run_id"])["status"], "verified");
+    // A whole run played on a track of the player's choosing, its file saying it was set up from
+    // the ticket's seed: the scene's set-up matches, where the run began does not.
+    const json t3 = ticket(p);
+    const std::uint64_t fresh = seedOf(t3);
+    const HttpReply chosenTrack = submit(
+        p, t3, EditedReplay(RecordedReplay(fresh + 7, kShortRunFrames), [&](replay::Journal& j) {
+            j.sceneRandom = Random(fresh).state();
+        }));
+    ASSERT_EQ(chosenTrack.status, 202) << chosenTrack.body;
+    const json chosen = Settled(s, p, chosenTrack.Json()["run_id"]);
+    EXPECT_EQ(chosen["status"], "rejected") << chosen.dump();
     // A rejected run's replay is nobody's to download; a ranked one's is everybody's.
     EXPECT_EQ(s.Get("/v1/runs/" + std::to_string(a["run_id"].get<int>()) + "/replay").status, 404);
     const HttpReply download =
