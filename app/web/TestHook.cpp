@@ -119,6 +119,7 @@ EMSCRIPTEN_KEEPALIVE const char* rw_test_snapshot() {
     web.BeginObject();
     const GlRenderer* renderer = g_app->loop.renderer();
     web.Field("hdr", renderer && renderer->hdr());
+    web.Field("quality", renderer ? QualityTierName(renderer->quality()) : "");
     int width = 0, height = 0;
     g_app->host.DrawableSize(width, height);
     web.Field("width", static_cast<std::int64_t>(width));

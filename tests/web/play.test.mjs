@@ -36,6 +36,8 @@ test("a first visit: intro, a tilted run with a jump, a pause on hiding, the sta
   const firstScreen = await page.evaluate(() => performance.now());
   assert.equal(s.web.motion, "reporting", "the phone's tilt readings reach the game");
   assert.ok(s.web.hdr, "WebGL2 with float targets: the glow is drawn in HDR");
+  // Headless Chromium draws with SwiftShader: the GPU's real name, not the browser's, picks the tier.
+  assert.equal(s.web.quality, "low", "a software GPU behind the browser starts on the low tier");
   await shot(page, "intro.png");
 
   // The intro: welcome, the steering choice (tilt), then the menu.

@@ -22,6 +22,27 @@
 #include "platform/render/gl/GlProgram.h"
 #include "platform/render/gl/Shaders.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+
+#include <cstdlib>
+
+// A browser answers GL_RENDERER with its own name ("WebKit WebGL"); the GPU's real name, where the
+// browser tells it, comes from WEBGL_debug_renderer_info. A malloc'd string, or null.
+// clang-format off
+EM_JS(char*, rw_unmasked_gl_renderer, (), {
+    var gl = typeof GLctx !== "undefined" ? GLctx : null;
+    var info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+    var name = info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : "";
+    if (!name) return 0;
+    var size = lengthBytesUTF8(name) + 1;
+    var p = _malloc(size);
+    stringToUTF8(name, p, size);
+    return p;
+});
+// clang-format on
+#endif
+
 namespace rw {
 
 namespace {
@@ -883,6 +904,13 @@ bool GlRenderer::Init(GlFlavor flavor, std::string& error) {
     r.flavor = flavor;
     if (const GLubyte* name = glGetString(GL_RENDERER))
         r.glName = reinterpret_cast<const char*>(name);
+#if defined(__EMSCRIPTEN__)
+    // The quality tier's first guess needs the GPU (a phone's, a software one), not the browser.
+    if (char* gpu = rw_unmasked_gl_renderer()) {
+        r.glName = gpu;
+        std::free(gpu);
+    }
+#endif
     const bool built =
         r.Build(r.meshProgram, shaders::kMeshVertex, shaders::kMeshFragment, error) &&
         r.Build(r.particleProgram, shaders::kParticleVertex, shaders::kParticleFragment, error) &&
