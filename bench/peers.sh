@@ -113,9 +113,8 @@ light_ms() { awk '$1 == "light" {printf "%.0f\n", $2 / 1e6; exit}' "$1"; }
 declare -A values
 note() { values[$1,$2]+="$3 "; }  # game measure value
 
-games=()
-for spec in "$@"; do games+=("$spec"); done
-games+=(etr neverball)
+# The Rollway builds to compare, then the two peers.
+games=("$@" etr neverball)
 
 for ((round = 1; round <= rounds; round++)); do
   for game in "${games[@]}"; do
