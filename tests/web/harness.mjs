@@ -144,3 +144,15 @@ export function report(name, value) {
 }
 
 export const shows = (s, screen) => s.game.screens[screen] === true;
+
+// A new player's way to the menu: the intro's welcome, tilt chosen, LET'S ROLL.
+export async function throughIntroWithTilt(page) {
+  await waitForGame(page);
+  await until(page, "the intro", (s) => shows(s, "Intro"));
+  await tap(page, "NextButton");
+  await until(page, "the steering choice", (s) => s.game.buttons.includes("TiltCard"));
+  await tap(page, "TiltCard");
+  await until(page, "tilt chosen", (s) => s.game.prefs.GyroEnabled === 1);
+  await tap(page, "IntroFinished");
+  await until(page, "the menu", (s) => shows(s, "MainMenu"));
+}

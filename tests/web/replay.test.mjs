@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import {
-  startServer, launch, phone, open, tiltSensorScript, tilt, until, waitForGame, tap, shows,
+  startServer, launch, phone, open, tiltSensorScript, tilt, until, tap, shows, throughIntroWithTilt
 } from "./harness.mjs";
 
 const desktop = fileURLToPath(new URL("../../build/release/rollway", import.meta.url));
@@ -28,14 +28,7 @@ test("a run played in the page verifies with the desktop build",
   { skip: !existsSync(desktop) && "no desktop build at build/release/rollway" }, async () => {
     const context = await phone(browser);
     const { page, errors } = await open(context, server.url, { initScript: tiltSensorScript });
-    await waitForGame(page);
-    await until(page, "the intro", (s) => shows(s, "Intro"));
-    await tap(page, "NextButton");
-    await until(page, "the steering choice", (s) => s.game.buttons.includes("TiltCard"));
-    await tap(page, "TiltCard");
-    await until(page, "tilt chosen", (s) => s.game.prefs.GyroEnabled === 1);
-    await tap(page, "IntroFinished");
-    await until(page, "the menu", (s) => shows(s, "MainMenu"));
+    await throughIntroWithTilt(page);
 
     // A run steered across the lanes, with a jump and a pause, until the ball meets something.
     await tap(page, "StartButton");

@@ -6,7 +6,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import {
   startServer, launch, phone, open, tiltSensorScript, tilt, snapshot, until, waitForGame, tap,
-  shot, shows,
+  shot, shows, throughIntroWithTilt
 } from "./harness.mjs";
 
 let server, browser;
@@ -32,14 +32,7 @@ const stored = (page, prefix) => page.evaluate((p) => {
 test("the best run, kept across a reload, watched from the leaderboard", async () => {
   const context = await phone(browser);
   const { page, errors } = await open(context, server.url, { initScript: tiltSensorScript });
-  await waitForGame(page);
-  await until(page, "the intro", (s) => shows(s, "Intro"));
-  await tap(page, "NextButton");
-  await until(page, "the steering choice", (s) => s.game.buttons.includes("TiltCard"));
-  await tap(page, "TiltCard");
-  await until(page, "tilt chosen", (s) => s.game.prefs.GyroEnabled === 1);
-  await tap(page, "IntroFinished");
-  await until(page, "the menu", (s) => shows(s, "MainMenu"));
+  await throughIntroWithTilt(page);
 
   // A run swayed across the lanes until the ball meets something; the death screen's back key
   // goes to the menu, and the run's replay onto the shelf.
