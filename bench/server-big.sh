@@ -14,16 +14,8 @@ load_cpus=${LOAD_CPUS:-4-7}
 command -v wrk >/dev/null && command -v sqlite3 >/dev/null ||
   { echo "server-big: wrk and sqlite3 are needed (scripts/setup test installs them)" >&2; exit 1; }
 
-cmake --preset release >/dev/null
-cmake --build --preset release --target rollway-server rollway -j "${JOBS:-4}" >/dev/null
-scratch=$(mktemp -d /tmp/rollway-server-big-XXXXXX)
-server_pid=""
-stop() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  server_pid=""
-}
-trap 'stop; rm -rf "$scratch"' EXIT
-(umask 077 && od -An -N32 -tx1 /dev/urandom | tr -d ' \n' > "$scratch/key")
+NAME=server-big
+. bench/server/setup.sh
 
 start_server() {
   ncpu=$(taskset -c "$server_cpus" nproc)

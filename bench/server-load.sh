@@ -19,16 +19,8 @@ command -v wrk >/dev/null && command -v sqlite3 >/dev/null ||
   { echo "server-load: wrk and sqlite3 are needed (scripts/setup test installs them)" >&2; exit 1; }
 [ "$seconds" -ge 1 ] && [ "$seconds" -le 60 ] || { echo "server-load: 1 to 60 seconds a phase" >&2; exit 2; }
 
-cmake --preset release >/dev/null
-cmake --build --preset release --target rollway-server rollway -j "${JOBS:-4}" >/dev/null
-scratch=$(mktemp -d /tmp/rollway-server-load-XXXXXX)
-server_pid=""
-stop() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  server_pid=""
-}
-trap 'stop; rm -rf "$scratch"' EXIT
-(umask 077 && od -An -N32 -tx1 /dev/urandom | tr -d ' \n' > "$scratch/key")
+NAME=server-load
+. bench/server/setup.sh
 ncpu=$(taskset -c "$server_cpus" nproc)
 
 start_server() {  # DATA
