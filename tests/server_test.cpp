@@ -550,23 +550,8 @@ TEST(ServerInput, CrossOriginCallsOnlyFromTheConfiguredOrigins) {
 namespace rw::test {
 namespace {
 
-// What the server answers to raw bytes on one connection, read until it closes.
 std::string RawExchange(const ServerProcess& s, const std::string& bytes) {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::socket socket(io);
-    boost::beast::error_code ec;
-    socket.connect(
-        {boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(s.port())}, ec);
-    EXPECT_FALSE(ec) << ec.message();
-    boost::asio::write(socket, boost::asio::buffer(bytes), ec);
-    std::string out;
-    char buf[4096];
-    while (true) {
-        const std::size_t n = socket.read_some(boost::asio::buffer(buf), ec);
-        out.append(buf, n);
-        if (ec) break;
-    }
-    return out;
+    return s.RawExchange(bytes);
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& what) {
