@@ -624,5 +624,15 @@ TEST(ServerRestart, AccountsSessionsRunsAndRanksOutliveARestart) {
               200);
 }
 
+// A stop sent the moment the server says it listens (a deploy script, a test) ends it cleanly.
+// The gap was narrow: about 2 stops in 100 under AddressSanitizer hit it.
+TEST(ServerRestart, AStopRightAfterTheListeningLineIsACleanExit) {
+    ServerProcess s;
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(s.Stop(), 0) << "stop " << i;
+        s.Restart();
+    }
+}
+
 }  // namespace
 }  // namespace rw::test
