@@ -428,6 +428,25 @@ TEST(OnlineTickets, EachSceneIsDealtATicketOfItsOwnFetchedAhead) {
     EXPECT_EQ(Rows(server.database(), "SELECT COUNT(*) FROM tickets")[0][0], "4");
 }
 
+// With no server to deal one, tickets are asked for ever more rarely: ten minutes of play
+// offline make a handful of tries, not one every half minute.
+TEST(OnlineTickets, WithTheServerDownTicketsAreAskedForEverMoreRarely) {
+    ServerProcess gone;
+    const int port = gone.port();
+    ASSERT_EQ(gone.Stop(), 0);
+    Device ada(Url(port));
+    log::Capture quiet(log::Level::Error);
+    EXPECT_FALSE(ada.client().DealRunTicket());
+    for (int second = 0; second < 600; ++second) {
+        ASSERT_TRUE(ada.Settle(0));
+        ada.client().Update(ada.engine, 1.0);
+    }
+    EXPECT_FALSE(ada.client().ticketWaiting());
+    // 30, 60, 120, 240, then every 300 seconds.
+    EXPECT_GE(ada.client().signIns(), 4);
+    EXPECT_LE(ada.client().signIns(), 6);
+}
+
 // A run dealt from a ticket that can no longer serve it still counts, as a run played offline
 // on its seed; it is never dropped for its ticket's sake.
 TEST(OnlineTickets, ARunWhoseTicketCannotServeGoesAsPlayedOfflineAndStillRanks) {

@@ -495,13 +495,18 @@ void OnlineGameServices::FetchTicket() {
             log::Info("game services: no run ticket now (",
                       json ? "a ticket of no use" : WhyRefused(reply),
                       "); runs are played on their own seeds meanwhile");
+            ++ticketFailures_;
             ticketRetryIn_ = kTicketRetryPause;
+            for (int k = 1; k < ticketFailures_ && ticketRetryIn_ < kMostRetryPause; ++k)
+                ticketRetryIn_ *= 2;
+            ticketRetryIn_ = std::min(ticketRetryIn_, kMostRetryPause);
             return;
         }
         // Its life as the server counts it, on this device's clock: the two clocks need not agree.
         t.issuedAt = clock_();
         t.expiresAt = t.issuedAt + (expires - issued);
         nextTicket_ = std::move(t);
+        ticketFailures_ = 0;
         ++ticketsFetched_;
     });
 }
@@ -541,7 +546,8 @@ bool OnlineGameServices::Keep(const FinishedRun& run) {
     }
     // The server counts from its own issue, which came before this device had the ticket; the
     // second more covers its rounding.
-    const double wait = std::clamp(std::ceil(run.seconds), 0.0, 86400.0) + 1;
+    const double seconds = std::isfinite(run.seconds) ? run.seconds : 0;
+    const double wait = std::clamp(std::ceil(seconds), 0.0, 86400.0) + 1;
     outbox_.push_back(Waiting{run.runId, run.leaderboardId, Base64(run.replay, false), 0,
                               run.ticket.ticket, run.ticket.expiresAt,
                               run.ticket.issuedAt + static_cast<std::int64_t>(wait)});

@@ -42,7 +42,8 @@ public:
     static constexpr std::size_t kMostBoards = 4;
     // A ticket with less life than this left is not dealt: its run might end after it.
     static constexpr std::int64_t kTicketMargin = 300;
-    // The pause after a ticket could not be fetched.
+    // The pause after a ticket could not be fetched: 30, 60, 120 ... seconds, at most
+    // kMostRetryPause, so a device offline for long asks rarely.
     static constexpr double kTicketRetryPause = 30;
 
     // `url` is the server's address ("http://host:port", a path prefix allowed). `player` names a
@@ -138,6 +139,7 @@ private:
 
     bool ticketsAsked_ = false, fetchingTicket_ = false;
     double ticketRetryIn_ = 0;
+    int ticketFailures_ = 0;
     std::optional<RunTicket> nextTicket_, sceneTicket_;
     int ticketsFetched_ = 0;
 };
