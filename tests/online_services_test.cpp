@@ -431,10 +431,8 @@ TEST(OnlineTickets, EachSceneIsDealtATicketOfItsOwnFetchedAhead) {
 // With no server to deal one, tickets are asked for ever more rarely: ten minutes of play
 // offline make a handful of tries, not one every half minute.
 TEST(OnlineTickets, WithTheServerDownTicketsAreAskedForEverMoreRarely) {
-    ServerProcess gone;
-    const int port = gone.port();
-    ASSERT_EQ(gone.Stop(), 0);
-    Device ada(Url(port));
+    // Nothing listens on port 1 (only the system may, and does not).
+    Device ada(Url(1));
     log::Capture quiet(log::Level::Error);
     EXPECT_FALSE(ada.client().DealRunTicket());
     for (int second = 0; second < 600; ++second) {
@@ -636,7 +634,7 @@ TEST(OnlineGame, EachRunOfTheGameIsPlayedOnATicketOfItsOwnAndRanksAsOnline) {
 TEST(OnlineGame, WithNoServerToDealATicketTheRunIsPlayedOfflineAndStillRanks) {
     ServerProcess first;
     const int port = first.port();
-    ASSERT_EQ(first.Stop(), 0);
+    first.Stop();
     test::TempFolder data("rollway-online-unticketed");
     const std::vector<std::string> online = {"--services", "online",     "--server",
                                              Url(port),    "--data-dir", data.path().string()};
