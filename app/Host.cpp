@@ -124,7 +124,12 @@ bool HostLoop::Start(const LoopOptions& options, std::string& error) {
         });
         recorder_->SetInvulnerable(options_.invulnerable);
         engine_.SetJournal(recorder_.get());
-        engine_.SetSceneLoadListener([this](int number) { recorder_->OnSceneLoad(number); });
+        engine_.SetSceneLoadListener([this](int number) {
+            // The run under way ends with the ticket it was dealt, before the next is dealt.
+            recorder_->Finish();
+            if (number == kGameScene) DealRunSeed();
+            recorder_->OnSceneLoad(number);
+        });
     }
     if (options_.watch) {
         if (!StartWatching(*options_.watch, error)) {
@@ -234,6 +239,15 @@ void HostLoop::StopWatching() {
     // Back to the game, on its menu.
     engine_.LoadSceneNow(kGameScene);
     watchStore_.reset();
+}
+
+void HostLoop::DealRunSeed() {
+    GameServicesClient* services = engine_.gameServices();
+    if (!services) return;
+    // The seed enters where a replay's recorded seed does, so the run's file shows the track
+    // was dealt from it.
+    if (const std::optional<RunTicket> ticket = services->DealRunTicket())
+        engine_.random().Seed(ticket->seed);
 }
 
 int HostLoop::Run() {

@@ -167,6 +167,9 @@ private:
     // opens the menu. False with a message when the replay cannot play.
     bool StartWatching(const replay::Journal& journal, std::string& error);
     void StopWatching();
+    // As the game scene begins to be built: the run in it is dealt from the services' ticket,
+    // when one waits; otherwise it plays on where the generator stands, a seed of its own.
+    void DealRunSeed();
 
     // FrameStages
     void BeforeFixedStep() override;

@@ -30,7 +30,10 @@ std::function<void(const replay::Journal&)> RunSubmitter(Engine& engine) {
             return;
         }
         const std::vector<std::uint8_t> bytes = replay::EncodeReplay(journal);
-        leaderboards->SubmitRun(score->runId, std::string(bytes.begin(), bytes.end()));
+        // The scene's ticket, if it was dealt one, is the run's: its track came from that seed.
+        const RunTicket* ticket = engine.gameServices()->runTicket();
+        leaderboards->SubmitRun(score->runId, std::string(bytes.begin(), bytes.end()),
+                                ticket ? *ticket : RunTicket{}, journal.seconds);
     };
 }
 

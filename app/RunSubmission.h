@@ -1,5 +1,6 @@
 // Finished runs for the leaderboard server: each run's replay, as the host loop's recorder ends
-// it, handed to the scene's GPGSLeaderboards under the run's identifier.
+// it, handed to the scene's GPGSLeaderboards under the run's identifier with the ticket its scene
+// was dealt (none: a run on a seed of its own).
 #pragma once
 
 #include <functional>

@@ -67,8 +67,9 @@ start_server "$scratch/two"
 # Fewer players than submissions, so every one of them is on the board.
 load signin.lua new 1 >/dev/null
 replay_b64="$scratch/short.b64" load authed.lua submit >/dev/null
-for _ in $(seq 600); do [ "$(queued)" = 0 ] && break; sleep 0.1; done
-echo "server-load: $(verified "$scratch/two") players on the board for the reads"
+# The verifiers share the server's cores: reads measured while they still work would count them.
+for _ in $(seq 3000); do [ "$(queued)" = 0 ] && break; sleep 0.1; done
+echo "server-load: $(verified "$scratch/two") players on the board for the reads (runs still to verify: $(queued))"
 load top.lua top
 load authed.lua around
 echo "server-load: memory of the server: $(awk '/VmHWM/ {print $2 " kB peak"}' /proc/$server_pid/status)"

@@ -40,6 +40,11 @@ bool Player::Begin(int gameScene, std::string& error) {
     engine_.SetJournal(this);
     engine_.SetClock(journal_.startClock);
     if (journal_.startsInFrame) {
+        // Started by a tap on the menu: nothing the menu does draws from the generator (the
+        // shop's showcase neither), so the run begins where the scene's set-up left it.
+        const Random::State reached = engine_.random().state();
+        startFollowsSetUp_ = reached.state == journal_.startRandom.state &&
+                             reached.inc == (journal_.startRandom.inc | 1u);
         engine_.random().SetState(journal_.startRandom);
     } else {
         handler->StartGameButton();

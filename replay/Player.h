@@ -39,9 +39,9 @@ public:
     bool finalHashMatches() const;
     // Why the run stopped fitting its inputs; empty while it fits.
     const std::string& error() const { return error_; }
-    // The run began with the generator where the scene's own set-up and PLAY left it, as a first
-    // run after the scene loads does; false when the file chose where it began (a restarted run,
-    // or a forged one). Known after Begin.
+    // The run began with the generator where the scene's own set-up (and PLAY, for a run the
+    // set-up starts itself) left it, as a run in a freshly loaded scene does; false when the file
+    // chose where it began (a forged one). Known after Begin.
     bool startFollowsSetUp() const { return startFollowsSetUp_; }
     // What the run came to so far.
     std::int32_t score() const;

@@ -25,13 +25,15 @@ void GPGSLeaderboards::UpdateLeaderboardScore(int score, const std::string& runI
                         ProcessScoreReport);
 }
 
-void GPGSLeaderboards::SubmitRun(const std::string& runId, std::string replay) {
+void GPGSLeaderboards::SubmitRun(const std::string& runId, std::string replay, RunTicket ticket,
+                                 double seconds) {
     GameServicesClient* client = engine().gameServices();
     if (!client) {
         log::Error("game services: this launch has no client; run ", runId, " is not submitted");
         return;
     }
-    FinishedRun run{runId, GPGSIds::leaderboard_high_score(engine().config()), std::move(replay)};
+    FinishedRun run{runId, GPGSIds::leaderboard_high_score(engine().config()), std::move(replay),
+                    std::move(ticket), seconds};
     client->SubmitRun(run, [runId](bool kept) {
         if (kept) log::Info("run ", runId, " kept for the leaderboard server");
     });

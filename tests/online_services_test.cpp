@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "app/CommandLine.h"
@@ -108,8 +109,11 @@ public:
         return answer.value_or(false);
     }
     bool Submit(const std::string& runId, const std::string& replay) {
+        return Submit({runId, kBoard, replay});
+    }
+    bool Submit(const FinishedRun& run) {
         std::optional<bool> kept;
-        client_->SubmitRun({runId, kBoard, replay}, [&](bool k) { kept = k; });
+        client_->SubmitRun(run, [&](bool k) { kept = k; });
         EXPECT_TRUE(Until([&] { return kept.has_value(); }));
         return kept.value_or(false);
     }
@@ -142,18 +146,30 @@ private:
     Presenter presenter_;
 };
 
-std::int64_t RunsStored(const fs::path& database) {
+// The rows of a query on the server's database, each column as text ("" for NULL).
+std::vector<std::vector<std::string>> Rows(const fs::path& database, const char* query) {
+    std::vector<std::vector<std::string>> rows;
     sqlite3* db = nullptr;
-    std::int64_t n = -1;
     if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM runs", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            n = sqlite3_column_int64(st, 0);
+        if (sqlite3_prepare_v2(db, query, -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                auto& row = rows.emplace_back();
+                for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                    const unsigned char* text = sqlite3_column_text(st, c);
+                    row.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+                }
+            }
+        }
         sqlite3_finalize(st);
     }
     sqlite3_close(db);
-    return n;
+    return rows;
+}
+
+std::int64_t RunsStored(const fs::path& database) {
+    const auto rows = Rows(database, "SELECT COUNT(*) FROM runs");
+    return rows.empty() ? -1 : std::stoll(rows[0][0]);
 }
 
 // ---- The device's account and its session --------------------------------------------------
@@ -366,6 +382,114 @@ TEST(OnlineQueue, DamagedWaitingRunsAreDroppedAndTheRestStillGo) {
     EXPECT_EQ(Mentions(logs, log::Level::Error, "dropped"), 3);
 }
 
+// ---- Run tickets -------------------------------------------------------------------------------
+
+std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Each scene is dealt the ticket fetched ahead for it, or none when none came yet; a ticket is
+// handed over once, and one too near its end is not dealt at all.
+TEST(OnlineTickets, EachSceneIsDealtATicketOfItsOwnFetchedAhead) {
+    ServerProcess server;
+    std::int64_t now = Now();
+    Device ada(Url(server.port()), "ada", [&] { return now; });
+    ASSERT_TRUE(ada.SignIn());
+    ASSERT_TRUE(ada.Settle());
+    OnlineGameServices& c = ada.client();
+    EXPECT_FALSE(c.ticketWaiting()) << "nothing is fetched before the game asks";
+    EXPECT_FALSE(c.DealRunTicket()) << "the first scene comes before any ticket";
+    EXPECT_EQ(c.runTicket(), nullptr);
+    ASSERT_TRUE(ada.Settle());
+    ASSERT_TRUE(c.ticketWaiting());
+    const std::optional<RunTicket> first = c.DealRunTicket();
+    ASSERT_TRUE(first);
+    ASSERT_NE(c.runTicket(), nullptr);
+    EXPECT_EQ(*c.runTicket(), *first);
+    EXPECT_LT(first->seed, std::uint64_t{1} << 53);
+    EXPECT_FALSE(c.ticketWaiting()) << "handed over, it waits no more";
+    EXPECT_FALSE(c.DealRunTicket()) << "a scene loaded at once after gets none, not the same";
+    ASSERT_TRUE(ada.Settle());
+    const std::optional<RunTicket> second = c.DealRunTicket();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->ticket, first->ticket);
+    EXPECT_NE(second->seed, first->seed);
+
+    ASSERT_TRUE(ada.Settle());
+    ASSERT_TRUE(c.ticketWaiting());
+    now += (second->expiresAt - second->issuedAt) - OnlineGameServices::kTicketMargin;
+    EXPECT_FALSE(c.ticketWaiting());
+    EXPECT_FALSE(c.DealRunTicket()) << "a run might outlast it";
+    ASSERT_TRUE(ada.Settle());
+    EXPECT_TRUE(c.ticketWaiting()) << "a fresh one took its place";
+    EXPECT_EQ(c.ticketsFetched(), 4);
+    EXPECT_EQ(Rows(server.database(), "SELECT COUNT(*) FROM tickets")[0][0], "4");
+}
+
+// With no server to deal one, tickets are asked for ever more rarely: ten minutes of play
+// offline make a handful of tries, not one every half minute.
+TEST(OnlineTickets, WithTheServerDownTicketsAreAskedForEverMoreRarely) {
+    // Nothing listens on port 1 (only the system may, and does not).
+    Device ada(Url(1));
+    log::Capture quiet(log::Level::Error);
+    EXPECT_FALSE(ada.client().DealRunTicket());
+    for (int second = 0; second < 600; ++second) {
+        ASSERT_TRUE(ada.Settle(0));
+        ada.client().Update(ada.engine, 1.0);
+    }
+    EXPECT_FALSE(ada.client().ticketWaiting());
+    // 30, 60, 120, 240, then every 300 seconds.
+    EXPECT_GE(ada.client().signIns(), 4);
+    EXPECT_LE(ada.client().signIns(), 6);
+}
+
+// A run dealt from a ticket that can no longer serve it still counts, as a run played offline
+// on its seed; it is never dropped for its ticket's sake.
+TEST(OnlineTickets, ARunWhoseTicketCannotServeGoesAsPlayedOfflineAndStillRanks) {
+    ServerProcess server;
+    const struct {
+        const char* name;
+        bool fromServer;  // else a ticket the server never signed (another server's, say)
+    } cases[] = {{"expired while the menu showed", true}, {"not this server's", false}};
+    std::vector<std::int64_t> scores;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::int64_t now = Now();
+        Device d(Url(server.port()), c.fromServer ? "ada" : "cy", [&] { return now; });
+        ASSERT_TRUE(d.SignIn());
+        RunTicket ticket{"v1.AAAAAAAAAAAAAAAA.1.42.0.99999999999.AAAA", 42, now - 600, now + 600};
+        if (c.fromServer) {
+            d.client().DealRunTicket();
+            ASSERT_TRUE(d.Settle());
+            const std::optional<RunTicket> dealt = d.client().DealRunTicket();
+            ASSERT_TRUE(dealt);
+            ticket = *dealt;
+        }
+        const std::string replay = Replay(ticket.seed, 600);
+        ASSERT_TRUE(d.Submit({std::string("run-") + c.name, kBoard, replay, ticket,
+                              test::DecodedReplay(replay).seconds}));
+        if (c.fromServer) now = ticket.expiresAt;
+        ASSERT_TRUE(d.Until([&] { return d.client().waitingRuns().empty() && !d.client().busy(); },
+                            OnlineGameServices::kMostRetryPause));
+        EXPECT_EQ(d.client().deliveredRuns().size(), 1u);
+        EXPECT_TRUE(d.client().refusedRuns().empty());
+        scores.push_back(ScoreOf(replay));
+    }
+    std::sort(scores.rbegin(), scores.rend());
+    nlohmann::json board;
+    for (int k = 0; k < 500 && board["entries"].size() < 2; ++k) {
+        board = server.Get("/v1/boards/rollway_high_score").Json();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(board["entries"].size(), 2u) << board.dump();
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(board["entries"][k]["offline"], true);
+        EXPECT_EQ(board["entries"][k]["score"], scores[k]);
+    }
+}
+
 // ---- The headless game -------------------------------------------------------------------------
 
 struct Process {
@@ -442,6 +566,96 @@ TEST(OnlineGame, TheHeadlessGamesRunReachesTheWorldBoardWithItsOwnScore) {
     // The snapshot names the secret's key and never shows its value.
     EXPECT_NE(shown.out.find("\"OnlineSecret\":\"(hidden)\""), std::string::npos);
     EXPECT_EQ(shown.out.find("\"OnlineOutbox\""), std::string::npos) << "nothing waits";
+}
+
+// Runs of the game waiting to go are sent by launches of it until the server has `runs` of them,
+// all played again; the runs' rows then.
+std::vector<std::vector<std::string>> SentAndSettled(const fs::path& database,
+                                                     const std::vector<std::string>& online,
+                                                     std::size_t runs) {
+    std::vector<std::string> look = {"--headless", "--script", "-"};
+    look.insert(look.end(), online.begin(), online.end());
+    // A run played faster than the clock waits its game time after its ticket before it goes.
+    for (int k = 0; k < 60 && RunsStored(database) < static_cast<std::int64_t>(runs); ++k) {
+        EXPECT_EQ(RunRollway(look, "settle\n").code, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    const char* query = "SELECT status, offline, ticket_id, score FROM runs ORDER BY id";
+    auto rows = Rows(database, query);
+    for (int k = 0; k < 500; ++k) {
+        rows = Rows(database, query);
+        if (rows.size() >= runs &&
+            std::none_of(rows.begin(), rows.end(), [](const auto& r) { return r[0] == "0"; }))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return rows;
+}
+
+// Three runs in a row, each started another way, each dealt a ticket of its own: PLAY on a menu
+// built before the first ticket came (the scene is built anew on it), PLAY AGAIN, and PLAY on
+// the menu a ticket was dealt to. The server plays each again and ranks it as not offline.
+TEST(OnlineGame, EachRunOfTheGameIsPlayedOnATicketOfItsOwnAndRanksAsOnline) {
+    ServerProcess server;
+    test::TempFolder data("rollway-online-tickets");
+    const std::vector<std::string> online = {
+        "--services", "online", "--server", Url(server.port()), "--data-dir", data.path().string()};
+    std::vector<std::string> play = {"--headless", "--script", "-", "--log-level", "info"};
+    play.insert(play.end(), online.begin(), online.end());
+    const Process run = RunRollway(play,
+                                   "pref set IsGameNew int 1\nload 1\nsettle\n"
+                                   "click StartButton\nframes 200\ncall Top.Dead\nframes 90\n"
+                                   "settle\nclick RestartButton\nframes 200\ncall Top.Dead\n"
+                                   "frames 90\nsettle\nload 1\nsettle\nclick StartButton\n"
+                                   "frames 200\ncall Top.Dead\nframes 20\n");
+    ASSERT_EQ(run.code, 0) << run.err.substr(0, 2000);
+
+    const auto rows = SentAndSettled(server.database(), online, 3);
+    ASSERT_EQ(rows.size(), 3u);
+    std::set<std::string> tickets;
+    std::int64_t best = 0;
+    for (const auto& r : rows) {
+        EXPECT_EQ(r[0], "1") << "verified";
+        EXPECT_EQ(r[1], "0") << "not offline";
+        EXPECT_FALSE(r[2].empty());
+        tickets.insert(r[2]);
+        best = std::max<std::int64_t>(best, std::stoll(r[3]));
+    }
+    EXPECT_EQ(tickets.size(), 3u) << "a ticket is used once";
+    EXPECT_EQ(Rows(server.database(), "SELECT COUNT(*) FROM tickets WHERE used = 1")[0][0], "3");
+    const nlohmann::json board = server.Get("/v1/boards/rollway_high_score").Json();
+    ASSERT_EQ(board["entries"].size(), 1u) << board.dump();
+    EXPECT_EQ(board["entries"][0]["offline"], false);
+    EXPECT_EQ(board["entries"][0]["score"], best) << "the score the server computed";
+}
+
+// No server to deal a ticket: the run starts at once on a seed of its own, waits, and ranks,
+// marked offline, once the server is back.
+TEST(OnlineGame, WithNoServerToDealATicketTheRunIsPlayedOfflineAndStillRanks) {
+    ServerProcess first;
+    const int port = first.port();
+    first.Stop();
+    test::TempFolder data("rollway-online-unticketed");
+    const std::vector<std::string> online = {"--services", "online",     "--server",
+                                             Url(port),    "--data-dir", data.path().string()};
+    std::vector<std::string> play = {"--headless", "--script", "-", "--log-level", "info"};
+    play.insert(play.end(), online.begin(), online.end());
+    const Process run = RunRollway(play,
+                                   "pref set IsGameNew int 1\nload 1\nsettle\n"
+                                   "click StartButton\nframes 200\ncall Top.Dead\nframes 20\n");
+    ASSERT_EQ(run.code, 0) << run.err.substr(0, 2000);
+    EXPECT_NE(run.err.find("kept for \"rollway_high_score\""), std::string::npos);
+
+    ServerProcess back({"server.port=" + std::to_string(port),
+                        "server.dataDir=" + (first.folder() / "data").string()});
+    const auto rows = SentAndSettled(first.database(), online, 1);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "1") << "verified";
+    EXPECT_EQ(rows[0][1], "1") << "offline";
+    EXPECT_EQ(rows[0][2], "");
+    const nlohmann::json board = back.Get("/v1/boards/rollway_high_score").Json();
+    ASSERT_EQ(board["entries"].size(), 1u) << board.dump();
+    EXPECT_EQ(board["entries"][0]["offline"], true);
 }
 
 // Replays are public (anyone may download a ranked run's): the device's account and the runs

@@ -202,6 +202,36 @@ TEST_F(ReplayTest, NothingBeforeTheStartDrawsFromTheRunsGenerator) {
     EXPECT_EQ(engine.random().state().state, before.state);
 }
 
+// A run in a freshly loaded scene begins where the scene's set-up left the generator, whether
+// PLAY on the menu started it or the set-up after PLAY AGAIN did: a server's ticket may deal
+// either. A file that says the run began anywhere else is told apart.
+TEST_F(ReplayTest, ARunInAFreshSceneFollowsItsSetUpAndAChosenStartDoesNot) {
+    const std::string menu =
+        "pref set IsGameNew int 1\nload 1\nframes 20\nclick StartButton\n"
+        "frames 300\n";
+    const std::string again = menu + "call Top.Dead\nframes 90\nclick RestartButton\nframes 300\n";
+    const struct {
+        const char* name;
+        const std::string& script;
+        bool chosenStart;
+    } cases[] = {
+        {"PLAY on the menu", menu, false},
+        {"PLAY AGAIN", again, false},
+        {"PLAY on the menu, its start chosen", menu, true},
+        {"PLAY AGAIN, its start chosen", again, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Journal j = Decode(Record({"--seed", "4"}, c.script));
+        if (c.chosenStart) j.startRandom = Random(77).state();
+        const VerifyResult r = replay::VerifyReplay(replay::EncodeReplay(j), kGame);
+        EXPECT_EQ(r.startFollowsSetUp, !c.chosenStart);
+        if (!c.chosenStart) {
+            EXPECT_EQ(r.verdict, Verdict::Valid) << r.reason;
+        }
+    }
+}
+
 TEST_F(ReplayTest, TheSameInputsAtOtherFrameRatesVerify) {
     for (const char* fps : {"30", "60", "144"}) {
         SCOPED_TRACE(fps);

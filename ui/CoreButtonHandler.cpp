@@ -12,6 +12,7 @@
 #include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/services/GameServices.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Widgets.h"
 #include "run/Top.h"
@@ -82,6 +83,13 @@ void CoreButtonHandler::BackToMainMenu() {
 }
 
 void CoreButtonHandler::StartGameButton() {
+    // A ticket from the leaderboard server came after this scene was built: the run is dealt
+    // from it in a scene built anew, started as PLAY AGAIN starts one.
+    if (const GameServicesClient* services = engine().gameServices();
+        services && !services->runTicket() && services->ticketWaiting()) {
+        RestartButton();
+        return;
+    }
     Show(skorVeZiplama, true);
     if (neonScript) neonScript->DoColorChange(true);
     if (_player) _player->StartGame();

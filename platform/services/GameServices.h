@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,18 @@ public:
     virtual void ShowLeaderboard(const LeaderboardView& view) = 0;
 };
 
+// A run ticket: the seed a leaderboard server dealt for one run, and its word for it. The run's
+// track is dealt from the seed, so the server knows the player did not pick it; the server takes
+// one run per ticket.
+struct RunTicket {
+    std::string ticket;  // as the server signed it; empty: no ticket
+    std::uint64_t seed = 0;
+    // When it was dealt and when it stops being taken, in seconds of this device's clock since
+    // 1970.
+    std::int64_t issuedAt = 0, expiresAt = 0;
+    bool operator==(const RunTicket&) const = default;
+};
+
 // A finished run for the leaderboard server, which plays its replay again and ranks the score it
 // computes itself.
 struct FinishedRun {
@@ -73,6 +86,10 @@ struct FinishedRun {
     std::string runId;
     std::string leaderboardId;
     std::string replay;  // the replay file's bytes
+    // The ticket the run was dealt from; none for a run played on a seed of its own.
+    RunTicket ticket = {};
+    // The run's game time: the server takes no ticket's run sooner after the ticket than that.
+    double seconds = 0;
 };
 
 class GameServicesClient {
@@ -96,6 +113,15 @@ public:
     // Takes the finished run for delivery; `done` says whether it was kept (a provider that
     // delivers runs keeps it until the server has it, across launches). Others refuse it.
     virtual void SubmitRun(const FinishedRun& run, std::function<void(bool kept)> done) = 0;
+    // Run tickets, from a provider whose server deals the seeds of runs (the others have none).
+    // Asked at each load of the game scene, before it is built: the ticket waiting for the next
+    // run, handed over once, or none (the run is then played on a seed of its own). Until it is
+    // first asked, no ticket is fetched; after, the next is fetched at once.
+    virtual std::optional<RunTicket> DealRunTicket() { return std::nullopt; }
+    // The ticket the scene in play was dealt at its load; null when it was dealt none.
+    virtual const RunTicket* runTicket() const { return nullptr; }
+    // Whether a ticket waits to be dealt.
+    virtual bool ticketWaiting() const { return false; }
     // Fetches a replay a leaderboard row names (LeaderboardEntry::replay); `done` has its bytes,
     // or false. Only online boards have replays.
     virtual void FetchReplay(const std::string& replay,

@@ -1,7 +1,9 @@
 #include "platform/services/OnlineGameServices.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <utility>
 
@@ -181,7 +183,8 @@ std::vector<std::string> OnlineGameServices::waitingRuns() const {
 }
 
 bool OnlineGameServices::busy() const {
-    return QueuedGameServices::busy() || transport_->pending() > 0 || signingIn_ || sending_;
+    return QueuedGameServices::busy() || transport_->pending() > 0 || signingIn_ || sending_ ||
+           fetchingTicket_;
 }
 
 // ---- Sign-in and the session -----------------------------------------------------------------
@@ -246,7 +249,10 @@ void OnlineGameServices::FinishSignIn(bool ok) {
     waiting.swap(afterSignIn_);
     for (Then& then : waiting) then(ok);
     // Runs that waited for a session go now.
-    if (ok) SendNext();
+    if (ok) {
+        SendNext();
+        FetchTicket();
+    }
 }
 
 void OnlineGameServices::Authorized(HttpCall call, std::function<void(HttpReply)> done,
@@ -437,6 +443,74 @@ void OnlineGameServices::ReadBoards(std::shared_ptr<BoardRead> read, int step) {
         transport_->Send(std::move(call), std::move(next));
 }
 
+// ---- Run tickets -------------------------------------------------------------------------------
+
+bool OnlineGameServices::ticketWaiting() const {
+    return nextTicket_ && clock_() < nextTicket_->expiresAt - kTicketMargin;
+}
+
+std::optional<RunTicket> OnlineGameServices::DealRunTicket() {
+    ticketsAsked_ = true;
+    sceneTicket_.reset();
+    if (ticketWaiting()) {
+        sceneTicket_ = std::move(nextTicket_);
+        Debug("a run is dealt from seed ", sceneTicket_->seed);
+    }
+    // Dealt or too old to be, it is never handed over again.
+    nextTicket_.reset();
+    FetchTicket();
+    return sceneTicket_;
+}
+
+void OnlineGameServices::FetchTicket() {
+    if (!ticketsAsked_ || fetchingTicket_ || ticketRetryIn_ > 0 || ticketWaiting() || !activated())
+        return;
+    fetchingTicket_ = true;
+    HttpCall call;
+    call.method = "POST";
+    call.url = url_ + "/v1/tickets";
+    call.body = "{}";
+    Authorized(std::move(call), [this](HttpReply reply) {
+        fetchingTicket_ = false;
+        std::optional<JsonValue> json;
+        if (reply.status == 201 || reply.status == 200) json = ReadJson(reply);
+        RunTicket t;
+        std::int64_t issued = 0, expires = 0;
+        bool ok = false;
+        if (json) {
+            t.ticket = (*json)["ticket"].String();
+            const std::string seed = (*json)["seed"].String();
+            issued = (*json)["issued_at"].Integer().value_or(0);
+            expires = (*json)["expires_at"].Integer().value_or(0);
+            const auto [end, ec] = std::from_chars(seed.data(), seed.data() + seed.size(), t.seed);
+            // The generator keeps 63 bits of a seed in its stream, which is where the server
+            // reads it back: a wider one would not be the ticket's.
+            ok = !t.ticket.empty() && t.ticket.size() <= 256 && !seed.empty() &&
+                 ec == std::errc() && end == seed.data() + seed.size() && t.seed >> 63 == 0 &&
+                 expires > issued &&
+                 std::all_of(t.ticket.begin(), t.ticket.end(),
+                             [](unsigned char c) { return c > 0x20 && c < 0x7F; });
+        }
+        if (!ok) {
+            log::Info("game services: no run ticket now (",
+                      json ? "a ticket of no use" : WhyRefused(reply),
+                      "); runs are played on their own seeds meanwhile");
+            ++ticketFailures_;
+            ticketRetryIn_ = kTicketRetryPause;
+            for (int k = 1; k < ticketFailures_ && ticketRetryIn_ < kMostRetryPause; ++k)
+                ticketRetryIn_ *= 2;
+            ticketRetryIn_ = std::min(ticketRetryIn_, kMostRetryPause);
+            return;
+        }
+        // Its life as the server counts it, on this device's clock: the two clocks need not agree.
+        t.issuedAt = clock_();
+        t.expiresAt = t.issuedAt + (expires - issued);
+        nextTicket_ = std::move(t);
+        ticketFailures_ = 0;
+        ++ticketsFetched_;
+    });
+}
+
 // ---- Finished runs ---------------------------------------------------------------------------
 
 void OnlineGameServices::SubmitRun(const FinishedRun& run, std::function<void(bool kept)> done) {
@@ -470,7 +544,13 @@ bool OnlineGameServices::Keep(const FinishedRun& run) {
         // The one in flight, if it is that one, is let go when its answer comes.
         outbox_.pop_front();
     }
-    outbox_.push_back(Waiting{run.runId, run.leaderboardId, Base64(run.replay, false), 0});
+    // The server counts from its own issue, which came before this device had the ticket; the
+    // second more covers its rounding.
+    const double seconds = std::isfinite(run.seconds) ? run.seconds : 0;
+    const double wait = std::clamp(std::ceil(seconds), 0.0, 86400.0) + 1;
+    outbox_.push_back(Waiting{run.runId, run.leaderboardId, Base64(run.replay, false), 0,
+                              run.ticket.ticket, run.ticket.expiresAt,
+                              run.ticket.issuedAt + static_cast<std::int64_t>(wait)});
     SaveOutbox();
     Debug("run ", run.runId, " kept for \"", run.leaderboardId, "\"");
     return true;
@@ -479,20 +559,35 @@ bool OnlineGameServices::Keep(const FinishedRun& run) {
 void OnlineGameServices::SendNext() {
     if (sending_ || outbox_.empty() || retryIn_ > 0 || !activated()) return;
     sending_ = true;
-    const Waiting& w = outbox_.front();
+    Waiting& w = outbox_.front();
+    if (!w.ticket.empty() && clock_() >= w.ticketExpiresAt) {
+        // The server would refuse the ticket now; the run still counts as one played offline.
+        Debug("run ", w.runId, "'s ticket has expired: it goes as a run played offline");
+        w.ticket.clear();
+        SaveOutbox();
+    }
+    const bool ticketed = !w.ticket.empty();
+    if (ticketed && clock_() < w.notBefore) {
+        // Only a run played faster than the clock (a test's) gets here.
+        sending_ = false;
+        retryIn_ = static_cast<double>(w.notBefore - clock_());
+        return;
+    }
     JsonWriter body;
     body.BeginObject();
     body.Field("board", w.board);
     body.Field("replay", w.replay64);
-    // The run carries its own seed: the game plays no server ticket's.
-    body.Field("offline", true);
+    if (ticketed)
+        body.Field("ticket", w.ticket);
+    else
+        body.Field("offline", true);
     body.EndObject();
     HttpCall call;
     call.method = "POST";
     call.url = url_ + "/v1/runs";
     call.body = body.str();
     const std::string runId = w.runId;
-    Authorized(std::move(call), [this, runId](HttpReply reply) {
+    Authorized(std::move(call), [this, runId, ticketed](HttpReply reply) {
         sending_ = false;
         // The run may have left the outbox meanwhile (pushed out by newer ones).
         if (outbox_.empty() || outbox_.front().runId != runId) return SendNext();
@@ -509,9 +604,18 @@ void OnlineGameServices::SendNext() {
             log::Info("game services: run ", runId, " waits: ", WhyRefused(reply));
             return RetryLater(reply);
         }
+        const std::string why = WhyRefused(reply);
+        if (ticketed && reply.status == 422) {
+            // Refused with its ticket (expired by the server's clock, or a server that forgot
+            // it): the run itself may still be good, as one played on a seed of its own.
+            log::Info("game services: run ", runId, "'s ticket was refused (", why,
+                      "); it goes again as a run played offline");
+            outbox_.front().ticket.clear();
+            SaveOutbox();
+            return SendNext();
+        }
         // The server looked and said no (a damaged replay, a board it does not keep): sending
         // it again would be refused again.
-        const std::string why = WhyRefused(reply);
         log::Error("game services: the server refused run ", runId, ": ", why);
         refused_.emplace_back(runId, why);
         outbox_.pop_front();
@@ -545,6 +649,12 @@ void OnlineGameServices::Update(Engine& engine, double dt) {
             SendNext();
         }
     }
+    if (ticketRetryIn_ > 0) {
+        ticketRetryIn_ -= dt;
+        if (ticketRetryIn_ <= 0) ticketRetryIn_ = 0;
+    }
+    // The waiting ticket may have grown too old to be dealt: a fresh one takes its place.
+    FetchTicket();
 }
 
 // ---- The outbox in the saved state -------------------------------------------------------------
@@ -569,6 +679,10 @@ void OnlineGameServices::LoadOutbox() {
         w.replay64 = item["replay"].String();
         w.attempts = static_cast<int>(
             std::clamp<std::int64_t>(item["attempts"].Integer().value_or(0), 0, 64));
+        // Runs kept before they carried tickets have none: they go as played offline.
+        w.ticket = item["ticket"].String();
+        w.ticketExpiresAt = item["ticket_expires"].Integer().value_or(0);
+        w.notBefore = item["not_before"].Integer().value_or(0);
         if (w.runId.empty() || w.board.empty() || w.replay64.empty()) {
             ++damaged;
             continue;
@@ -590,6 +704,11 @@ void OnlineGameServices::SaveOutbox() {
         json.Field("board", w.board);
         json.Field("replay", w.replay64);
         json.Field("attempts", w.attempts);
+        if (!w.ticket.empty()) {
+            json.Field("ticket", w.ticket);
+            json.Field("ticket_expires", w.ticketExpiresAt);
+            json.Field("not_before", w.notBefore);
+        }
         json.EndObject();
     }
     json.EndArray();

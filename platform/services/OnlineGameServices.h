@@ -3,13 +3,15 @@
 // in the saved state); the session's token is renewed by signing in again when the server says it
 // has expired. The server ranks runs it has played again, not reported scores, so a finished run
 // goes to it with its replay; runs that cannot go now wait in the saved state and are retried
-// with a growing pause until the server has them, once each.
+// with a growing pause until the server has them, once each. Once the game asks for run tickets,
+// one is fetched ahead of the run it is for, so no run waits for the server to deal its seed.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,11 @@ public:
     // Rows fetched of each board, and boards read for the screen at most.
     static constexpr int kTopRows = 100;
     static constexpr std::size_t kMostBoards = 4;
+    // A ticket with less life than this left is not dealt: its run might end after it.
+    static constexpr std::int64_t kTicketMargin = 300;
+    // The pause after a ticket could not be fetched: 30, 60, 120 ... seconds, at most
+    // kMostRetryPause, so a device offline for long asks rarely.
+    static constexpr double kTicketRetryPause = 30;
 
     // `url` is the server's address ("http://host:port", a path prefix allowed). `player` names a
     // new account. Without a clock the system's.
@@ -62,6 +69,9 @@ public:
                      std::function<void(bool ok, std::string bytes)> done) override;
     void ShowLeaderboardUI() override;
     void Update(Engine& engine, double dt) override;
+    std::optional<RunTicket> DealRunTicket() override;
+    const RunTicket* runTicket() const override { return sceneTicket_ ? &*sceneTicket_ : nullptr; }
+    bool ticketWaiting() const override;
 
     bool signedIn() const { return !token_.empty(); }
     const std::string& player() const { return name_; }
@@ -75,6 +85,8 @@ public:
     // Runs the server refused for good, with its reason.
     const std::vector<std::pair<std::string, std::string>>& refusedRuns() const { return refused_; }
     int signIns() const { return signIns_; }
+    // Tickets the server dealt this launch.
+    int ticketsFetched() const { return ticketsFetched_; }
     // Work queued, calls sent and not yet answered, a sign-in or a run on its way. A retry
     // waiting for its pause to end is not counted: it may wait minutes.
     bool busy() const override;
@@ -83,6 +95,10 @@ private:
     struct Waiting {
         std::string runId, board, replay64;
         int attempts = 0;
+        // The run's ticket, when it ends and when the run may go with it (this device's clock);
+        // empty: sent as offline.
+        std::string ticket;
+        std::int64_t ticketExpiresAt = 0, notBefore = 0;
     };
     using Then = std::function<void(bool signedIn)>;
 
@@ -99,6 +115,7 @@ private:
     void SendNext();
     void Delivered(const std::string& runId);
     void RetryLater(const HttpReply& reply);
+    void FetchTicket();
     void ReadBoards(std::shared_ptr<struct BoardRead> read, int step);
 
     std::string url_;
@@ -119,6 +136,12 @@ private:
     std::vector<std::pair<std::string, std::string>> refused_;
     bool sending_ = false;
     double retryIn_ = 0;  // seconds before the next try; 0: none waits
+
+    bool ticketsAsked_ = false, fetchingTicket_ = false;
+    double ticketRetryIn_ = 0;
+    int ticketFailures_ = 0;
+    std::optional<RunTicket> nextTicket_, sceneTicket_;
+    int ticketsFetched_ = 0;
 };
 
 // The provider a configuration asks for: `name` ("auto" or empty: "online" when an address is
