@@ -70,6 +70,37 @@ TEST_F(PostgresMigrations, AFreshDatabaseIsBroughtUpAnOpenOneKeptANewerOneRefuse
     EXPECT_NE(error.find("another program"), std::string::npos) << error;
 }
 
+TEST_F(PostgresMigrations, ALaterVersionIsAppliedToADatabaseOfAnEarlierOneWithItsData) {
+    std::string error;
+    std::vector<std::int64_t> ranks;
+    {
+        auto store = Open(error);
+        ASSERT_NE(store, nullptr) << error;
+        for (int i = 0; i < 30; ++i) {
+            const std::int64_t a = store->CreateAccount("d" + std::to_string(i), "h", "P", 1)->id;
+            server::Run run;
+            run.accountId = a;
+            run.board = kBoard;
+            run.offline = true;
+            run.week = 20456;
+            std::int64_t existing = 0;
+            ASSERT_EQ(
+                store->AddRun(run, "r" + std::to_string(i), "r" + std::to_string(i), existing),
+                NewRunRefusal::None);
+            ASSERT_TRUE(store->FinishRun(run.id, RunStatus::Verified, "", (i * 97) % 400, 0));
+        }
+        for (int i = 1; i <= 30; ++i) ranks.push_back(store->EntryOf(kBoard, kAllTime, i)->rank);
+    }
+    // As a database made by the first version: no rank buckets yet.
+    ASSERT_EQ(pg_->Exec("DROP TABLE rank_buckets; UPDATE schema_version SET version = 1"), "");
+    auto store = Open(error);
+    ASSERT_NE(store, nullptr) << error;
+    EXPECT_EQ(pg_->Value("SELECT version FROM schema_version"),
+              std::to_string(PostgresStorage::SchemaVersion()));
+    for (int i = 1; i <= 30; ++i)
+        EXPECT_EQ(store->EntryOf(kBoard, kAllTime, i)->rank, ranks[i - 1]);
+}
+
 TEST_F(PostgresMigrations, NodesStartingTogetherApplyTheSchemaOnce) {
     std::atomic<int> opened{0};
     std::vector<std::thread> nodes;

@@ -38,9 +38,7 @@ protected:
             RW_REQUIRE_POSTGRES(pg_);
             store_ = PostgresStorage::Open(pg_->conninfo(), 4, error);
             ASSERT_NE(store_, nullptr) << error;
-            ASSERT_EQ(pg_->Exec("TRUNCATE accounts, sessions, tickets, runs, replays, entries, "
-                                "board_counts RESTART IDENTITY"),
-                      "");
+            ASSERT_EQ(pg_->Empty(), "");
         }
         ASSERT_NE(store_, nullptr) << error;
     }
@@ -306,6 +304,41 @@ TEST_P(StorageContract, PagesFollowTheirCursorAndAroundStopsAtTheEnds) {
         }
     }
     EXPECT_TRUE(store_->Around(kBoard, kAllTime, accounts[0] + 1000, 5).empty());
+}
+
+TEST_P(StorageContract, EachRankIsThePlaceOnTheBoardAfterBettersAndDeletions) {
+    // Forty players' runs in a fixed pseudo-random order, scores clustered so that many share a
+    // score or land near one another, some bettered within their neighbourhood and some far.
+    std::vector<std::int64_t> accounts;
+    for (int i = 0; i < 40; ++i) accounts.push_back(NewAccount("p" + std::to_string(i)));
+    std::uint32_t x = 12345;
+    auto next = [&] { return x = x * 1103515245u + 12345u; };
+    for (int k = 0; k < 160; ++k) {
+        const std::int64_t who = accounts[next() % accounts.size()];
+        const std::int64_t score =
+            (next() >> 8) % 3 == 0 ? (next() >> 8) % 5000 : 600 + (next() >> 8) % 70;
+        Verified(who, static_cast<std::uint64_t>(k + 1), score);
+        if (k % 50 == 49) {
+            ASSERT_TRUE(store_->DeleteAccount(accounts.back()));
+            accounts.pop_back();
+        }
+    }
+    for (const std::int64_t period : {kAllTime, kWeek}) {
+        const std::vector<Entry> all = store_->Top(kBoard, period, 100, std::nullopt);
+        ASSERT_EQ(store_->Players(kBoard, period), static_cast<std::int64_t>(all.size()));
+        for (std::size_t i = 1; i < all.size(); ++i) {
+            ASSERT_TRUE(all[i - 1].score > all[i].score ||
+                        (all[i - 1].score == all[i].score && all[i - 1].runId < all[i].runId));
+        }
+        for (const Entry& e : all) {
+            const std::optional<Entry> mine = store_->EntryOf(kBoard, period, e.accountId);
+            ASSERT_TRUE(mine);
+            EXPECT_EQ(mine->rank, e.rank) << "score " << e.score;
+            const std::vector<Entry> around = store_->Around(kBoard, period, e.accountId, 2);
+            ASSERT_FALSE(around.empty());
+            EXPECT_EQ(around.front().rank, std::max<std::int64_t>(1, e.rank - 2));
+        }
+    }
 }
 
 TEST_P(StorageContract, TheQueueHandsEachRunToOneNodeUntilItsLeaseRunsOut) {
