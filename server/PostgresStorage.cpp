@@ -216,11 +216,14 @@ struct PostgresStorage::Connection {
     }
     void Connect(const std::string& conninfo) {
         Drop();
-        // The caller's string is expanded in place of dbname; its own connect_timeout, if any,
-        // wins over this default.
-        const char* keys[] = {"connect_timeout", "dbname", "application_name", nullptr};
-        const char* values[] = {kConnectTimeoutSeconds, conninfo.c_str(), "rollway-server",
-                                nullptr};
+        // The caller's string is expanded in place of dbname, last, so its own settings win
+        // over these defaults. Keepalives find a database host that vanished (no reset, no
+        // answer) in about ten seconds rather than the system's two hours.
+        const char* keys[] = {
+            "connect_timeout",  "keepalives",       "keepalives_idle", "keepalives_interval",
+            "keepalives_count", "application_name", "dbname",          nullptr};
+        const char* values[] = {kConnectTimeoutSeconds, "1",    "5", "2", "3", "rollway-server",
+                                conninfo.c_str(),       nullptr};
         conn = PQconnectdbParams(keys, values, 1);
         if (!conn || PQstatus(conn) != CONNECTION_OK) {
             const std::string why = conn ? Trimmed(PQerrorMessage(conn)) : "out of memory";
