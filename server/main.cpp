@@ -109,7 +109,10 @@ int main(int argc, char** argv) {
     if (!storage) return Fail(error);
 
     const ReplayVerifier verifier;
-    VerifierPool pool(*storage, verifier, verifierThreads);
+    VerifierSettings verifying;
+    verifying.leaseSeconds =
+        static_cast<std::int64_t>(c.GetNumber(keys::kVerifierLeaseSeconds, 120));
+    VerifierPool pool(*storage, verifier, verifierThreads, verifying);
     Api handler(*storage, pool, verifier, api);
     HttpServer server(handler, http);
     if (!server.Listen(error)) return Fail(error);
