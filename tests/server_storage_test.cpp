@@ -75,6 +75,11 @@ protected:
     std::unique_ptr<Storage> store_;
 };
 
+// For ctest's names of the cases: the store, not the value's bytes.
+void PrintTo(Kind kind, std::ostream* os) {
+    *os << (kind == Kind::Sqlite ? "sqlite" : "postgres");
+}
+
 std::string KindName(const testing::TestParamInfo<Kind>& info) {
     return info.param == Kind::Sqlite ? "Sqlite" : "Postgres";
 }
