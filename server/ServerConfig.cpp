@@ -64,6 +64,7 @@ const std::vector<Definition>& Definitions() {
         {keys::kAccountBurst, "30", Number(1, 1e7, "requests")},
         {keys::kHashOps, "1", Number(1, 10, "passes")},
         {keys::kHashMemoryKiB, "64", Number(8, 1 << 20, "KiB")},
+        {keys::kRedis, "", Text()},
     };
     return defs;
 }

@@ -540,7 +540,7 @@ bool SqliteStorage::FinishRun(std::int64_t id, RunStatus status, std::string_vie
                             "period = ? AND account_id = ?");
             known.Bind(board).Bind(period).Bind(account);
             if (known.Step()) {
-                if (known.Int(0) < score)
+                if (known.Int(0) < score || (known.Int(0) == score && id < known.Int(2)))
                     moved.emplace_back(period, RankKey{known.Int(1), known.Int(2)});
             } else {
                 moved.emplace_back(period, std::nullopt);
@@ -551,13 +551,16 @@ bool SqliteStorage::FinishRun(std::int64_t id, RunStatus status, std::string_vie
                     .Bind(period)
                     .Run();
             }
-            // A lower score never replaces a higher one, nor an equal one the earlier run's.
+            // A lower score never replaces a higher one, nor an equal one the earlier run's; an
+            // earlier run verified after a later one of the same score does: it got there first.
             Statement(*c,
                       "INSERT INTO entries(board, period, account_id, score, coins, run_id, "
                       "offline, rank_key) VALUES(?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(board, "
                       "period, account_id) DO UPDATE SET score = excluded.score, coins = "
                       "excluded.coins, run_id = excluded.run_id, offline = excluded.offline, "
-                      "rank_key = excluded.rank_key WHERE excluded.score > entries.score")
+                      "rank_key = excluded.rank_key WHERE excluded.score > entries.score OR "
+                      "(excluded.score = "
+                      "entries.score AND excluded.run_id < entries.run_id)")
                 .Bind(board)
                 .Bind(period)
                 .Bind(account)
