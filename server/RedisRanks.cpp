@@ -668,6 +668,10 @@ void RedisRanks::Rebuild(const View& view) {
                 throw StorageError("the rebuild lock was lost");
             if (static_cast<int>(page.size()) < settings_.rebuildPage) break;
             const Entry& last = page.back();
+            // A store whose pages do not move on (its order and its scores disagree) would keep
+            // this going for ever.
+            if (after && after->score == last.score && after->runId == last.runId)
+                throw StorageError("the store's board pages do not move on");
             after = BoardCursor{last.score, last.runId, last.rank};
         }
         RedisClient::Args argv{expire};
