@@ -57,6 +57,10 @@ public:
     std::optional<Run> FindRun(std::int64_t id) override;
     std::optional<std::string> RunReplay(std::int64_t id) override;
     std::vector<std::int64_t> PendingRuns() override;
+    std::vector<std::int64_t> ClaimRuns(std::string_view node, int max, std::int64_t leaseSeconds,
+                                        std::int64_t now) override;
+    void ReleaseRun(std::int64_t id, std::string_view node) override;
+    void ReleaseRuns(std::string_view node) override;
     bool FinishRun(std::int64_t id, RunStatus status, std::string_view reason, std::int64_t score,
                    std::int64_t coins) override;
     std::vector<Entry> Top(std::string_view board, std::int64_t period, int limit,
