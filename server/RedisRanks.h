@@ -128,6 +128,9 @@ private:
     std::set<Repair> repairs_;
     bool busy_ = false, stop_ = false;
     mutable std::atomic<std::uint64_t> unversioned_{0};
+    mutable std::mutex versionMutex_;
+    mutable std::string lastEpoch_;
+    mutable std::uint64_t incarnation_ = 0;
     std::atomic<std::uint64_t> fromRedis_{0}, fromInner_{0}, rebuilds_{0};
     std::atomic<bool> down_{false};
     std::atomic<std::int64_t> downUntil_{0};  // steady clock, milliseconds
