@@ -250,11 +250,24 @@ void RedisRanks::Answered() {
     }
 }
 
+std::vector<RedisRanks::View> RedisRanks::StandardViews() const {
+    std::vector<View> views;
+    const std::int64_t week = WeekOf(Now());
+    for (const std::string& board : settings_.boards)
+        for (const std::int64_t period : {kAllTime, week, week - 7})
+            if (Kept(period)) views.push_back({board, period});
+    return views;
+}
+
 void RedisRanks::Queue(const View& view) {
     if (!Kept(view.second)) return;
     {
         std::lock_guard lock(mutex_);
         if (!queued_.insert(view).second) return;
+        // One view missing is most often all of them (Redis emptied): the boards' usual views
+        // are rebuilt with it rather than each at its first read. A rebuild finds a view already
+        // built and leaves it.
+        for (const View& v : StandardViews()) queued_.insert(v);
     }
     wake_.notify_all();
 }
@@ -642,12 +655,7 @@ std::uint64_t RedisRanks::BoardsVersion() const {
 // --- Rebuilds ---
 
 void RedisRanks::CheckViews() {
-    std::vector<View> views;
-    const std::int64_t week = WeekOf(Now());
-    for (const std::string& board : settings_.boards)
-        for (const std::int64_t period : {kAllTime, week, week - 7})
-            if (Kept(period)) views.push_back({board, period});
-    for (const View& v : views) {
+    for (const View& v : StandardViews()) {
         try {
             const auto replies = redis_.Pipeline(
                 {{"EXISTS", BuiltKey(v.first, v.second)}, {"ZCARD", BoardKey(v.first, v.second)}});
@@ -672,6 +680,11 @@ void RedisRanks::Rebuild(const View& view) {
     const RedisReply got =
         redis_.Command({"SET", lock, node_, "NX", "PX", std::to_string(kLockMs)});
     if (got.nil()) return;  // another node is at it; a read here queues it again if it fails
+    // Built meanwhile (by another node, or queued twice here): nothing to do.
+    if (redis_.Command({"EXISTS", BuiltKey(view.first, view.second)}).integer == 1) {
+        redis_.Script(kUnlockScript, {lock}, {node_});
+        return;
+    }
     const std::string expire = std::to_string(ExpireAt(view.second));
     const std::vector<std::string> keys{BoardKey(view.first, view.second),
                                         EntryKey(view.first, view.second), kNames, kVersion, lock};

@@ -106,6 +106,8 @@ private:
     std::int64_t ExpireAt(std::int64_t period) const;
     void WriteEntry(const View& view, std::int64_t account, const Entry& e);
     void SyncEntry(const Repair& r);
+    // The configured boards' all-time, this week's and last week's views.
+    std::vector<View> StandardViews() const;
     void Queue(const View& view);
     void Later(Repair r);
     // Redis failed to answer: it is left alone a while. Reachable: not failed or the while is
