@@ -81,6 +81,7 @@ const std::vector<Definition>& Definitions() {
         {keys::kVerifierLeaseSeconds, "120", Number(2, 3600, "seconds")},
         {keys::kStorageKind, "sqlite", Choice({"sqlite", "postgres"})},
         {keys::kStoragePostgres, "", Text()},
+        {keys::kRedis, "", Text()},
     };
     return defs;
 }

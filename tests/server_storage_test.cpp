@@ -1,5 +1,6 @@
 // The server's stores, each behind the one Storage interface: the same cases against the
-// embedded SQLite file and a real PostgreSQL, so the request handlers can rely on either.
+// embedded SQLite file and a real PostgreSQL, alone and with the boards in a real Redis over
+// them, so the request handlers can rely on any.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,25 +10,38 @@
 #include <thread>
 
 #include "server/PostgresStorage.h"
+#include "server/RedisClient.h"
+#include "server/RedisRanks.h"
 #include "server/SqliteStorage.h"
 #include "server/Verifier.h"
 #include "server/VerifierPool.h"
 #include "tests/support/Files.h"
 #include "tests/support/Postgres.h"
+#include "tests/support/RedisProcess.h"
 
 namespace rw::test {
 namespace {
 
 using namespace rw::server;
 
+// One redis-server for the suite, started at its first use.
+RedisProcess* SharedRedis() {
+    static RedisProcess* redis = new RedisProcess();
+    return redis;
+}
+bool redisStarted = false;
+
 class PostgresEnvironment : public testing::Environment {
 public:
-    void TearDown() override { ScratchPostgres::StopAll(); }
+    void TearDown() override {
+        ScratchPostgres::StopAll();
+        if (redisStarted) SharedRedis()->Stop();
+    }
 };
 [[maybe_unused]] testing::Environment* const kPostgresEnvironment =
     testing::AddGlobalTestEnvironment(new PostgresEnvironment);
 
-enum class Kind { Sqlite, Postgres };
+enum class Kind { Sqlite, Postgres, RedisOverSqlite, RedisOverPostgres };
 
 constexpr const char* kBoard = "high";
 constexpr std::int64_t kWeek = 20456;  // a Monday's day number
@@ -36,7 +50,8 @@ class StorageContract : public testing::TestWithParam<Kind> {
 protected:
     void SetUp() override {
         std::string error;
-        if (GetParam() == Kind::Sqlite) {
+        const Kind kind = GetParam();
+        if (kind == Kind::Sqlite || kind == Kind::RedisOverSqlite) {
             store_ = SqliteStorage::Open((folder_.path() / "s.sqlite").string(), 4, error);
         } else {
             RW_REQUIRE_POSTGRES(pg_);
@@ -45,6 +60,18 @@ protected:
             ASSERT_EQ(pg_->Empty(), "");
         }
         ASSERT_NE(store_, nullptr) << error;
+        if (kind == Kind::RedisOverSqlite || kind == Kind::RedisOverPostgres) {
+            redisStarted = true;
+            ASSERT_TRUE(SharedRedis()->running());
+            redis_ = RedisClient::Connect(SharedRedis()->url(), 4, error);
+            ASSERT_NE(redis_, nullptr) << error;
+            redis_->Command({"FLUSHALL"});
+            inner_ = std::move(store_);
+            RedisRanksSettings settings;
+            settings.boards = {kBoard};
+            settings.rebuildPage = 3;
+            store_ = std::make_unique<RedisRanks>(*inner_, *redis_, settings);
+        }
     }
 
     std::int64_t NewAccount(const std::string& device) {
@@ -76,16 +103,30 @@ protected:
 
     TempFolder folder_{"rollway-store"};
     ScratchPostgres* pg_ = nullptr;
+    // With Redis, store_ is the boards in Redis over inner_; it goes first.
+    std::unique_ptr<Storage> inner_;
+    std::unique_ptr<RedisClient> redis_;
     std::unique_ptr<Storage> store_;
 };
 
 // For ctest's names of the cases: the store, not the value's bytes.
+std::string KindName(const testing::TestParamInfo<Kind>& info);
 void PrintTo(Kind kind, std::ostream* os) {
-    *os << (kind == Kind::Sqlite ? "sqlite" : "postgres");
+    *os << KindName(testing::TestParamInfo<Kind>(kind, 0));
 }
 
 std::string KindName(const testing::TestParamInfo<Kind>& info) {
-    return info.param == Kind::Sqlite ? "Sqlite" : "Postgres";
+    switch (info.param) {
+        case Kind::Sqlite:
+            return "Sqlite";
+        case Kind::Postgres:
+            return "Postgres";
+        case Kind::RedisOverSqlite:
+            return "RedisOverSqlite";
+        case Kind::RedisOverPostgres:
+            return "RedisOverPostgres";
+    }
+    return "Unknown";
 }
 
 TEST_P(StorageContract, AccountsAreMadeOncePerDeviceRenamedAndDeletedWithAllTheirs) {
@@ -135,7 +176,7 @@ TEST_P(StorageContract, SessionsAreFoundByTheirHashAndExpiredOnesGoAtTheNextSign
     // "old" is still good at 20; by 60 it has expired and the next sign-in drops it.
     store_->AddSession("newer", a, 900, 60);
     EXPECT_TRUE(store_->FindSession("newer"));
-    if (GetParam() == Kind::Postgres) {
+    if (GetParam() == Kind::Postgres || GetParam() == Kind::RedisOverPostgres) {
         // (The embedded store keeps sessions it has read in memory; the database is the record.)
         EXPECT_FALSE(store_->FindSession("old"));
     }
@@ -425,7 +466,9 @@ TEST_P(StorageContract, ARunThatCannotBeVerifiedDoesNotHoldUpTheRunsBehindIt) {
     EXPECT_EQ(store_->ClaimRuns("other", 5, 60, 0), std::vector<std::int64_t>{runs[0]});
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, StorageContract, testing::Values(Kind::Sqlite, Kind::Postgres),
+INSTANTIATE_TEST_SUITE_P(Backends, StorageContract,
+                         testing::Values(Kind::Sqlite, Kind::Postgres, Kind::RedisOverSqlite,
+                                         Kind::RedisOverPostgres),
                          KindName);
 
 }  // namespace
