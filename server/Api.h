@@ -32,6 +32,7 @@ struct HttpResponse {
     std::string body;
     std::string contentType = "application/json";
     std::vector<std::pair<std::string, std::string>> headers;
+    std::int64_t accountId = 0;  // who asked, when signed in: for the request log, never sent
 };
 
 struct ApiSettings {

@@ -13,7 +13,7 @@ const char* const kServerUsage =
     "  --port N        the port, 0 for any free one (server.port; default 8080)\n"
     "  --set KEY=VALUE any configuration value, checked as a file's would be\n"
     "  --log LEVEL     which lines reach standard error (default error; info adds\n"
-    "                  each verdict and the simulation's own lines)\n";
+    "                  a line for each request and each verdict)\n";
 
 namespace {
 
@@ -37,6 +37,13 @@ ConfigRule Number(double min, double max, const char* unit) {
     r.min = min;
     r.max = max;
     r.unit = unit;
+    return r;
+}
+
+ConfigRule Choice(std::vector<std::string> choices) {
+    ConfigRule r;
+    r.kind = ConfigRule::Kind::Choice;
+    r.choices = std::move(choices);
     return r;
 }
 
@@ -64,6 +71,11 @@ const std::vector<Definition>& Definitions() {
         {keys::kAccountBurst, "30", Number(1, 1e7, "requests")},
         {keys::kHashOps, "1", Number(1, 10, "passes")},
         {keys::kHashMemoryKiB, "64", Number(8, 1 << 20, "KiB")},
+        {keys::kLogFormat, "text", Choice({"text", "json"})},
+        // Empty: the host's name and the port.
+        {keys::kNode, "", Text()},
+        {keys::kDrainSeconds, "10", Number(0, 3600, "seconds")},
+        {keys::kMetricsFrom, "127.0.0.1, ::1", Text()},
     };
     return defs;
 }

@@ -31,12 +31,16 @@ inline constexpr const char* kAccountPerSecond = "server.rate.account.perSecond"
 inline constexpr const char* kAccountBurst = "server.rate.account.burst";
 inline constexpr const char* kHashOps = "server.hash.ops";
 inline constexpr const char* kHashMemoryKiB = "server.hash.memoryKiB";
+inline constexpr const char* kLogFormat = "server.logFormat";
+inline constexpr const char* kNode = "server.node";
+inline constexpr const char* kDrainSeconds = "server.drainSeconds";
+inline constexpr const char* kMetricsFrom = "server.metricsFrom";
 }  // namespace keys
 
 struct ServerOptions {
     rw::Config config;
-    // Error by default: at information level the simulation's own lines (a line a fixed step)
-    // come with every verification.
+    // The server's own events (a line for each request and verdict at information level); the
+    // simulation's lines stay at errors only whatever this is.
     log::Level logLevel = log::Level::Error;
     bool help = false;
 };

@@ -118,6 +118,10 @@ public:
     // Changes whenever what a board shows may have changed (a verified run, a new name, an
     // account gone), so a page made at one version can be served again until the next.
     virtual std::uint64_t BoardsVersion() const = 0;
+
+    // Why this node cannot serve from its storage just now (unreachable, ranks still being
+    // rebuilt), or empty when it can. Asked by readiness probes: keep it cheap.
+    virtual std::string NotReadyReason() { return {}; }
 };
 
 }  // namespace rw::server

@@ -3,10 +3,13 @@
 // and the runs still pending when the server stopped are queued again when it starts.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -14,6 +17,17 @@ namespace rw::server {
 
 class Storage;
 class Verifier;
+
+// Why a run played again was rejected, as few kinds as an operator can watch.
+enum class Rejection { ReplayDiverged, ClaimedScore, TrackNotFromTicket, Count };
+inline constexpr std::size_t kRejectionCount = static_cast<std::size_t>(Rejection::Count);
+const char* RejectionName(Rejection kind);
+
+struct VerifierCounts {
+    std::uint64_t verified = 0;
+    std::uint64_t failed = 0;  // could not be verified now (left pending)
+    std::array<std::uint64_t, kRejectionCount> rejected{};
+};
 
 class VerifierPool {
 public:
@@ -25,6 +39,9 @@ public:
     void Add(std::int64_t runId);
     std::size_t Queued() const;
     std::uint64_t Done() const;
+    VerifierCounts Counts() const;
+    // The oldest run waiting or in hand (run ids grow with time), if any.
+    std::optional<std::int64_t> OldestPending() const;
 
 private:
     void Work();
@@ -35,6 +52,8 @@ private:
     std::condition_variable wake_;
     std::deque<std::int64_t> queue_;
     std::uint64_t done_ = 0;
+    VerifierCounts counts_;
+    std::multiset<std::int64_t> inHand_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

@@ -4,11 +4,15 @@
 #include <fstream>
 #include <iostream>
 
+#include <unistd.h>
+
 #include "platform/Log.h"
 #include "scoring/GPGSIds.h"
 #include "server/Api.h"
 #include "server/Crypto.h"
+#include "server/EventLog.h"
 #include "server/HttpServer.h"
+#include "server/Operations.h"
 #include "server/ReplayVerifier.h"
 #include "server/ServerConfig.h"
 #include "server/SqliteStorage.h"
@@ -57,9 +61,15 @@ int main(int argc, char** argv) {
         std::fputs(kServerUsage, stdout);
         return 0;
     }
-    log::SetLevel(o.logLevel);
-    if (!InitCrypto()) return Fail("libsodium cannot start");
     const Config& c = o.config;
+    events::Format logFormat = events::Format::Text;
+    events::ParseFormat(c.Get(keys::kLogFormat), logFormat);
+    std::string node = c.Get(keys::kNode);
+    char host[256] = {};
+    const bool namedNode = !node.empty();
+    if (!namedNode) node = gethostname(host, sizeof host - 1) == 0 ? host : "rollway-server";
+    events::Configure(logFormat, o.logLevel, node);
+    if (!InitCrypto()) return Fail("libsodium cannot start");
 
     ApiSettings api;
     api.boards = {GPGSIds::leaderboard_high_score(c)};
@@ -83,6 +93,10 @@ int main(int argc, char** argv) {
     http.port = static_cast<int>(c.GetNumber(keys::kPort, 8080));
     http.threads = static_cast<int>(c.GetNumber(keys::kThreads, 4));
     http.maxBodyBytes = static_cast<std::size_t>(c.GetNumber(keys::kMaxBodyBytes, 524288));
+    http.drainSeconds = c.GetNumber(keys::kDrainSeconds, 10);
+    OperationsSettings opsSettings;
+    if (!opsSettings.metricsFrom.Parse(SplitList(c.Get(keys::kMetricsFrom)), error))
+        return Fail(std::string(keys::kMetricsFrom) + ": " + error);
 
     const std::filesystem::path dataDir = c.Get(keys::kDataDir);
     std::error_code ec;
@@ -97,12 +111,19 @@ int main(int argc, char** argv) {
     const ReplayVerifier verifier;
     VerifierPool pool(*storage, verifier, verifierThreads);
     Api handler(*storage, pool, verifier, api);
-    HttpServer server(handler, http);
+    Operations ops(*storage, pool, std::move(opsSettings));
+    HttpServer server(handler, http, &ops);
     if (!server.Listen(error)) return Fail(error);
+    if (!namedNode) events::SetNode(node + ":" + std::to_string(server.port()));
     // Tests and scripts read this line for the port.
     std::printf("rollway-server listening on %s:%d\n", http.address.c_str(), server.port());
     std::fflush(stdout);
-    server.Run();
-    log::Info("rollway-server stopping");
+    events::Write(log::Level::Info, "started", {{"port", server.port()}});
+    const bool drained = server.Run();
+    // The verifiers finish the run in hand as the pool goes; the runs still queued stay
+    // pending in the store for the next start.
+    events::Write(log::Level::Info, "stopping",
+                  {{"drained", drained ? "yes" : "no"},
+                   {"runs_left_pending", static_cast<std::int64_t>(pool.Queued())}});
     return 0;
 }
