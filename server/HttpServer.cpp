@@ -208,13 +208,13 @@ struct HttpServer::Impl {
         }
     }
 
-    // On the acceptor's strand: no connection is accepted after this, so when /readyz first
-    // says the node is going, a new connection is already refused.
+    // On the acceptor's strand, so no accept completes in between: once a new connection is
+    // refused, every request read after that is answered as a draining node's.
     void BeginDrain() {
-        beast::error_code ec;
-        acceptor.close(ec);
         draining.store(true);
         if (ops) ops->BeginDrain();
+        beast::error_code ec;
+        acceptor.close(ec);
         events::Write(log::Level::Info, "draining",
                       {{"requests_in_hand", static_cast<std::int64_t>(busy.load())}});
         drainTimer.expires_after(

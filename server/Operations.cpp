@@ -105,7 +105,9 @@ std::string Operations::NotReadyReason() {
     try {
         return storage_.NotReadyReason();
     } catch (const std::exception& e) {
-        return "storage: " + log::Printable(e.what());
+        // The detail goes to the log only: a probe's answer is seen by whoever can reach it.
+        log::Error("readiness: ", e.what());
+        return "storage unavailable";
     }
 }
 
