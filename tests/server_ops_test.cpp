@@ -11,6 +11,7 @@
 #include "server/Crypto.h"
 #include "server/Operations.h"
 #include "server/Routes.h"
+#include "tests/support/HttpConnection.h"
 #include "tests/support/Replays.h"
 #include "tests/support/ServerProcess.h"
 
@@ -18,60 +19,8 @@ namespace rw::test {
 namespace {
 
 using nlohmann::json;
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
 
 constexpr const char* kBoard = "rollway_high_score";
-
-// One connection kept open across requests, and raw bytes when a test needs a request cut short.
-class Connection {
-public:
-    explicit Connection(int port) : stream_(io_) {
-        beast::error_code ec;
-        stream_.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)},
-                        ec);
-        EXPECT_FALSE(ec) << ec.message();
-    }
-    void SendRaw(const std::string& bytes) {
-        beast::error_code ec;
-        asio::write(stream_, asio::buffer(bytes), ec);
-        EXPECT_FALSE(ec) << ec.message();
-    }
-    // The reply, or status 0 when the server closed the connection instead.
-    HttpReply Read() {
-        HttpReply reply;
-        beast::error_code ec;
-        http::response_parser<http::string_body> parser;
-        http::read(stream_, buffer_, parser, ec);
-        if (ec) return reply;
-        reply.status = static_cast<int>(parser.get().result_int());
-        reply.body = parser.get().body();
-        for (const auto& field : parser.get()) {
-            std::string name(field.name_string());
-            for (char& ch : name) ch = static_cast<char>(std::tolower(ch));
-            reply.headers[name] = std::string(field.value());
-        }
-        return reply;
-    }
-    HttpReply Get(const std::string& target) {
-        SendRaw("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-        return Read();
-    }
-
-private:
-    asio::io_context io_;
-    beast::tcp_stream stream_;
-    beast::flat_buffer buffer_;
-};
-
-bool Refused(int port) {
-    asio::io_context io;
-    asio::ip::tcp::socket socket(io);
-    beast::error_code ec;
-    socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)}, ec);
-    return ec == asio::error::connection_refused;
-}
 
 // A scrape: every sample by its series ("name{labels}"), and the families' types.
 struct Scrape {
@@ -432,27 +381,11 @@ TEST(ServerLogs, EachFormatLogsRequestsAndVerdictsAndNeverASecret) {
     }
 }
 
-// A POST whose header is sent and whose body is held back: the server is in the middle of it.
-const std::string kSlowBody = R"({"device_id":"device-slow-1","secret":"secret-of-device-slow-1"})";
-void StartSlowSignIn(Connection& c) {
-    c.SendRaw(
-        "POST /v1/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-        "Content-Length: " +
-        std::to_string(kSlowBody.size()) + "\r\n\r\n" + kSlowBody.substr(0, 10));
-}
-// Until the server has the slow request in hand (the scrape that asks is the other one).
-bool InHand(const ServerProcess& s, int requests) {
-    return Eventually([&] {
-        return ReadScrape(s.Get("/metrics").body).Value("rollway_http_requests_in_flight") >=
-               requests + 1;
-    });
-}
-
 TEST(ServerShutdown, SigtermFinishesTheRequestInHandRefusesNewOnesAndExitsCleanly) {
     ServerProcess s({"server.drainSeconds=60"}, {"--log", "info"}, true);
     Connection slow(s.port());
     StartSlowSignIn(slow);
-    ASSERT_TRUE(InHand(s, 1));
+    ASSERT_TRUE(SlowRequestInHand(s));
     Connection probe(s.port());
     EXPECT_EQ(probe.Get("/readyz").status, 200);
 
@@ -464,7 +397,7 @@ TEST(ServerShutdown, SigtermFinishesTheRequestInHandRefusesNewOnesAndExitsCleanl
     EXPECT_EQ(ready.Json().value("reason", ""), "shutting down");
     EXPECT_EQ(ready.Header("connection"), "close");
 
-    slow.SendRaw(kSlowBody.substr(10));
+    FinishSlowSignIn(slow);
     const HttpReply answer = slow.Read();
     EXPECT_EQ(answer.status, 201) << answer.body;
     EXPECT_FALSE(answer.Json().value("session", "").empty());
@@ -479,7 +412,7 @@ TEST(ServerShutdown, TheDrainEndsWhenItsTimeRunsOutOrNothingIsInHand) {
         ServerProcess s({"server.drainSeconds=1"}, {}, true);
         Connection slow(s.port());
         StartSlowSignIn(slow);
-        ASSERT_TRUE(InHand(s, 1));
+        ASSERT_TRUE(SlowRequestInHand(s));
         s.Signal(SIGTERM);
         EXPECT_EQ(s.WaitExit(30), 0) << s.Log();
         EXPECT_NE(s.Log().find("drain time ran out with 1 requests in hand"), std::string::npos)
@@ -502,7 +435,7 @@ TEST(ServerShutdown, TheDrainEndsWhenItsTimeRunsOutOrNothingIsInHand) {
         ServerProcess s({"server.drainSeconds=600"}, {}, true);
         Connection slow(s.port());
         StartSlowSignIn(slow);
-        ASSERT_TRUE(InHand(s, 1));
+        ASSERT_TRUE(SlowRequestInHand(s));
         s.Signal(SIGTERM);
         ASSERT_TRUE(Eventually([&] { return Refused(s.port()); }));
         s.Signal(SIGINT);
