@@ -51,6 +51,9 @@ struct HttpServer::Impl {
     Strand acceptStrand{io.get_executor()};
     tcp::acceptor acceptor{acceptStrand};
     asio::steady_timer drainTimer{io};
+    // Taken over from the moment the server exists, before it says it listens: a stop sent
+    // right after that line must still end it cleanly, not by the signal's default action.
+    asio::signal_set signals{io, SIGINT, SIGTERM};
 
     // Every open connection, so a drain can close the ones between requests. A connection's
     // fields are touched only on its own strand.
@@ -270,7 +273,6 @@ int HttpServer::port() const {
 
 bool HttpServer::Run() {
     Impl& m = *impl_;
-    asio::signal_set signals(m.io, SIGINT, SIGTERM);
     std::function<void(const beast::error_code&, int)> onSignal = [&](const beast::error_code& ec,
                                                                       int) {
         if (ec) return;
@@ -281,9 +283,9 @@ bool HttpServer::Run() {
             return;
         }
         asio::post(m.acceptStrand, [&m] { m.BeginDrain(); });
-        signals.async_wait(onSignal);
+        m.signals.async_wait(onSignal);
     };
-    signals.async_wait(onSignal);
+    m.signals.async_wait(onSignal);
     asio::co_spawn(m.acceptStrand, m.Accept(), asio::detached);
     std::vector<std::thread> threads;
     for (int i = 1; i < m.settings.threads; ++i) threads.emplace_back([&m] { m.io.run(); });
