@@ -158,29 +158,31 @@ std::string Operations::RenderMetrics() {
     out.reserve(8192);
     requests_.Render(out);
 
-    AppendHeader(out, "rollway_verification_queue_depth", "gauge",
-                 "Runs waiting for a verifier on this node.");
-    AppendSample(out, "rollway_verification_queue_depth", "", static_cast<double>(pool_.Queued()));
-    // The oldest run not yet verified: how far behind its submitters the verifiers are.
-    double lag = 0;
-    if (const std::optional<std::int64_t> oldest = pool_.OldestPending()) {
-        try {
-            if (const std::optional<Run> run = storage_.FindRun(*oldest)) {
-                using namespace std::chrono;
-                const double now = duration<double>(system_clock::now().time_since_epoch()).count();
-                lag = std::max(0.0, now - static_cast<double>(run->receivedAt));
-            }
-        } catch (const std::exception&) {
-            lag = std::nan("");
+    // The store's queue, shared by every node on it: how far behind its submitters the
+    // verifiers are. NaN when the store cannot say just now.
+    double depth = std::nan(""), lag = std::nan("");
+    try {
+        const Storage::QueueState q = storage_.VerificationQueue();
+        depth = static_cast<double>(q.pending);
+        lag = 0;
+        if (q.oldestReceivedAt) {
+            using namespace std::chrono;
+            const double now = duration<double>(system_clock::now().time_since_epoch()).count();
+            lag = std::max(0.0, now - static_cast<double>(*q.oldestReceivedAt));
         }
+    } catch (const std::exception& e) {
+        log::Error("metrics: the verification queue: ", e.what());
     }
+    AppendHeader(out, "rollway_verification_queue_depth", "gauge",
+                 "Runs waiting for a verdict in the store's queue (every node's).");
+    AppendSample(out, "rollway_verification_queue_depth", "", depth);
     AppendHeader(out, "rollway_verification_lag_seconds", "gauge",
                  "Age of the oldest run waiting for its verdict (0 when none waits).");
     AppendSample(out, "rollway_verification_lag_seconds", "", lag);
 
     const VerifierCounts counts = pool_.Counts();
     AppendHeader(out, "rollway_verifications_total", "counter",
-                 "Runs played again, by outcome (failed: left pending for later).");
+                 "Runs played again on this node, by outcome (failed: handed back to the queue).");
     AppendSample(out, "rollway_verifications_total", "outcome=\"verified\"",
                  static_cast<double>(counts.verified));
     std::uint64_t rejected = 0;

@@ -14,7 +14,15 @@
 namespace rw::server {
 
 namespace {
+
 constexpr int kVerifierNice = 10;
+
+std::int64_t NowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 const char* RejectionName(Rejection kind) {
@@ -31,32 +39,58 @@ const char* RejectionName(Rejection kind) {
     return "other";
 }
 
-VerifierPool::VerifierPool(Storage& storage, const Verifier& verifier, int threads)
-    : storage_(storage), verifier_(verifier) {
-    for (const std::int64_t id : storage_.PendingRuns()) queue_.push_back(id);
-    for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { Work(); });
-}
+VerifierPool::VerifierPool(Storage& storage, const Verifier& verifier, int threads,
+                           VerifierSettings settings)
+    : storage_(storage),
+      verifier_(verifier),
+      threadCount_(std::max(1, threads)),
+      settings_(settings) {}
 
 VerifierPool::~VerifierPool() {
+    Stop();
+}
+
+void VerifierPool::Start(const std::string& node) {
+    if (!threads_.empty()) return;
+    node_ = node;
+    try {
+        storage_.ReleaseRuns(node_);
+    } catch (const std::exception& e) {
+        // Those claims' leases run out by themselves.
+        log::Error("verifier: cannot hand back the claims of an earlier ", node_, ": ", e.what());
+    }
+    for (int i = 0; i < threadCount_; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+void VerifierPool::Stop() {
     {
         std::lock_guard lock(mutex_);
+        if (stopping_ || threads_.empty()) {
+            stopping_ = true;
+            return;
+        }
         stopping_ = true;
     }
     wake_.notify_all();
     for (auto& t : threads_) t.join();
+    try {
+        storage_.ReleaseRuns(node_);
+    } catch (const std::exception& e) {
+        log::Error("verifier: cannot hand back unfinished runs: ", e.what());
+    }
 }
 
-void VerifierPool::Add(std::int64_t runId) {
+void VerifierPool::Add(std::int64_t) {
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(runId);
+        ++hints_;
     }
     wake_.notify_one();
 }
 
 std::size_t VerifierPool::Queued() const {
     std::lock_guard lock(mutex_);
-    return queue_.size();
+    return hints_;
 }
 
 std::uint64_t VerifierPool::Done() const {
@@ -69,88 +103,121 @@ VerifierCounts VerifierPool::Counts() const {
     return counts_;
 }
 
-std::optional<std::int64_t> VerifierPool::OldestPending() const {
+bool VerifierPool::Stopping() {
     std::lock_guard lock(mutex_);
-    std::optional<std::int64_t> oldest;
-    if (!queue_.empty()) oldest = queue_.front();
-    if (!inHand_.empty() && (!oldest || *inHand_.begin() < *oldest)) oldest = *inHand_.begin();
-    return oldest;
+    return stopping_;
 }
 
 void VerifierPool::Work() {
     // Below the request threads: answering a submission at once matters more than how soon it
     // is verified, and idle cores catch the queue up.
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kVerifierNice);
-    while (true) {
-        std::int64_t id = 0;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-            if (stopping_) return;
-            id = queue_.front();
-            queue_.pop_front();
-            inHand_.insert(id);
-        }
-        bool failed = false, finished = false;
-        std::optional<Rejection> rejection;
+    bool reported = false;
+    while (!Stopping()) {
+        std::vector<std::int64_t> claimed;
+        bool reachable = true;
         try {
-            const std::optional<std::string> replay = storage_.RunReplay(id);
-            if (replay) {
-                Verdict v = verifier_.Verify(*replay);
-                if (!v.verified) rejection = Rejection::ReplayDiverged;
-                ReplayHeader claimed;
-                std::string why;
-                // What the run's own file says it scored must be what it scores played again.
-                if (v.verified && verifier_.ReadHeader(*replay, claimed, why) &&
-                    (claimed.claimedScore != v.score || claimed.claimedCoins != v.coins)) {
-                    v.verified = false;
-                    rejection = Rejection::ClaimedScore;
-                    v.reason = "the replay claims a score of " +
-                               std::to_string(claimed.claimedScore) + " and " +
-                               std::to_string(claimed.claimedCoins) +
-                               " coins; played again it scores " + std::to_string(v.score) +
-                               " with " + std::to_string(v.coins);
-                }
-                // A ticket's seed only means something if the run's track came from it: the file
-                // also holds where the run's generator began, which a forger could choose.
-                if (v.verified && !v.startFollowsSetUp) {
-                    const std::optional<Run> run = storage_.FindRun(id);
-                    if (run && !run->ticketId.empty()) {
-                        v.verified = false;
-                        rejection = Rejection::TrackNotFromTicket;
-                        v.reason =
-                            "the run's track does not follow from its ticket's seed: it did not "
-                            "start as the first run of a fresh game";
-                    }
-                }
-                storage_.FinishRun(id, v.verified ? RunStatus::Verified : RunStatus::Rejected,
-                                   v.reason, v.score, v.coins);
-                finished = true;
-                if (v.verified)
-                    events::Write(log::Level::Info, "verdict",
-                                  {{"run_id", id}, {"outcome", "verified"}, {"score", v.score}});
-                else
-                    events::Write(log::Level::Info, "verdict",
-                                  {{"run_id", id},
-                                   {"outcome", "rejected"},
-                                   {"reason", RejectionName(*rejection)}});
-            }
+            claimed = storage_.ClaimRuns(node_, 1, settings_.leaseSeconds, NowSeconds());
+            reported = false;
         } catch (const std::exception& e) {
-            // Left pending in the store: the next start queues it again.
-            failed = true;
-            rejection.reset();
-            log::Error("run ", id, " could not be verified now: ", e.what());
+            reachable = false;
+            if (!reported) log::Error("verifier: cannot read the queue now: ", e.what());
+            reported = true;
+        }
+        if (!claimed.empty()) {
+            {
+                std::lock_guard lock(mutex_);
+                if (hints_ > 0) --hints_;
+            }
+            if (Verify(claimed.front())) continue;
+            reachable = false;
+        }
+        std::unique_lock lock(mutex_);
+        if (reachable && hints_ > 0) {
+            // Another node took that run first; the hint is spent.
+            --hints_;
+            continue;
+        }
+        wake_.wait_for(lock, settings_.poll,
+                       [&] { return stopping_ || (reachable && hints_ > 0); });
+    }
+}
+
+bool VerifierPool::Verify(std::int64_t id) {
+    Verdict v;
+    Rejection rejection = Rejection::ReplayDiverged;
+    try {
+        const std::optional<std::string> replay = storage_.RunReplay(id);
+        if (!replay) return true;  // the account went, with its runs
+        v = verifier_.Verify(*replay);
+        ReplayHeader claimed;
+        std::string why;
+        // What the run's own file says it scored must be what it scores played again.
+        if (v.verified && verifier_.ReadHeader(*replay, claimed, why) &&
+            (claimed.claimedScore != v.score || claimed.claimedCoins != v.coins)) {
+            v.verified = false;
+            rejection = Rejection::ClaimedScore;
+            v.reason = "the replay claims a score of " + std::to_string(claimed.claimedScore) +
+                       " and " + std::to_string(claimed.claimedCoins) +
+                       " coins; played again it scores " + std::to_string(v.score) + " with " +
+                       std::to_string(v.coins);
+        }
+        // A ticket's seed only means something if the run's track came from it: the file
+        // also holds where the run's generator began, which a forger could choose.
+        if (v.verified && !v.startFollowsSetUp) {
+            const std::optional<Run> run = storage_.FindRun(id);
+            if (run && !run->ticketId.empty()) {
+                v.verified = false;
+                rejection = Rejection::TrackNotFromTicket;
+                v.reason =
+                    "the run's track does not follow from its ticket's seed: it did not "
+                    "start as the first run of a fresh game";
+            }
+        }
+    } catch (const std::exception& e) {
+        // Still pending and still this node's until its lease runs out: handed back now where
+        // the store lets us, so another node need not wait.
+        log::Error("run ", id, " could not be verified now: ", e.what());
+        try {
+            storage_.ReleaseRun(id, node_);
+        } catch (const std::exception&) {
         }
         std::lock_guard lock(mutex_);
-        ++done_;
-        inHand_.erase(inHand_.find(id));
-        if (failed)
-            ++counts_.failed;
-        else if (finished && rejection)
-            ++counts_.rejected[static_cast<std::size_t>(*rejection)];
-        else if (finished)
-            ++counts_.verified;
+        ++counts_.failed;
+        return false;
     }
+    // The verdict is kept through a short outage: it is stored once the database is back, as
+    // long as the run is still this node's to finish.
+    const std::int64_t until = NowSeconds() + settings_.leaseSeconds;
+    while (true) {
+        try {
+            storage_.FinishRun(id, v.verified ? RunStatus::Verified : RunStatus::Rejected, v.reason,
+                               v.score, v.coins);
+            break;
+        } catch (const std::exception& e) {
+            log::Error("run ", id, " verdict not stored yet: ", e.what());
+            std::unique_lock lock(mutex_);
+            if (wake_.wait_for(lock, settings_.poll, [&] { return stopping_; }) ||
+                NowSeconds() >= until) {
+                ++counts_.failed;
+                return false;
+            }
+        }
+    }
+    if (v.verified)
+        events::Write(log::Level::Info, "verdict",
+                      {{"run_id", id}, {"outcome", "verified"}, {"score", v.score}});
+    else
+        events::Write(
+            log::Level::Info, "verdict",
+            {{"run_id", id}, {"outcome", "rejected"}, {"reason", RejectionName(rejection)}});
+    std::lock_guard lock(mutex_);
+    ++done_;
+    if (v.verified)
+        ++counts_.verified;
+    else
+        ++counts_.rejected[static_cast<std::size_t>(rejection)];
+    return true;
 }
 
 }  // namespace rw::server

@@ -1,4 +1,6 @@
 // rollway-server: accounts, leaderboards and verified runs for the game, over HTTP and JSON.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "server/EventLog.h"
 #include "server/HttpServer.h"
 #include "server/Operations.h"
+#include "server/PostgresStorage.h"
 #include "server/ReplayVerifier.h"
 #include "server/ServerConfig.h"
 #include "server/SqliteStorage.h"
@@ -67,7 +70,7 @@ int main(int argc, char** argv) {
     std::string node = c.Get(keys::kNode);
     char host[256] = {};
     const bool namedNode = !node.empty();
-    if (!namedNode) node = gethostname(host, sizeof host - 1) == 0 ? host : "rollway-server";
+    if (!namedNode) node = gethostname(host, sizeof host - 1) == 0 ? host : "localhost";
     events::Configure(logFormat, o.logLevel, node);
     if (!InitCrypto()) return Fail("libsodium cannot start");
 
@@ -104,8 +107,19 @@ int main(int argc, char** argv) {
     if (ec) return Fail("cannot make the data folder " + dataDir.string() + ": " + ec.message());
     // One connection per request thread and verifier, and one spare.
     const int verifierThreads = static_cast<int>(c.GetNumber(keys::kVerifierThreads, 2));
-    std::unique_ptr<SqliteStorage> storage = SqliteStorage::Open(
-        (dataDir / "server.sqlite").string(), http.threads + verifierThreads + 1, error);
+    const int connections = http.threads + verifierThreads + 1;
+    std::unique_ptr<Storage> storage;
+    if (c.Get(keys::kStorageKind) == "postgres") {
+        const std::string conninfo = c.Get(keys::kStoragePostgres);
+        if (conninfo.empty())
+            return Fail(
+                "storage.kind = postgres needs storage.postgres, a libpq connection string");
+        // Only where it points: the string may hold a password.
+        log::Info("storage: ", PostgresStorage::Describe(conninfo));
+        storage = PostgresStorage::Open(conninfo, connections, error);
+    } else {
+        storage = SqliteStorage::Open((dataDir / "server.sqlite").string(), connections, error);
+    }
     if (!storage) return Fail(error);
 
     const ReplayVerifier verifier;
@@ -114,16 +128,19 @@ int main(int argc, char** argv) {
     Operations ops(*storage, pool, std::move(opsSettings));
     HttpServer server(handler, http, &ops);
     if (!server.Listen(error)) return Fail(error);
-    if (!namedNode) events::SetNode(node + ":" + std::to_string(server.port()));
+    if (!namedNode) {
+        node += ":" + std::to_string(server.port());
+        events::SetNode(node);
+    }
+    pool.Start(node);
     // Tests and scripts read this line for the port.
     std::printf("rollway-server listening on %s:%d\n", http.address.c_str(), server.port());
     std::fflush(stdout);
     events::Write(log::Level::Info, "started", {{"port", server.port()}});
     const bool drained = server.Run();
-    // The verifiers finish the run in hand as the pool goes; the runs still queued stay
-    // pending in the store for the next start.
-    events::Write(log::Level::Info, "stopping",
-                  {{"drained", drained ? "yes" : "no"},
-                   {"runs_left_pending", static_cast<std::int64_t>(pool.Queued())}});
+    // The verifiers finish the runs in hand; what this node still holds goes back to the store's
+    // queue for any node to take at once.
+    pool.Stop();
+    events::Write(log::Level::Info, "stopping", {{"drained", drained ? "yes" : "no"}});
     return 0;
 }
