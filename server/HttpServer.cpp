@@ -1,5 +1,7 @@
 #include "server/HttpServer.h"
 
+#include <sys/socket.h>
+
 #include <utility>  // before Asio: its awaitable.hpp uses std::exchange without including it
 
 #include <atomic>
@@ -55,13 +57,15 @@ struct HttpServer::Impl {
     // right after that line must still end it cleanly, not by the signal's default action.
     asio::signal_set signals{io, SIGINT, SIGTERM};
 
-    // Every open connection, so a drain can close the ones between requests. A connection's
-    // fields are touched only on its own strand.
+    // Every open connection, so a drain can end the ones between requests. A connection is in
+    // the set from its accept until just before its socket closes, so under the set's lock its
+    // descriptor is its own. (A strand per connection would make ending it from another thread
+    // an Asio call, but costs a fifth of the request rate; shutdown(2) is safe from any thread.)
     struct Connection {
-        explicit Connection(Strand s) : strand(std::move(s)) {}
-        Strand strand;
-        beast::tcp_stream* stream = nullptr;
-        bool busy = false;  // a request's header has arrived and its answer is not yet written
+        explicit Connection(int descriptor) : fd(descriptor) {}
+        const int fd;
+        // A request's header has arrived and its answer is not yet written.
+        std::atomic<bool> busy{false};
     };
     std::mutex connectionsMutex;
     std::set<std::shared_ptr<Connection>> connections;
@@ -87,28 +91,24 @@ struct HttpServer::Impl {
     }
 
     void RequestStarted(Connection& c) {
-        c.busy = true;
+        c.busy.store(true);
         busy.fetch_add(1);
         if (ops) ops->requests().Started();
     }
     void RequestEnded(Connection& c) {
-        if (!c.busy) return;
-        c.busy = false;
+        if (!c.busy.exchange(false)) return;
         if (ops) ops->requests().Finished();
         if (busy.fetch_sub(1) == 1 && draining.load()) CloseIdle();
     }
 
-    // Between requests a connection holds nothing: once nothing is in hand, a drain closes it.
+    // Between requests a connection holds nothing: once nothing is in hand, a drain ends it.
+    // Its read then finds the end of the stream on its own thread. A request whose first bytes
+    // are arriving at this very moment is cut, as at any server's close of an idle connection:
+    // a client retries those on a new connection.
     void CloseIdle() {
         std::lock_guard lock(connectionsMutex);
         for (const auto& c : connections)
-            asio::post(c->strand, [c] {
-                if (!c->busy && c->stream) {
-                    beast::error_code ec;
-                    c->stream->socket().shutdown(tcp::socket::shutdown_both, ec);
-                    c->stream->socket().close(ec);
-                }
-            });
+            if (!c->busy.load()) ::shutdown(c->fd, SHUT_RD);
     }
 
     void Forget(const std::shared_ptr<Connection>& c) {
@@ -118,21 +118,18 @@ struct HttpServer::Impl {
             connections.erase(c);
             last = connections.empty();
         }
-        if (last && draining.load()) {
-            drainTimer.cancel();
-            io.stop();
-        }
+        // The drain's timer is left to go with the stopped context: it belongs to another thread.
+        if (last && draining.load()) io.stop();
     }
 
     asio::awaitable<void> Session(tcp::socket socket, std::shared_ptr<Connection> conn) {
         beast::tcp_stream stream(std::move(socket));
-        conn->stream = &stream;
         beast::error_code ec;
         const std::string remote = stream.socket().remote_endpoint(ec).address().to_string();
         beast::flat_buffer buffer;
         // A drain that began while this connection was being set up finds it here.
-        if (draining.load() && busy.load() == 0) stream.socket().close(ec);
-        while (stream.socket().is_open()) {
+        const bool serving = !(draining.load() && busy.load() == 0);
+        while (serving) {
             http::request_parser<http::string_body> parser;
             parser.body_limit(settings.maxBodyBytes);
             parser.header_limit(kMaxHeaderBytes);
@@ -147,7 +144,7 @@ struct HttpServer::Impl {
             }
             if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
                 ec == asio::error::connection_reset || ec == asio::error::eof ||
-                ec == asio::error::operation_aborted || !stream.socket().is_open())
+                ec == asio::error::operation_aborted)
                 break;
             if (ec) {
                 // Tell the client what was wrong with its request, then close: the rest of
@@ -190,7 +187,7 @@ struct HttpServer::Impl {
         }
         RequestEnded(*conn);
         stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-        conn->stream = nullptr;
+        // Out of the set before the socket closes (with the stream, after this).
         Forget(conn);
     }
 
@@ -202,12 +199,12 @@ struct HttpServer::Impl {
             if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
             if (ec) continue;
             socket.set_option(tcp::no_delay(true), ec);
-            auto conn = std::make_shared<Connection>(asio::make_strand(io));
+            auto conn = std::make_shared<Connection>(socket.native_handle());
             {
                 std::lock_guard lock(connectionsMutex);
                 connections.insert(conn);
             }
-            asio::co_spawn(conn->strand, Session(std::move(socket), conn), asio::detached);
+            asio::co_spawn(io, Session(std::move(socket), conn), asio::detached);
         }
     }
 
