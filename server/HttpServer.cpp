@@ -71,6 +71,7 @@ struct HttpServer::Impl {
     std::set<std::shared_ptr<Connection>> connections;
     std::atomic<int> busy{0};
     std::atomic<bool> draining{false};
+    std::atomic<bool> signalled{false};
     std::atomic<bool> drainedInTime{true};
 
     Impl(Api& a, Operations* o, HttpSettings s)
@@ -273,7 +274,7 @@ bool HttpServer::Run() {
     std::function<void(const beast::error_code&, int)> onSignal = [&](const beast::error_code& ec,
                                                                       int) {
         if (ec) return;
-        if (m.draining.load()) {
+        if (m.signalled.exchange(true)) {
             // Asked again: the operator will not wait for the drain.
             m.drainedInTime.store(false);
             m.io.stop();

@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
             return Fail(
                 "storage.kind = postgres needs storage.postgres, a libpq connection string");
         // Only where it points: the string may hold a password.
-        log::Info("storage: ", PostgresStorage::Describe(conninfo));
+        events::Write(log::Level::Info, "storage",
+                      {{"kind", "postgres"}, {"at", PostgresStorage::Describe(conninfo)}});
         storage = PostgresStorage::Open(conninfo, connections, error);
     } else {
         storage = SqliteStorage::Open((dataDir / "server.sqlite").string(), connections, error);
