@@ -25,6 +25,8 @@ struct HttpRequest {
     std::string body;
     std::string remote;  // the peer's address
     std::string authorization, origin, contentType;
+    // It names a client beyond the peer (Forwarded, X-Forwarded-For, X-Real-IP): a proxy sent it.
+    bool forwarded = false;
 };
 
 struct HttpResponse {

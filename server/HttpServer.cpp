@@ -171,6 +171,8 @@ struct HttpServer::Impl {
             in.authorization = std::string(req[http::field::authorization]);
             in.origin = std::string(req[http::field::origin]);
             in.contentType = std::string(req[http::field::content_type]);
+            in.forwarded = req.count(http::field::forwarded) > 0 ||
+                           req.count("X-Forwarded-For") > 0 || req.count("X-Real-IP") > 0;
             HttpResponse out = Answer(in);
 
             http::response<http::string_body> res{static_cast<http::status>(out.status),

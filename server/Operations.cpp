@@ -124,6 +124,10 @@ std::optional<HttpResponse> Operations::Handle(const HttpRequest& request, Route
         r.headers.emplace_back("Retry-After", "5");
         return r;
     }
+    // Through a proxy the peer is the proxy, whatever client it speaks for: a proxy on loopback
+    // must not make the whole internet loopback.
+    if (request.forwarded)
+        return ErrorAnswer(403, "forbidden", "metrics are not served through a proxy");
     if (!settings_.metricsFrom.Allows(request.remote))
         return ErrorAnswer(403, "forbidden", "metrics are not served to this address");
     HttpResponse r;

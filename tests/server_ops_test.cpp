@@ -244,6 +244,11 @@ TEST(ServerMetrics, TheScrapeIsWellFormedAndCountsWhatWasAnswered) {
                2;
     })) << "the two runs were never verified";
 
+    // Through a proxy on loopback the peer is loopback, whoever the client is.
+    for (const char* header : {"X-Forwarded-For", "Forwarded", "X-Real-IP"})
+        EXPECT_EQ(s.Call({"GET", "/metrics", "", "", "", {{header, "for=203.0.113.9"}}}).status,
+                  403)
+            << header;
     const HttpReply reply = s.Get("/metrics");
     EXPECT_EQ(reply.Header("content-type"), "text/plain; version=0.0.4; charset=utf-8");
     const Scrape after = ReadScrape(reply.body);
