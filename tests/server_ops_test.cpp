@@ -448,5 +448,40 @@ TEST(ServerShutdown, TheDrainEndsWhenItsTimeRunsOutOrNothingIsInHand) {
     }
 }
 
+TEST(ServerShutdown, RunsStillQueuedAtAStopAreVerifiedAfterTheNextStart) {
+    // One verifier and minute-long runs sent at once, so most are still waiting at the stop.
+    constexpr int kRuns = 12;
+    ServerProcess s({"server.verifierThreads=1"});
+    std::vector<std::string> replays;
+    std::vector<Player> players;
+    for (int i = 0; i < kRuns; ++i) {
+        replays.push_back(server::ToBase64(RecordedReplay(20 + i, 3600)));
+        players.push_back(SignIn(s, "device-queued-" + std::to_string(i)));
+    }
+    std::vector<std::pair<Player, std::int64_t>> runs;
+    for (int i = 0; i < kRuns; ++i) {
+        const HttpReply r =
+            s.Post("/v1/runs", {{"board", kBoard}, {"offline", true}, {"replay", replays[i]}},
+                   players[i].token);
+        ASSERT_EQ(r.status, 202) << r.body;
+        runs.emplace_back(players[i], r.Json().value("run_id", std::int64_t{0}));
+    }
+    EXPECT_GT(ReadScrape(s.Get("/metrics").body).Value("rollway_verification_queue_depth"), 0);
+    EXPECT_EQ(s.Stop(), 0);
+    s.Restart();
+    for (const auto& [player, id] : runs) {
+        const std::string path = "/v1/runs/" + std::to_string(id);
+        json run;
+        EXPECT_TRUE(Eventually([&] {
+            run = s.Get(path, player.token).Json();
+            return run.value("status", "") != "pending";
+        })) << path;
+        EXPECT_EQ(run.value("status", ""), "verified") << run.dump();
+    }
+    // Each once: a run verified both before and after the stop would not add a player, but a
+    // lost one would leave one out.
+    EXPECT_EQ(s.Get(std::string("/v1/boards/") + kBoard).Json().value("players", 0), kRuns);
+}
+
 }  // namespace
 }  // namespace rw::test
