@@ -216,11 +216,14 @@ struct PostgresStorage::Connection {
     }
     void Connect(const std::string& conninfo) {
         Drop();
-        // The caller's string is expanded in place of dbname; its own connect_timeout, if any,
-        // wins over this default.
-        const char* keys[] = {"connect_timeout", "dbname", "application_name", nullptr};
-        const char* values[] = {kConnectTimeoutSeconds, conninfo.c_str(), "rollway-server",
-                                nullptr};
+        // The caller's string is expanded in place of dbname, last, so its own settings win
+        // over these defaults. Keepalives find a database host that vanished (no reset, no
+        // answer) in about ten seconds rather than the system's two hours.
+        const char* keys[] = {
+            "connect_timeout",  "keepalives",       "keepalives_idle", "keepalives_interval",
+            "keepalives_count", "application_name", "dbname",          nullptr};
+        const char* values[] = {kConnectTimeoutSeconds, "1",    "5", "2", "3", "rollway-server",
+                                conninfo.c_str(),       nullptr};
         conn = PQconnectdbParams(keys, values, 1);
         if (!conn || PQstatus(conn) != CONNECTION_OK) {
             const std::string why = conn ? Trimmed(PQerrorMessage(conn)) : "out of memory";
@@ -378,10 +381,11 @@ std::unique_ptr<PostgresStorage> PostgresStorage::Open(const std::string& connin
     char* parseError = nullptr;
     PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &parseError);
     if (!options) {
-        // libpq's message names the fault, not the values: nothing secret in it.
-        error = "storage.postgres is not a connection string libpq reads: " +
-                Trimmed(parseError ? parseError : "out of memory");
+        // Not libpq's message: it quotes the words it could not read, which may be a password.
         PQfreemem(parseError);
+        error =
+            "storage.postgres is not a connection string libpq reads (\"key=value ...\" or a "
+            "postgresql:// URI)";
         return nullptr;
     }
     PQconninfoFree(options);

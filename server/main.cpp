@@ -124,7 +124,10 @@ int main(int argc, char** argv) {
     if (!storage) return Fail(error);
 
     const ReplayVerifier verifier;
-    VerifierPool pool(*storage, verifier, verifierThreads);
+    VerifierSettings verifying;
+    verifying.leaseSeconds =
+        static_cast<std::int64_t>(c.GetNumber(keys::kVerifierLeaseSeconds, 120));
+    VerifierPool pool(*storage, verifier, verifierThreads, verifying);
     Api handler(*storage, pool, verifier, api);
     Operations ops(*storage, pool, std::move(opsSettings));
     HttpServer server(handler, http, &ops);
@@ -133,6 +136,7 @@ int main(int argc, char** argv) {
         node += ":" + std::to_string(server.port());
         events::SetNode(node);
     }
+    // Every line of the server's log names the node ("node"), the first one ("started") too.
     pool.Start(node);
     // Tests and scripts read this line for the port.
     std::printf("rollway-server listening on %s:%d\n", http.address.c_str(), server.port());
