@@ -49,7 +49,7 @@ bool ReadTicketKey(const std::string& path, std::string& key, std::string& error
 }
 
 int Fail(const std::string& why) {
-    std::fprintf(stderr, "rollway-server: %s\n", why.c_str());
+    events::Fatal(why);
     return 1;
 }
 
