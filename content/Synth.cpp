@@ -16,6 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #if defined(__linux__)
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -436,9 +439,9 @@ AudioClip GameSong(bool compact) {
            lead);
     Phrase(grid, 19, {{0, 2, 83}, {2, 1, 86}, {3, 1, 83}}, lead);
 
-    PingPong(s.mix, grid.At(0.75f), 0.38f, 0.5f, 0.15f);
-    Reverb(s.mix, 0.55f, 0.8f, 0.3f);
-    return Finish(kGameSong, s.mix, 0.89f, compact);
+    s.SetPingPong(grid.At(0.75f), 0.38f, 0.5f, 0.15f);
+    s.SetReverb(0.55f, 0.8f, 0.3f);
+    return s.Finish(kGameSong, 0.89f, compact);
 }
 
 AudioClip MenuSong(bool compact) {
@@ -524,9 +527,9 @@ AudioClip MenuSong(bool compact) {
     Phrase(grid, 10, {{0, 1, 82}, {1, 1, 81}, {2, 2, 77}}, melody);
     Phrase(grid, 11, {{0, 2, 79}, {2, 2, 76}}, melody);
 
-    PingPong(s.mix, grid.At(0.75f), 0.42f, 0.45f, 0.2f);
-    Reverb(s.mix, 0.8f, 0.86f, 0.35f);
-    return Finish(kMenuSong, s.mix, 0.85f, compact);
+    s.SetPingPong(grid.At(0.75f), 0.42f, 0.45f, 0.2f);
+    s.SetReverb(0.8f, 0.86f, 0.35f);
+    return s.Finish(kMenuSong, 0.85f, compact);
 }
 
 AudioClip Jump() {
@@ -691,6 +694,11 @@ void MakeSongs(std::shared_ptr<std::vector<std::promise<ClipPtr>>> promises) {
         } catch (...) {
             (*promises)[i].set_exception(std::current_exception());
         }
+#if defined(__GLIBC__)
+        // A song's notes are megabytes of scratch freed in pieces in this thread's own arena,
+        // which glibc would otherwise keep resident for the rest of the run.
+        malloc_trim(0);
+#endif
     }
 }
 
