@@ -113,8 +113,8 @@ bool HostLoop::Start(const LoopOptions& options, std::string& error) {
         // the simulation's own.
         if (!options_.drawShotOnly) engine_.interpolation().SetEnabled(true);
     }
-    std::string why;
-    if (!host_.OpenAudio(engine_.audio(), why)) log::Error(why);
+    // A window's audio device opens after its first frame (see Present).
+    if (!interface_) OpenAudio();
     RegisterScenes(engine_);
     const bool keepsReplays = !options_.replayFolder.empty() || options_.replayStore;
     if (!options_.watch && (options_.onReplay || keepsReplays)) {
@@ -379,11 +379,11 @@ void HostLoop::Present() {
         stats_->laterScene = engine_.activeScene();
         stats_->laterSceneShown = sinceLaunch;
     }
+    const bool drewIn3D = renderer_ != nullptr;
     if (!presented_) {
         presented_ = true;
-        // The songs (if this process wants them) and the 3D renderer come after the first
-        // frame, not before it.
-        StartMakingSongs();
+        // The audio device and the 3D renderer come after the first frame, not before it.
+        if (interface_) OpenAudio();
         std::string error;
         if (interface_ && !renderer_ && !MakeRenderer(error)) {
             log::Error(error);
@@ -391,6 +391,18 @@ void HostLoop::Present() {
             exitCode_ = 1;
         }
     }
+    // The songs (if this process wants them) wait for the 3D renderer's first frame too: the
+    // driver compiles its programs while drawing it, and that scratch and the songs' are better
+    // not resident at once.
+    if (!songsAsked_ && (drewIn3D || !interface_)) {
+        songsAsked_ = true;
+        StartMakingSongs();
+    }
+}
+
+void HostLoop::OpenAudio() {
+    std::string why;
+    if (!host_.OpenAudio(engine_.audio(), why)) log::Error(why);
 }
 
 void HostLoop::OnVisibility(bool hidden) {

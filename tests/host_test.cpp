@@ -267,7 +267,8 @@ public:
 };
 
 // The first frame waits for nothing but the interface's program: the 3D renderer (its programs,
-// targets and meshes) is made once that frame is presented, at the tier the game picks for the GL.
+// targets and meshes) is made once that frame is presented, at the tier the game picks for the GL,
+// and the songs are asked for once the 3D renderer has drawn a frame.
 TEST(HostLoopTest, TheFirstFrameIsOnScreenBeforeThe3DRendererIsMade) {
     RegisterGameClasses(Registry::Global());
     std::string why;
@@ -287,6 +288,9 @@ TEST(HostLoopTest, TheFirstFrameIsOnScreenBeforeThe3DRendererIsMade) {
         ASSERT_NE(loop.renderer(), nullptr) << "made just after the first frame";
         EXPECT_TRUE(loop.renderer()->ready());
         EXPECT_EQ(loop.renderer()->quality(), FirstGuessTier(loop.renderer()->glName(), 270, 480));
+        EXPECT_FALSE(loop.songsAsked()) << "not while the 3D programs are still to compile";
+        ASSERT_TRUE(loop.Frame());
+        EXPECT_TRUE(loop.songsAsked()) << "once the 3D renderer's first frame is presented";
         while (loop.Frame()) {
         }
         EXPECT_EQ(loop.exitCode(), 0);
