@@ -76,8 +76,7 @@ HostLoop::~HostLoop() {
 
 bool HostLoop::MakeRenderer(std::string& error) {
     const GlFlavor flavor = host_.graphics() == Graphics::Gl33 ? GlFlavor::Desktop : GlFlavor::Es;
-    meshes_ = std::make_unique<MeshLibrary>();
-    BuildMeshes(*meshes_);
+    MakeMeshes();
     renderer_ = std::make_unique<GlRenderer>(*meshes_);
     if (!renderer_->Init(flavor, error)) {
         renderer_.reset();
@@ -89,6 +88,12 @@ bool HostLoop::MakeRenderer(std::string& error) {
     renderer_->SetQuality(quality_->Start(engine_.prefs(), DeveloperTier(), renderer_->glName(), w,
                                           h, options_.drawShotOnly));
     return true;
+}
+
+void HostLoop::MakeMeshes() {
+    if (meshes_) return;
+    meshes_ = std::make_unique<MeshLibrary>();
+    BuildMeshes(*meshes_);
 }
 
 bool HostLoop::Start(const LoopOptions& options, std::string& error) {
@@ -380,12 +385,17 @@ void HostLoop::Present() {
         stats_->laterSceneShown = sinceLaunch;
     }
     const bool drewIn3D = renderer_ != nullptr;
-    if (!presented_) {
-        presented_ = true;
-        // The audio device and the 3D renderer come after the first frame, not before it.
-        if (interface_) OpenAudio();
+    const bool first = !presented_;
+    presented_ = true;
+    // The audio device and the 3D renderer come after the first frame, not before it: the
+    // meshes after the first, the programs and targets after the second, so that in a page
+    // neither makes one long task of the start with the other.
+    if (first && interface_) OpenAudio();
+    if (first && interface_ && !renderer_) {
+        MakeMeshes();
+    } else if (interface_ && !renderer_ && !broken_) {
         std::string error;
-        if (interface_ && !renderer_ && !MakeRenderer(error)) {
+        if (!MakeRenderer(error)) {
             log::Error(error);
             broken_ = true;
             exitCode_ = 1;

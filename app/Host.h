@@ -161,6 +161,7 @@ private:
     bool Drawn() const { return !options_.drawShotOnly || frame_ == shotFrame_; }
     // The 3D renderer, its meshes and its tier. False with a message when the GL cannot run it.
     bool MakeRenderer(std::string& error);
+    void MakeMeshes();
     void OpenAudio();
 
     // Plays the watched replay's next frames (or none while it is paused).
