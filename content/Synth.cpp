@@ -688,6 +688,10 @@ SongsBeingMade& Songs() {
 }
 
 void MakeSongs(std::shared_ptr<std::vector<std::promise<ClipPtr>>> promises) {
+#if defined(__GLIBC__)
+    // What the start freed (the GL driver's compiles, say) goes back before the songs take more.
+    malloc_trim(0);
+#endif
     for (std::size_t i = 0; i < kSongCount; ++i) {
         try {
             (*promises)[i].set_value(std::make_shared<const AudioClip>(kSongs[i].make(true)));
