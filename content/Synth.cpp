@@ -718,7 +718,21 @@ void WantSongs(SongsBeingMade& songs) {
 }  // namespace
 
 void PrepareClips() {
-    (void)Effects();
+    if (kThreads) {
+        // Made beside the window's opening (mostly the GL driver loading), so the first frame
+        // does not wait for them; the mixer that first asks for them waits if it must. The
+        // future outlives main and waits for the thread, should nothing ever ask.
+        static std::future<void> made;
+        if (!made.valid()) {
+            try {
+                made = std::async(std::launch::async, [] { (void)Effects(); });
+            } catch (const std::system_error&) {
+                (void)Effects();
+            }
+        }
+    } else {
+        (void)Effects();
+    }
     SongsBeingMade& songs = Songs();
     std::lock_guard lock(songs.mutex);
     WantSongs(songs);
