@@ -76,8 +76,7 @@ HostLoop::~HostLoop() {
 
 bool HostLoop::MakeRenderer(std::string& error) {
     const GlFlavor flavor = host_.graphics() == Graphics::Gl33 ? GlFlavor::Desktop : GlFlavor::Es;
-    meshes_ = std::make_unique<MeshLibrary>();
-    BuildMeshes(*meshes_);
+    MakeMeshes();
     renderer_ = std::make_unique<GlRenderer>(*meshes_);
     if (!renderer_->Init(flavor, error)) {
         renderer_.reset();
@@ -89,6 +88,12 @@ bool HostLoop::MakeRenderer(std::string& error) {
     renderer_->SetQuality(quality_->Start(engine_.prefs(), DeveloperTier(), renderer_->glName(), w,
                                           h, options_.drawShotOnly));
     return true;
+}
+
+void HostLoop::MakeMeshes() {
+    if (meshes_) return;
+    meshes_ = std::make_unique<MeshLibrary>();
+    BuildMeshes(*meshes_);
 }
 
 bool HostLoop::Start(const LoopOptions& options, std::string& error) {
@@ -113,8 +118,8 @@ bool HostLoop::Start(const LoopOptions& options, std::string& error) {
         // the simulation's own.
         if (!options_.drawShotOnly) engine_.interpolation().SetEnabled(true);
     }
-    std::string why;
-    if (!host_.OpenAudio(engine_.audio(), why)) log::Error(why);
+    // A window's audio device opens after its first frame (see Present).
+    if (!interface_) OpenAudio();
     RegisterScenes(engine_);
     const bool keepsReplays = !options_.replayFolder.empty() || options_.replayStore;
     if (!options_.watch && (options_.onReplay || keepsReplays)) {
@@ -393,18 +398,35 @@ void HostLoop::Present() {
         stats_->laterScene = engine_.activeScene();
         stats_->laterSceneShown = sinceLaunch;
     }
-    if (!presented_) {
-        presented_ = true;
-        // The songs (if this process wants them) and the 3D renderer come after the first
-        // frame, not before it.
-        StartMakingSongs();
+    const bool drewIn3D = renderer_ != nullptr;
+    const bool first = !presented_;
+    presented_ = true;
+    // The audio device and the 3D renderer come after the first frame, not before it: the
+    // meshes after the first, the programs and targets after the second, so that in a page
+    // neither makes one long task of the start with the other.
+    if (first && interface_) OpenAudio();
+    if (first && interface_ && !renderer_) {
+        MakeMeshes();
+    } else if (interface_ && !renderer_ && !broken_) {
         std::string error;
-        if (interface_ && !renderer_ && !MakeRenderer(error)) {
+        if (!MakeRenderer(error)) {
             log::Error(error);
             broken_ = true;
             exitCode_ = 1;
         }
     }
+    // The songs (if this process wants them) wait for the 3D renderer's first frame too: the
+    // driver compiles its programs while drawing it, and that scratch and the songs' are better
+    // not resident at once.
+    if (!songsAsked_ && (drewIn3D || !interface_)) {
+        songsAsked_ = true;
+        StartMakingSongs();
+    }
+}
+
+void HostLoop::OpenAudio() {
+    std::string why;
+    if (!host_.OpenAudio(engine_.audio(), why)) log::Error(why);
 }
 
 void HostLoop::OnVisibility(bool hidden) {

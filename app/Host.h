@@ -151,6 +151,8 @@ public:
     std::int64_t frame() const { return frame_; }
     // Null without graphics.
     GlRenderer* renderer() { return renderer_.get(); }
+    // The songs have been asked for (made from then on if this process wants them).
+    bool songsAsked() const { return songsAsked_; }
     // Draws at `tier` from now on, whatever the player chose (the browser benchmark compares
     // tiers); false before the 3D renderer exists.
     bool ForceQuality(QualityTier tier);
@@ -159,6 +161,8 @@ private:
     bool Drawn() const { return !options_.drawShotOnly || frame_ == shotFrame_; }
     // The 3D renderer, its meshes and its tier. False with a message when the GL cannot run it.
     bool MakeRenderer(std::string& error);
+    void MakeMeshes();
+    void OpenAudio();
 
     // Plays the watched replay's next frames (or none while it is paused).
     bool WatchFrame(double dt);
@@ -211,6 +215,7 @@ private:
     std::int64_t shotFrame_ = -1;
     bool shot_ = false;
     bool presented_ = false;
+    bool songsAsked_ = false;
     bool broken_ = false;  // the 3D renderer could not be made after the first frame
     bool finished_ = false;
     int exitCode_ = 0;

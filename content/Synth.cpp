@@ -16,6 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #if defined(__linux__)
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -436,9 +439,9 @@ AudioClip GameSong(bool compact) {
            lead);
     Phrase(grid, 19, {{0, 2, 83}, {2, 1, 86}, {3, 1, 83}}, lead);
 
-    PingPong(s.mix, grid.At(0.75f), 0.38f, 0.5f, 0.15f);
-    Reverb(s.mix, 0.55f, 0.8f, 0.3f);
-    return Finish(kGameSong, s.mix, 0.89f, compact);
+    s.SetPingPong(grid.At(0.75f), 0.38f, 0.5f, 0.15f);
+    s.SetReverb(0.55f, 0.8f, 0.3f);
+    return s.Finish(kGameSong, 0.89f, compact);
 }
 
 AudioClip MenuSong(bool compact) {
@@ -524,9 +527,9 @@ AudioClip MenuSong(bool compact) {
     Phrase(grid, 10, {{0, 1, 82}, {1, 1, 81}, {2, 2, 77}}, melody);
     Phrase(grid, 11, {{0, 2, 79}, {2, 2, 76}}, melody);
 
-    PingPong(s.mix, grid.At(0.75f), 0.42f, 0.45f, 0.2f);
-    Reverb(s.mix, 0.8f, 0.86f, 0.35f);
-    return Finish(kMenuSong, s.mix, 0.85f, compact);
+    s.SetPingPong(grid.At(0.75f), 0.42f, 0.45f, 0.2f);
+    s.SetReverb(0.8f, 0.86f, 0.35f);
+    return s.Finish(kMenuSong, 0.85f, compact);
 }
 
 AudioClip Jump() {
@@ -685,12 +688,21 @@ SongsBeingMade& Songs() {
 }
 
 void MakeSongs(std::shared_ptr<std::vector<std::promise<ClipPtr>>> promises) {
+#if defined(__GLIBC__)
+    // What the start freed (the GL driver's compiles, say) goes back before the songs take more.
+    malloc_trim(0);
+#endif
     for (std::size_t i = 0; i < kSongCount; ++i) {
         try {
             (*promises)[i].set_value(std::make_shared<const AudioClip>(kSongs[i].make(true)));
         } catch (...) {
             (*promises)[i].set_exception(std::current_exception());
         }
+#if defined(__GLIBC__)
+        // A song's notes are megabytes of scratch freed in pieces in this thread's own arena,
+        // which glibc would otherwise keep resident for the rest of the run.
+        malloc_trim(0);
+#endif
     }
 }
 
@@ -706,7 +718,21 @@ void WantSongs(SongsBeingMade& songs) {
 }  // namespace
 
 void PrepareClips() {
-    (void)Effects();
+    if (kThreads) {
+        // Made beside the window's opening (mostly the GL driver loading), so the first frame
+        // does not wait for them; the mixer that first asks for them waits if it must. The
+        // future outlives main and waits for the thread, should nothing ever ask.
+        static std::future<void> made;
+        if (!made.valid()) {
+            try {
+                made = std::async(std::launch::async, [] { (void)Effects(); });
+            } catch (const std::system_error&) {
+                (void)Effects();
+            }
+        }
+    } else {
+        (void)Effects();
+    }
     SongsBeingMade& songs = Songs();
     std::lock_guard lock(songs.mutex);
     WantSongs(songs);

@@ -61,7 +61,8 @@ AudioClip NewBest();
 // ready, and in a run that never wanted them, they play as silence of their full length, so the
 // music player keeps time all the same.
 void BuildClips(Mixer& mixer);
-// This process wants the songs (and has the sound effects made now).
+// This process wants the songs, and has the sound effects made now (on a thread of their own
+// where there are threads).
 void PrepareClips();
 // Starts making the songs a process wants, one after the other, on a thread of low priority (in
 // a page without threads, at once); each mixer takes a song in at the first frame after it is

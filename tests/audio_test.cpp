@@ -561,6 +561,27 @@ TEST(AudioClips, KeptSongsSoundAsTheirFloatRenderWithinRounding) {
     }
 }
 
+// The songs are mixed a block at a time; every sample must still be the one the whole-song
+// mix gave (a note across a block's edge, the echoes and the hall carried over, the tail folded
+// onto the start). A page's cached copy from an earlier visit is checked against these too.
+TEST(AudioClips, SongsAreTheSamplesTheWholeSongMixGave) {
+    struct Case {
+        int index;
+        std::uint64_t hash;  // FNV-1a of the 16-bit samples
+    };
+    for (const Case& c : {Case{0, 0xd847b3c749d3dd28ull}, Case{1, 0x3bb0e3d519d3fe97ull}}) {
+        SCOPED_TRACE(SongName(c.index));
+        const AudioClip clip = MakeSong(c.index);
+        ASSERT_EQ(clip.frames(), SongFrames(c.index));
+        std::uint64_t h = 1469598103934665603ull;
+        for (std::int16_t v : clip.pcm) {
+            h ^= static_cast<std::uint16_t>(v);
+            h *= 1099511628211ull;
+        }
+        EXPECT_EQ(h, c.hash);
+    }
+}
+
 // A song made outside the game's code (a page's worker, or its cache from an earlier visit) is
 // taken only when it is one of the songs, at exactly the length playback keeps time by.
 TEST(AudioClips, ASongMadeElsewhereIsTakenOnlyWhole) {

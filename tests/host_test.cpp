@@ -266,8 +266,10 @@ public:
     }
 };
 
-// The first frame waits for nothing but the interface's program: the 3D renderer (its programs,
-// targets and meshes) is made once that frame is presented, at the tier the game picks for the GL.
+// The first frame waits for nothing but the interface's program: the 3D renderer is made once
+// that frame is presented (its meshes after the first frame, its programs and targets after the
+// second), at the tier the game picks for the GL, and the songs are asked for once the 3D renderer
+// has drawn a frame.
 TEST(HostLoopTest, TheFirstFrameIsOnScreenBeforeThe3DRendererIsMade) {
     RegisterGameClasses(Registry::Global());
     std::string why;
@@ -280,13 +282,19 @@ TEST(HostLoopTest, TheFirstFrameIsOnScreenBeforeThe3DRendererIsMade) {
     {
         HostLoop loop{host, engine};
         LoopOptions options = Headless(kSplashScene);
-        options.frames = 3;
+        options.frames = 4;
         ASSERT_TRUE(loop.Start(options, why)) << why;
         EXPECT_EQ(loop.renderer(), nullptr);
         ASSERT_TRUE(loop.Frame());
-        ASSERT_NE(loop.renderer(), nullptr) << "made just after the first frame";
+        EXPECT_EQ(loop.renderer(), nullptr) << "its meshes only, after the first frame";
+        EXPECT_FALSE(loop.songsAsked());
+        ASSERT_TRUE(loop.Frame());
+        ASSERT_NE(loop.renderer(), nullptr) << "made just after the second frame";
         EXPECT_TRUE(loop.renderer()->ready());
         EXPECT_EQ(loop.renderer()->quality(), FirstGuessTier(loop.renderer()->glName(), 270, 480));
+        EXPECT_FALSE(loop.songsAsked()) << "not while the 3D programs are still to compile";
+        ASSERT_TRUE(loop.Frame());
+        EXPECT_TRUE(loop.songsAsked()) << "once the 3D renderer's first frame is presented";
         while (loop.Frame()) {
         }
         EXPECT_EQ(loop.exitCode(), 0);

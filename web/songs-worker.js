@@ -1,8 +1,10 @@
-// Put before the song maker's compiled code (app/web/SongWorker.cpp), which runs in a worker the
-// page starts as "rollway-songs.js?v=BUILD". The page posts {songs: [names]}; each song comes back
-// as {name, pcm} (an ArrayBuffer of 16-bit interleaved stereo) or {name, error}.
+// Put before the song maker's compiled code (app/web/SongWorker.cpp), which runs in a worker: one
+// started as "rollway-songs.js?v=BUILD", or one the page starts itself and hands the script and
+// its WebAssembly (Module.wasmBinary) it fetched. The page posts {songs: [names]}; each song comes
+// back as {name, pcm} (an ArrayBuffer of 16-bit interleaved stereo) or {name, error}.
 "use strict";
-// The WebAssembly is asked for with the script's own query, so it is the same build's.
+// Fetched here, the WebAssembly is asked for with the script's own query, so it is the same
+// build's.
 Module["locateFile"] = function (path) { return path + self.location.search; };
 var rollwaySongsAsked = [];
 var rollwaySongsReady = false;

@@ -108,8 +108,9 @@ struct WebGame : LoopClient {
     // The replay of the last finished run (the browser tests verify it with the desktop build).
     std::vector<std::uint8_t> lastReplay;
 
-    // The start in two tasks of the page, each short enough to leave the page answering: the
-    // context and the services, then the renderers, the sounds and the first scene.
+    // The start in tasks of the page, each short enough to leave the page answering: the context
+    // and the services, then (after the sound effects, see main) the renderers and the first
+    // scene.
     bool Open(std::string& error);
     bool Start(std::string& error);
     // At each of the display's refreshes: a frame, when the pacer draws this one.
@@ -157,7 +158,8 @@ bool WebGame::Start(std::string& error) {
         lastReplay = replay::EncodeReplay(run);
         if (submit) submit(run);
     };
-    // The sounds made here are the ball's few short ones; the songs come after the first frame.
+    // The sounds are made already (the ball's few short ones); the songs come after the first
+    // frames.
     MakeSongsElsewhere(&StartPageSongs);
     const double start = host.Now();
     if (!loop.Start(options, error)) return false;
@@ -202,20 +204,26 @@ int main() {
         Fail(error);
         return 1;
     }
-    // main returns and the page's runtime stays: the rest of the start is a task of its own.
+    // main returns and the page's runtime stays: the rest of the start is two tasks of its own,
+    // the sound effects (a phone takes a good tenth of a second over them), then the rest.
     emscripten_async_call(
         [](void* g) {
-            auto& game = *static_cast<WebGame*>(g);
-            std::string error;
-            if (!game.Start(error)) {
-                Fail(error);
-                return;
-            }
-            // The browser calls at each of the display's refreshes (60, 90, 120 Hz); the pacer
-            // draws every one or every other one. The fixed steps keep the game's pace and the
-            // renderer interpolates between them.
-            emscripten_set_main_loop_arg([](void* g) { static_cast<WebGame*>(g)->Refresh(); }, g, 0,
-                                         0);
+            PrepareClips();
+            emscripten_async_call(
+                [](void* g) {
+                    auto& game = *static_cast<WebGame*>(g);
+                    std::string error;
+                    if (!game.Start(error)) {
+                        Fail(error);
+                        return;
+                    }
+                    // The browser calls at each of the display's refreshes (60, 90, 120 Hz); the
+                    // pacer draws every one or every other one. The fixed steps keep the game's
+                    // pace and the renderer interpolates between them.
+                    emscripten_set_main_loop_arg(
+                        [](void* g) { static_cast<WebGame*>(g)->Refresh(); }, g, 0, 0);
+                },
+                g, 0);
         },
         &game, 0);
     return 0;

@@ -39,38 +39,53 @@ private:
 
 }  // namespace
 
-void PingPong(Mix& m, int delayFrames, float feedback, float level, float toReverb) {
-    std::vector<float> left(delayFrames), right(delayFrames);
-    float dampL = 0, dampR = 0;
+PingPong::PingPong(int delayFrames, float feedback, float level, float toReverb)
+    : left_(delayFrames),
+      right_(delayFrames),
+      feedback_(feedback),
+      level_(level),
+      toReverb_(toReverb) {}
+
+void PingPong::operator()(Block& b) {
     constexpr float kDark = 0.45f;
-    int k = 0;
-    for (int i = 0; i < m.frames; ++i) {
-        const float yl = left[k], yr = right[k];
-        dampL += (yr - dampL) * kDark;
-        dampR += (yl - dampR) * kDark;
-        left[k] = m.delay[i] + dampL * feedback;
-        right[k] = dampR * feedback;
-        m.l[i] += yl * level;
-        m.r[i] += yr * level;
-        m.reverb[i] += (yl + yr) * toReverb;
-        if (++k == delayFrames) k = 0;
+    const int length = static_cast<int>(left_.size());
+    if (length == 0) return;
+    for (int i = 0; i < b.n; ++i) {
+        const float yl = left_[k_], yr = right_[k_];
+        dampL_ += (yr - dampL_) * kDark;
+        dampR_ += (yl - dampR_) * kDark;
+        left_[k_] = b.delay[i] + dampL_ * feedback_;
+        right_[k_] = dampR_ * feedback_;
+        b.l[i] += yl * level_;
+        b.r[i] += yr * level_;
+        b.reverb[i] += (yl + yr) * toReverb_;
+        if (++k_ == length) k_ = 0;
     }
 }
 
-void Reverb(Mix& m, float level, float size, float damp) {
-    Comb c1(1427), c2(1559), c3(1693), c4(1823);
-    Allpass l1(601), l2(227), r1(631), r2(251);
-    const int predelay = Frames(0.018f);
-    std::vector<float> pre(predelay);
+struct Reverb::Lines {
+    Comb c1{1427}, c2{1559}, c3{1693}, c4{1823};
+    Allpass l1{601}, l2{227}, r1{631}, r2{251};
+    std::vector<float> pre = std::vector<float>(static_cast<std::size_t>(Frames(0.018f)));
     int k = 0;
-    for (int i = 0; i < m.frames; ++i) {
-        const float x = pre[k] * 0.2f;
-        pre[k] = m.reverb[i];
-        if (++k == predelay) k = 0;
-        const float sum =
-            c1(x, size, damp) + c2(x, size, damp) + c3(x, size, damp) + c4(x, size, damp);
-        m.l[i] += l2(l1(sum)) * level;
-        m.r[i] += r2(r1(sum)) * level;
+};
+
+Reverb::Reverb(float level, float size, float damp)
+    : lines_(std::make_unique<Lines>()), level_(level), size_(size), damp_(damp) {}
+
+Reverb::~Reverb() = default;
+
+void Reverb::operator()(Block& b) {
+    Lines& d = *lines_;
+    const int predelay = static_cast<int>(d.pre.size());
+    for (int i = 0; i < b.n; ++i) {
+        const float x = d.pre[d.k] * 0.2f;
+        d.pre[d.k] = b.reverb[i];
+        if (++d.k == predelay) d.k = 0;
+        const float sum = d.c1(x, size_, damp_) + d.c2(x, size_, damp_) + d.c3(x, size_, damp_) +
+                          d.c4(x, size_, damp_);
+        b.l[i] += d.l2(d.l1(sum)) * level_;
+        b.r[i] += d.r2(d.r1(sum)) * level_;
     }
 }
 
@@ -108,6 +123,91 @@ AudioClip Finish(const char* name, Mix& m, float peak, bool compact) {
         out[2 * i] = m.l[i] * g;
         out[2 * i + 1] = m.r[i] * g;
     }
+    return clip;
+}
+
+namespace {
+constexpr int kBlock = 4096;
+}  // namespace
+
+template <class Sink>
+void Session::MixBlocks(int end, Sink&& sink) const {
+    // Fresh effects each time: a second mix must hear exactly what the first did.
+    PingPong echo(echo_.delayFrames, echo_.feedback, echo_.level, echo_.toReverb);
+    Reverb hall(hall_.level, hall_.size, hall_.damp);
+    Block b(kBlock);
+    for (int first = 0; first < end; first += kBlock) {
+        b.Clear(std::min(kBlock, end - first));
+        const int last = first + b.n;
+        // In the order the score played them, so every sample sums its notes as it always has.
+        for (const Placed& p : score_) {
+            const int from = std::max(p.start, first), to = std::min(p.start + p.frames, last);
+            if (from >= to) continue;
+            const float* take = p.take->data() + (from - p.start);
+            const int at = from - first, n = to - from;
+            Accumulate(b.l.data() + at, take, n, p.route.left);
+            Accumulate(b.r.data() + at, take, n, p.route.right);
+            if (p.route.delay != 0) Accumulate(b.delay.data() + at, take, n, p.route.delay);
+            if (p.route.reverb != 0) Accumulate(b.reverb.data() + at, take, n, p.route.reverb);
+        }
+        echo(b);
+        hall(b);
+        sink(first, b);
+    }
+}
+
+AudioClip Session::Finish(const char* name, float peak, bool compact) {
+    // Tails are never longer than their loops, so one fold is enough.
+    const int tail = std::min(frames_ - loop_, loop_);
+    // The loop's start, with the tail folded onto it: the only part the first mix keeps.
+    std::vector<float> headL(static_cast<std::size_t>(tail)), headR(headL.size());
+    float high = 1e-9f;
+    auto loud = [&](float l, float r) {
+        high = std::max(high, std::max(std::fabs(l), std::fabs(r)));
+    };
+    MixBlocks(frames_, [&](int first, const Block& b) {
+        for (int i = 0; i < b.n; ++i) {
+            const int at = first + i;
+            if (at < tail) {
+                headL[at] = b.l[i];
+                headR[at] = b.r[i];
+            } else if (at < loop_) {
+                loud(b.l[i], b.r[i]);
+            } else if (at - loop_ < tail) {
+                headL[at - loop_] += b.l[i];
+                headR[at - loop_] += b.r[i];
+            }
+        }
+    });
+    for (int i = 0; i < tail; ++i) loud(headL[i], headR[i]);
+    const float g = peak / high;
+
+    AudioClip clip;
+    clip.name = name;
+    clip.sampleRate = kRate;
+    clip.channels = 2;
+    const auto size = static_cast<std::size_t>(loop_) * 2;
+    // The same rounding as ToPcm16 gives the float clip, without holding the float clip.
+    auto to16 = [](float v) {
+        return static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767));
+    };
+    auto put = [&](int i, float l, float r) {
+        if (compact) {
+            clip.pcm[2 * i] = to16(l * g);
+            clip.pcm[2 * i + 1] = to16(r * g);
+        } else {
+            clip.samples[2 * i] = l * g;
+            clip.samples[2 * i + 1] = r * g;
+        }
+    };
+    if (compact)
+        clip.pcm.resize(size);
+    else
+        clip.samples.resize(size);
+    for (int i = 0; i < tail; ++i) put(i, headL[i], headR[i]);
+    MixBlocks(loop_, [&](int first, const Block& b) {
+        for (int i = std::max(0, tail - first); i < b.n; ++i) put(first + i, b.l[i], b.r[i]);
+    });
     return clip;
 }
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <numbers>
 #include <unordered_map>
 #include <vector>
@@ -198,7 +199,8 @@ inline void Accumulate(float* __restrict to, const float* __restrict from, int n
     for (int k = 0; k < n; ++k) to[k] += from[k] * gain;
 }
 
-// A song being made: the dry mix and the two effect sends, the loop and the tail after it.
+// A sound mixed whole: the dry mix and the two effect sends, the loop and the tail after it. For
+// the short one-shots; a song is mixed by a Session, a block at a time.
 struct Mix {
     explicit Mix(int loopFrames, int tailFrames)
         : loop(loopFrames),
@@ -222,24 +224,102 @@ struct Mix {
     std::vector<float> l, r, delay, reverb;
 };
 
+// A stretch of a song being made: the dry mix and the two effect sends.
+struct Block {
+    explicit Block(int size) : l(size), r(size), delay(size), reverb(size) {}
+    void Clear(int frames) {
+        n = frames;
+        std::fill_n(l.begin(), n, 0.0f);
+        std::fill_n(r.begin(), n, 0.0f);
+        std::fill_n(delay.begin(), n, 0.0f);
+        std::fill_n(reverb.begin(), n, 0.0f);
+    }
+    int n = 0;
+    std::vector<float> l, r, delay, reverb;
+};
+
+// Echoes that bounce between left and right, each darker than the last; some of every echo
+// goes on into the reverb. Reads a block's delay send; keeps its echoes from block to block.
+class PingPong {
+public:
+    PingPong(int delayFrames, float feedback, float level, float toReverb);
+    void operator()(Block& b);
+
+private:
+    std::vector<float> left_, right_;
+    float feedback_, level_, toReverb_;
+    float dampL_ = 0, dampR_ = 0;
+    int k_ = 0;
+};
+
+// A small hall: parallel damped combs shared by both sides, then a different chain of all-pass
+// diffusers for each side so left and right do not match. Reads a block's reverb send.
+class Reverb {
+public:
+    Reverb(float level, float size, float damp);
+    ~Reverb();
+    Reverb(const Reverb&) = delete;
+    Reverb& operator=(const Reverb&) = delete;
+    void operator()(Block& b);
+
+private:
+    struct Lines;
+    std::unique_ptr<Lines> lines_;
+    float level_, size_, damp_;
+};
+
 // A song being recorded. Scores repeat themselves (the same kick eighty times, the same chord
-// every fourth bar), so every distinct note is rendered once and then only mixed in, at the
-// loudness and place each repeat asks for.
+// every fourth bar), so every distinct note is rendered once, and the score keeps only where
+// each repeat goes and how loud. The song is mixed a block at a time: a whole song of float
+// buffers would be tens of megabytes for a clip kept in a few.
 class Session {
 public:
-    Session(int loopFrames, int tailFrames) : mix(loopFrames, tailFrames) {}
+    Session(int loopFrames, int tailFrames) : loop_(loopFrames), frames_(loopFrames + tailFrames) {}
 
     template <class Make>
     void Play(int start, const Route& route, std::uint64_t key, Make&& make) {
         auto it = takes_.find(key);
         if (it == takes_.end()) it = takes_.emplace(key, make()).first;
-        mix.Add(start, it->second, route);
+        const int n = std::min(static_cast<int>(it->second.size()), frames_ - start);
+        if (start < 0 || n <= 0) return;
+        score_.push_back({start, n, &it->second, route});
     }
+    // The effects the mix goes through, the echoes first (they feed the reverb).
+    void SetPingPong(int delayFrames, float feedback, float level, float toReverb) {
+        echo_ = {delayFrames, feedback, level, toReverb};
+    }
+    void SetReverb(float level, float size, float damp) { hall_ = {level, size, damp}; }
 
-    Mix mix;
+    // Folds the tail back onto the start, so the loop's end runs into its beginning exactly as
+    // it would if it had been playing all along (all the voices and effects are linear), then
+    // scales the loop to the peak and interleaves it. The peak is known only once the whole
+    // song has been heard, so the song is mixed twice: once for its peak, once into the clip.
+    // compact keeps the clip in its 16-bit form, made straight from the mix.
+    AudioClip Finish(const char* name, float peak, bool compact = false);
 
 private:
+    struct Placed {
+        int start, frames;
+        const Take* take;
+        Route route;
+    };
+    struct EchoSettings {
+        int delayFrames = 0;
+        float feedback = 0, level = 0, toReverb = 0;
+    };
+    struct HallSettings {
+        float level = 0, size = 0, damp = 0;
+    };
+    // Mixes the song from its start up to frame `end`, handing each finished block to
+    // sink(first frame, block).
+    template <class Sink>
+    void MixBlocks(int end, Sink&& sink) const;
+
+    int loop_, frames_;
     std::unordered_map<std::uint64_t, Take> takes_;
+    std::vector<Placed> score_;
+    EchoSettings echo_;
+    HallSettings hall_;
 };
 
 // A rising ramp over the first frames of a voice, so even a drum starts from zero.
@@ -247,17 +327,8 @@ inline float Onset(int n, int frames) {
     return n < frames ? static_cast<float>(n) / static_cast<float>(frames) : 1.0f;
 }
 
-// Echoes that bounce between left and right, each darker than the last; some of every echo
-// goes on into the reverb. Reads the mix's delay send.
-void PingPong(Mix& m, int delayFrames, float feedback, float level, float toReverb);
-// A small hall: parallel damped combs shared by both sides, then a different chain of all-pass
-// diffusers for each side so left and right do not match. Reads the mix's reverb send.
-void Reverb(Mix& m, float level, float size, float damp);
-// Folds the tail back onto the start, so the loop's end runs into its beginning exactly as it
-// would if it had been playing all along (all the voices and effects are linear), then scales
-// the loop to the peak and interleaves it. A one-shot has no tail to fold. compact keeps the
-// clip in its 16-bit form, made straight from the mix; the mix's sends are freed first, as
-// nothing reads them by then.
+// Folds the tail back onto the start (see Session::Finish), scales the sound to the peak and
+// interleaves it. A one-shot has no tail to fold. compact keeps the clip in its 16-bit form.
 AudioClip Finish(const char* name, Mix& m, float peak, bool compact = false);
 
 // Beats to frames at a tempo.

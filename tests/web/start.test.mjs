@@ -57,6 +57,26 @@ test("the bar is painted first and names the phases; the songs never hold the pa
   await context.close();
 });
 
+test("a first visit downloads the song maker once, for the songs and the offline copy alike", async () => {
+  const context = await phone(browser);
+  server.requests.length = 0;
+  const { page, errors } = await open(context, server.url);
+  await waitForGame(page);
+  await songsIn(page);
+  assert.deepEqual(await songs(page), ["Menusong worker", "Gamesong worker"]);
+  // The service worker is installed once its copy of the build is whole.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  const kept = await page.evaluate(() => caches.open(`rollway-${window.rollwayBuild.hash}`)
+    .then((c) => c.keys()).then((k) => k.map((r) => new URL(r.url).pathname)));
+  const asked = (file) => server.requests.filter((r) => r.path.split("?")[0] === `/${file}`).length;
+  for (const file of ["rollway-songs.js", "rollway-songs.wasm"]) {
+    assert.ok(kept.includes(`/${file}`), `${file} is in the offline copy`);
+    assert.equal(asked(file), 1, `${file} was downloaded once`);
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test("a returning player's songs come from the cache; a damaged copy is made again", async () => {
   const context = await phone(browser);
   const { page, errors } = await open(context, server.url);

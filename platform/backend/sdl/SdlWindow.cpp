@@ -43,14 +43,14 @@ std::optional<Key> KeyOf(SDL_Keycode k) {
 
 SdlWindow::~SdlWindow() {
     if (controller_) SDL_GameControllerClose(controller_);
+    if (controllersOn_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool SdlWindow::Open(const WindowOptions& o, std::string& error) {
-    SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot start the video system: ") + SDL_GetError();
         return false;
     }
@@ -58,7 +58,10 @@ bool SdlWindow::Open(const WindowOptions& o, std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    // The 3D scene has depth of its own in its target; the window only takes the finished
+    // picture and the interface over it, neither of which tests depth.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
     window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -76,11 +79,6 @@ bool SdlWindow::Open(const WindowOptions& o, std::string& error) {
     SDL_GL_SetSwapInterval(0);
     // SDL starts with text input on; it stays off until a field is edited.
     SDL_StopTextInput();
-    for (int k = 0; k < SDL_NumJoysticks(); ++k)
-        if (SDL_IsGameController(k)) {
-            OpenController(k);
-            break;
-        }
     lastTick_ = SDL_GetPerformanceCounter();
     return true;
 }
@@ -327,6 +325,24 @@ void SdlWindow::UpdateTilt(Input& input, double dt) {
 
 void SdlWindow::Swap() {
     SDL_GL_SwapWindow(window_);
+    // Looking for game controllers (a scan of the system's input devices) waits for the first
+    // frame: nobody steers a splash screen.
+    if (!controllersStarted_) StartControllers();
+}
+
+void SdlWindow::StartControllers() {
+    controllersStarted_ = true;
+    SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        log::Error("game controllers: ", SDL_GetError());
+        return;
+    }
+    controllersOn_ = true;
+    for (int k = 0; k < SDL_NumJoysticks(); ++k)
+        if (SDL_IsGameController(k)) {
+            OpenController(k);
+            break;
+        }
 }
 
 void SdlWindow::DrawableSize(int& w, int& h) const {

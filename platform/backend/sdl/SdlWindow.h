@@ -54,6 +54,7 @@ public:
     double lastSpin() const { return pacer_.lastSpin(); }
 
 private:
+    void StartControllers();
     void OpenController(int index);
     void UpdateTilt(Input& input, double dt);
     void OnKeyDown(Input& input, int sym, int mod, bool repeat);
@@ -67,6 +68,8 @@ private:
     void* context_ = nullptr;
     SDL_GameController* controller_ = nullptr;
     bool controllerHasMotion_ = false;
+    bool controllersStarted_ = false;  // looked for (after the first frame)
+    bool controllersOn_ = false;       // and SDL's controller system is running
     bool left_ = false, right_ = false;
     float stickX_ = 0;
     float keyTilt_ = 0;

@@ -199,14 +199,17 @@ bool WebCanvas::Open(const char* selector, Input& input, std::string& error) {
     attributes.majorVersion = 2;
     attributes.minorVersion = 0;
     attributes.alpha = false;
-    attributes.depth = true;
+    // The renderer draws the 3D scene into targets with depth of their own; the page's buffer
+    // takes the finished picture and the interface, neither of which tests depth, and needs no
+    // multisampling either.
+    attributes.depth = false;
     attributes.stencil = false;
-    // The renderer draws into its own multisampled target; the page's buffer needs none.
     attributes.antialias = false;
     attributes.premultipliedAlpha = false;
     attributes.preserveDrawingBuffer = false;
     attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
     attributes.enableExtensionsByDefault = false;
+    // web/index.html makes the context early with these same attributes.
     context_ = emscripten_webgl_create_context(selector, &attributes);
     if (context_ <= 0) {
         context_ = 0;

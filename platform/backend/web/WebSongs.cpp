@@ -69,7 +69,8 @@ EM_JS(void, rw_web_songs_start, (const char* list), {
         }
         var worker;
         try {
-            worker = new Worker(info.worker);
+            // The page may start the worker itself (from the song maker it fetched once).
+            worker = typeof info.worker === "function" ? info.worker() : new Worker(info.worker);
         } catch (e) {
             console.error("music: the song maker would not start (" + e.message + "); the game plays without music");
             return;
