@@ -14,6 +14,7 @@
 #include "platform/render/gl/Gl.h"
 #include "platform/render/gl/GlProgram.h"
 #include "platform/render/gl/UiShaders.h"
+#include "platform/render/gl/UniformCache.h"
 #include "platform/ui/Font.h"
 
 namespace rw {
@@ -369,6 +370,7 @@ struct UiRenderer::Impl {
     int streamLength = 0;            // instances, gaps between the runs' places included
     std::vector<Instance> streamed;  // the instances at their runs' places
     GLint viewportUniform = -1, atlasTexelUniform = -1, atlasUniform = -1;
+    UniformCache sent;  // what the program's uniforms hold
     GLsizeiptr vboCapacity = 0;
     int textureSize = 0;
 
@@ -917,10 +919,15 @@ struct UiRenderer::Impl {
             // The shader's colours are premultiplied.
             glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glUseProgram(program);
-            glUniform2f(viewportUniform, static_cast<float>(width), static_cast<float>(height));
-            const float texel = 1.0f / static_cast<float>(textureSize);
-            glUniform2f(atlasTexelUniform, texel, texel);
-            glUniform1i(atlasUniform, 0);
+            const float viewport[2] = {static_cast<float>(width), static_cast<float>(height)};
+            if (sent.Changed(viewportUniform, viewport, sizeof viewport))
+                glUniform2f(viewportUniform, viewport[0], viewport[1]);
+            const float texel[2] = {1.0f / static_cast<float>(textureSize),
+                                    1.0f / static_cast<float>(textureSize)};
+            if (sent.Changed(atlasTexelUniform, texel, sizeof texel))
+                glUniform2f(atlasTexelUniform, texel[0], texel[1]);
+            const int unit = 0;
+            if (sent.Changed(atlasUniform, &unit, sizeof unit)) glUniform1i(atlasUniform, unit);
             glBindTexture(GL_TEXTURE_2D, texture);
             // The scissor is switched only where a run of commands changes it; it starts off,
             // as every frame leaves it.
@@ -984,6 +991,7 @@ struct UiRenderer::Impl {
 
     void Shutdown() {
         if (program) glDeleteProgram(program);
+        sent.Forget();
         for (const Run& run : runs) glDeleteVertexArrays(1, &run.vao);
         runs.clear();
         streamLength = 0;
