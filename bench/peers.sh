@@ -15,7 +15,8 @@
 #
 # Usage: bench/peers.sh [rounds] [rollway binary[=label] ...]   (default: 3 rounds,
 #        build/release/rollway). Several Rollway builds are measured side by side.
-#        CORES (default 4-7), XDISPLAY (default 93), SIZE (default 540x960).
+#        CORES (default 4-7), XDISPLAY (default 93), SIZE (default 540x960), PEERS (default
+#        "etr neverball"; empty to compare Rollway builds alone).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-3}
@@ -28,7 +29,7 @@ height=${size#*x}
 etr=/usr/games/etr
 neverball=/usr/games/neverball
 
-if [ ! -x $etr ] || [ ! -x $neverball ]; then
+if [ -n "${PEERS-etr neverball}" ] && { [ ! -x $etr ] || [ ! -x $neverball ]; }; then
   if [ "$(id -u)" = 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y extremetuxracer neverball >/dev/null
   else
@@ -114,7 +115,8 @@ declare -A values
 note() { values[$1,$2]+="$3 "; }  # game measure value
 
 # The Rollway builds to compare, then the two peers.
-games=("$@" etr neverball)
+read -r -a peers <<<"${PEERS-etr neverball}"
+games=("$@" "${peers[@]}")
 
 for ((round = 1; round <= rounds; round++)); do
   for game in "${games[@]}"; do
@@ -176,7 +178,7 @@ for game in "${games[@]}"; do
   echo
 done
 rw=$1
-for peer in etr neverball; do
+for peer in "${peers[@]}"; do
   printf 'ratios %s / %s:' "$(basename "${rw%%=*}")" $peer
   for m in first menu rss menuCpu runCpu; do
     a=$(median <<<"${values[$rw,$m]}")

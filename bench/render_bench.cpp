@@ -5,7 +5,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -19,7 +21,9 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/gl/Gl.h"
 #include "platform/render/gl/GlRenderer.h"
+#include "platform/render/gl/UiRenderer.h"
 #include "platform/store/MemoryStore.h"
+#include "platform/ui/UiSystem.h"
 #include "run/Top.h"
 
 namespace rw {
@@ -31,7 +35,7 @@ constexpr int kHeight = 960;
 // A hidden 540x960 window with a GL 3.3 core context, a run five seconds in and a renderer.
 class RenderRig {
 public:
-    static std::unique_ptr<RenderRig> Open(std::string& why) {
+    static std::unique_ptr<RenderRig> Open(std::string& why, bool run = true) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             why = std::string("no SDL video: ") + SDL_GetError();
@@ -61,11 +65,14 @@ public:
         // Nothing on the track ends this run.
         if (auto* volume = top.gameObject().GetComponent<SphereCollider>()) volume->enabled = false;
         if (auto* r = top.gameObject().GetComponent<MeshRenderer>()) r->material = materials::kNeon;
-        top.StartGame();
+        if (run) top.StartGame();
         for (int k = 0; k < 300; ++k) e.Frame(1.0 / 60);
+        rig->interface_ = std::make_unique<UiRenderer>();
+        if (!rig->interface_->Init(GlFlavor::Desktop, why)) return nullptr;
         return rig;
     }
     ~RenderRig() {
+        if (interface_) interface_->Shutdown();
         if (renderer_) renderer_->Shutdown();
         renderer_.reset();
         if (context_) SDL_GL_DeleteContext(context_);
@@ -75,6 +82,7 @@ public:
 
     Engine& engine() { return engine_; }
     GlRenderer& renderer() { return *renderer_; }
+    UiRenderer& interface() { return *interface_; }
 
 private:
     RenderRig() = default;
@@ -84,12 +92,20 @@ private:
     MemoryStore store_;
     Engine engine_{store_, 7};
     std::unique_ptr<GlRenderer> renderer_;
+    std::unique_ptr<UiRenderer> interface_;
 };
+
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 void Report(benchmark::State& state, const FrameStats& s) {
     state.counters["draws"] = s.drawCalls;
     state.counters["instances"] = s.instances;
     state.counters["culled"] = s.culled;
+    state.counters["triangles"] = static_cast<double>(s.triangles);
 }
 
 void BM_RenderPrepare(benchmark::State& state) {
@@ -127,6 +143,46 @@ void BM_RenderWholeFrame(benchmark::State& state) {
     Report(state, rig->renderer().stats());
 }
 BENCHMARK(BM_RenderWholeFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// A shown frame as the window draws it, the swap aside: a step of the game, the 3D frame, the
+// interface over it, and the wait for the GL to finish. cpu_all is the whole process's CPU time a
+// frame, the rasteriser's threads included. Arguments: the tier (0 high, 1 medium, 2 low); 0 for
+// the menu or 1 for a run; what is drawn: 0 both, 1 the 3D frame alone, 2 the interface alone.
+void BM_ShownFrame(benchmark::State& state) {
+    log::SetLevel(log::Level::Error);
+    std::string why;
+    const bool run = state.range(1) != 0;
+    const auto parts = state.range(2);
+    auto rig = RenderRig::Open(why, run);
+    if (!rig) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    const auto tier = static_cast<QualityTier>(state.range(0));
+    rig->renderer().SetQuality(tier);
+    const char* drawn[] = {"", " 3D only", " interface only"};
+    state.SetLabel(std::string(QualityTierName(tier)) + (run ? " run" : " menu") +
+                   drawn[std::clamp<int>(static_cast<int>(parts), 0, 2)]);
+    Engine& e = rig->engine();
+    e.ui().SetScreenSize(kWidth, kHeight);
+    auto frame = [&] {
+        e.Frame(1.0 / 60);
+        if (parts != 2) rig->renderer().Draw(e);
+        const DrawList& list = e.ui().BuildDrawList(e.scene());
+        if (parts != 1) rig->interface().Draw(list);
+        glFinish();
+    };
+    for (int k = 0; k < 10; ++k) frame();  // meshes and glyphs uploaded before timing
+    const double cpu0 = ProcessCpuMs();
+    for (auto _ : state) frame();
+    state.counters["cpu_all_ms"] =
+        benchmark::Counter(ProcessCpuMs() - cpu0, benchmark::Counter::kAvgIterations);
+    Report(state, rig->renderer().stats());
+}
+BENCHMARK(BM_ShownFrame)
+    ->ArgsProduct({{0, 2}, {0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace rw

@@ -301,9 +301,9 @@ void BuildHazards(MeshLibrary& lib) {
     }
 }
 
-void BuildCoin(MeshLibrary& lib) {
-    // A gold disc standing across the track, facing the ball, with a raised rim and a star.
-    Mesh& m = lib.Add(meshes::kCoin);
+// A gold disc standing across the track, facing the ball, with a raised rim and a star; `round`
+// segments make each of its circles.
+void CoinShape(Mesh& m, int round) {
     const Color face{1.0f, 0.5f, 0.06f, 0.25f};
     const Color rim{1.0f, 0.62f, 0.12f, 1.0f};
     const Color edge{1.0f, 0.55f, 0.08f, 1.3f};
@@ -313,75 +313,96 @@ void BuildCoin(MeshLibrary& lib) {
         Revolve(m,
                 {{0.34f, 0.03f * side, -0.87f, 0.5f * side, rim},
                  {0.36f, 0.065f * side, -0.87f, 0.5f * side, rim}},
-                {}, x, y, z, 40);
+                {}, x, y, z, round);
         Revolve(m, {{0.36f, 0.065f * side, 0, side, rim}, {0.44f, 0.065f * side, 0, side, rim}}, {},
-                x, y, z, 40);
+                x, y, z, round);
         Revolve(m,
                 {{0.44f, 0.065f * side, 0.75f, 0.66f * side, edge},
                  {0.48f, 0.02f * side, 0.75f, 0.66f * side, edge}},
-                {}, x, y, z, 40);
-        Disc(m, z * (0.03f * side), x, y, z * side, 0.34f, 40, face);
+                {}, x, y, z, round);
+        Disc(m, z * (0.03f * side), x, y, z * side, 0.34f, round, face);
         Star(m, z * (0.037f * side), x, y, z * side, 0.24f, 0.1f, 5, star);
     }
-    Revolve(m, {{0.48f, -0.02f, 1, 0, edge}, {0.48f, 0.02f, 1, 0, edge}}, {}, x, y, z, 40);
+    Revolve(m, {{0.48f, -0.02f, 1, 0, edge}, {0.48f, 0.02f, 1, 0, edge}}, {}, x, y, z, round);
+    m.ComputeBounds();
+}
+
+// Three dozen coins can be in sight at once: the lighter coin, a third of the triangles, still
+// reads as round at the size the lower tiers draw it.
+void BuildCoin(MeshLibrary& lib) {
+    CoinShape(lib.Add(meshes::kCoin), 40);
+    CoinShape(lib.AddLighter(meshes::kCoin), 16);
+}
+
+// How finely a power-up is made: segments round its circles, steps down the hourglass's curves
+// and along the horseshoe's bend, sides of the horseshoe's tube, and round and across the halo.
+struct PowerUpDetail {
+    int round, steps, bendSteps, tubeSides, haloAround, haloTube;
+};
+constexpr PowerUpDetail kFullPowerUp{32, 12, 16, 12, 48, 6};
+constexpr PowerUpDetail kLighterPowerUp{12, 5, 8, 8, 24, 4};
+
+// The slow-down: an hourglass of green light between two pale caps, with a halo.
+void SlowDownShape(Mesh& m, const PowerUpDetail& d) {
+    const Vec3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+    const Color glass{0.2f, 1.0f, 0.12f, 1.3f};
+    const Color cap{0.22f, 0.3f, 0.25f, 0.15f};
+    const float half = 0.55f;
+    for (float side : {-1.0f, 1.0f}) {
+        std::vector<ProfilePoint> bulb;
+        for (int k = 0; k <= d.steps; ++k) {
+            float t = static_cast<float>(k) / static_cast<float>(d.steps);
+            float r = 0.07f + 0.3f * std::pow(t, 1.5f);
+            float dr = 0.45f * std::sqrt(t) / half;  // dr/dh
+            Vec3 n = Normalized({1, -dr, 0});
+            bulb.push_back({r, side * t * half, n.x, n.y * side, glass});
+        }
+        Revolve(m, bulb, {}, x, z, y, d.round);
+        Revolve(m, {{0.44f, side * half, 1, 0, cap}, {0.44f, side * (half + 0.1f), 1, 0, cap}}, {},
+                x, z, y, d.round);
+        Disc(m, y * (side * (half + 0.1f)), x, z, y * side, 0.44f, d.round, cap);
+        Disc(m, y * (side * half), x, z, -y * side, 0.44f, d.round, cap);
+    }
+    for (int k = 0; k < 3; ++k) {
+        float a = 2 * kPi * static_cast<float>(k) / 3 + kPi / 6;
+        AddBox(m, {0.38f * std::cos(a), 0, 0.38f * std::sin(a)}, {0.03f, half, 0.03f},
+               {0.2f, 1.0f, 0.12f, 2.0f});
+    }
+    Torus(m, {}, x, z, y, 0.78f, 0.035f, d.haloAround, d.haloTube, [](float) {
+        return Color{0.2f, 1.0f, 0.12f, 2.2f};
+    });
+    m.ComputeBounds();
+}
+
+// The coin magnet: a magenta horseshoe with silver poles, with a halo.
+void MagnetShape(Mesh& m, const PowerUpDetail& d) {
+    const Vec3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+    const Color body{1.0f, 0.06f, 0.5f, 1.2f};
+    const Color pole{0.85f, 0.85f, 0.95f, 0.5f};
+    const float bend = 0.34f, tube = 0.13f, top = 0.52f, tip = 0.72f, cy = 0.05f;
+    const int sides = d.tubeSides;
+    std::vector<Vec3> arc;
+    for (int k = 0; k <= d.bendSteps; ++k) {
+        float a = kPi + kPi * static_cast<float>(k) / static_cast<float>(d.bendSteps);
+        arc.push_back({bend * std::cos(a), cy + bend * std::sin(a), 0});
+    }
+    Tube(m, arc, tube, sides, body);
+    for (float side : {-1.0f, 1.0f}) {
+        Tube(m, {{side * bend, cy, 0}, {side * bend, top, 0}}, tube, sides, body);
+        Tube(m, {{side * bend, top, 0}, {side * bend, tip, 0}}, tube * 1.02f, sides, pole);
+        Disc(m, {side * bend, tip, 0}, x, z, y, tube * 1.02f, sides, pole);
+    }
+    Torus(m, {}, x, z, y, 0.8f, 0.035f, d.haloAround, d.haloTube, [](float) {
+        return Color{1.0f, 0.06f, 0.5f, 2.2f};
+    });
     m.ComputeBounds();
 }
 
 void BuildPowerUps(MeshLibrary& lib) {
-    const Vec3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
-    {
-        // The slow-down: an hourglass of green light between two pale caps, with a halo.
-        Mesh& m = lib.Add(meshes::kSlowDown);
-        const Color glass{0.2f, 1.0f, 0.12f, 1.3f};
-        const Color cap{0.22f, 0.3f, 0.25f, 0.15f};
-        const float half = 0.55f;
-        for (float side : {-1.0f, 1.0f}) {
-            std::vector<ProfilePoint> bulb;
-            for (int k = 0; k <= 12; ++k) {
-                float t = static_cast<float>(k) / 12;
-                float r = 0.07f + 0.3f * std::pow(t, 1.5f);
-                float dr = 0.45f * std::sqrt(t) / half;  // dr/dh
-                Vec3 n = Normalized({1, -dr, 0});
-                bulb.push_back({r, side * t * half, n.x, n.y * side, glass});
-            }
-            Revolve(m, bulb, {}, x, z, y, 32);
-            Revolve(m, {{0.44f, side * half, 1, 0, cap}, {0.44f, side * (half + 0.1f), 1, 0, cap}},
-                    {}, x, z, y, 32);
-            Disc(m, y * (side * (half + 0.1f)), x, z, y * side, 0.44f, 32, cap);
-            Disc(m, y * (side * half), x, z, -y * side, 0.44f, 32, cap);
-        }
-        for (int k = 0; k < 3; ++k) {
-            float a = 2 * kPi * static_cast<float>(k) / 3 + kPi / 6;
-            AddBox(m, {0.38f * std::cos(a), 0, 0.38f * std::sin(a)}, {0.03f, half, 0.03f},
-                   {0.2f, 1.0f, 0.12f, 2.0f});
-        }
-        Torus(m, {}, x, z, y, 0.78f, 0.035f, 48, 6, [](float) {
-            return Color{0.2f, 1.0f, 0.12f, 2.2f};
-        });
-        m.ComputeBounds();
-    }
-    {
-        // The coin magnet: a magenta horseshoe with silver poles, with a halo.
-        Mesh& m = lib.Add(meshes::kMagnet);
-        const Color body{1.0f, 0.06f, 0.5f, 1.2f};
-        const Color pole{0.85f, 0.85f, 0.95f, 0.5f};
-        const float bend = 0.34f, tube = 0.13f, top = 0.52f, tip = 0.72f, cy = 0.05f;
-        std::vector<Vec3> arc;
-        for (int k = 0; k <= 16; ++k) {
-            float a = kPi + kPi * static_cast<float>(k) / 16;
-            arc.push_back({bend * std::cos(a), cy + bend * std::sin(a), 0});
-        }
-        Tube(m, arc, tube, 12, body);
-        for (float side : {-1.0f, 1.0f}) {
-            Tube(m, {{side * bend, cy, 0}, {side * bend, top, 0}}, tube, 12, body);
-            Tube(m, {{side * bend, top, 0}, {side * bend, tip, 0}}, tube * 1.02f, 12, pole);
-            Disc(m, {side * bend, tip, 0}, x, z, y, tube * 1.02f, 12, pole);
-        }
-        Torus(m, {}, x, z, y, 0.8f, 0.035f, 48, 6, [](float) {
-            return Color{1.0f, 0.06f, 0.5f, 2.2f};
-        });
-        m.ComputeBounds();
-    }
+    SlowDownShape(lib.Add(meshes::kSlowDown), kFullPowerUp);
+    SlowDownShape(lib.AddLighter(meshes::kSlowDown), kLighterPowerUp);
+    MagnetShape(lib.Add(meshes::kMagnet), kFullPowerUp);
+    MagnetShape(lib.AddLighter(meshes::kMagnet), kLighterPowerUp);
 }
 
 // The best-score gate: a chequered line of gold and magenta lying on the trough across the whole

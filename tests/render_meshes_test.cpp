@@ -187,6 +187,22 @@ TEST_F(RenderMeshes, EveryBallIsItsOwnShape) {
     }
 }
 
+// A mesh's lighter version stands in for it where asked; a mesh made anew drops the lighter
+// version of the old one, which would no longer look like it.
+TEST(RenderMeshLibrary, LighterVersionsGoWithTheirMesh) {
+    MeshLibrary library;
+    library.Add("plain").AddVertex({}, {0, 1, 0}, {});
+    EXPECT_EQ(library.FindLighter("plain"), library.Find("plain"));
+    library.Add("coin");
+    Mesh& light = library.AddLighter("coin");
+    EXPECT_EQ(library.FindLighter("coin"), &light);
+    EXPECT_NE(library.Find("coin"), &light);
+    EXPECT_EQ(library.size(), 2u);
+    library.Add("coin");
+    EXPECT_EQ(library.FindLighter("coin"), library.Find("coin"));
+    EXPECT_EQ(library.FindLighter("nothing"), nullptr);
+}
+
 TEST(RenderMeshBuilder, TrianglesFaceAlongTheirNormalsWhateverTheCornerOrder) {
     for (bool reversed : {false, true}) {
         Mesh m;

@@ -19,7 +19,9 @@
 #include "platform/render/ParticleSim.h"
 #include "platform/render/gl/Gl.h"
 #include "platform/render/gl/GlRenderer.h"
+#include "platform/render/gl/UiRenderer.h"
 #include "platform/store/MemoryStore.h"
+#include "platform/ui/DrawList.h"
 #include "run/Top.h"
 #include "tests/support/GlCalls.h"
 #include "tests/support/GlTest.h"
@@ -380,6 +382,116 @@ TEST_F(RenderView, OnlyFrontFacesAreDrawn) {
     }
 }
 
+// The renderer sends a uniform only when its value changed; every change still reaches the
+// picture, whatever happened to the GL in between: two materials in one frame, another
+// renderer's program used between frames, the programs made anew, a tier with other passes.
+TEST_F(RenderView, EveryChangedValueReachesThePicture) {
+    Open(GlFlavor::Desktop, PlainMeshes());
+    if (!renderer) return;
+    std::string why;
+    UiRenderer ui;
+    ASSERT_TRUE(ui.Init(GlFlavor::Desktop, why)) << why;
+    DrawList panel;
+    panel.width = kWidth;
+    panel.height = kHeight;
+    DrawCommand square;
+    square.shape.rect = {0, 0, 8, 8};
+    square.shape.color = {1, 1, 1, 1};
+    panel.commands.push_back(square);
+
+    PlainScene scene;
+    scene.Add("quad", {-1.5f, 0, 8}, "Left");
+    scene.Add("quad", {1.5f, 0, 8}, "Right");
+    const Color red{1, 0.05f, 0.05f, 1}, green{0.05f, 1, 0.05f, 1};
+    enum class Before { Nothing, Interface, NewPrograms, LowTier, HighTier };
+    const struct {
+        Before before;
+        Color left, right;
+    } steps[] = {
+        {Before::Nothing, red, green},     {Before::Nothing, green, red},
+        {Before::Nothing, green, red},     {Before::Interface, green, red},
+        {Before::NewPrograms, green, red}, {Before::LowTier, green, red},
+        {Before::LowTier, red, red},       {Before::HighTier, red, green},
+        {Before::Interface, red, green},
+    };
+    // Which of red and green a half of the picture shows, by the sums of its channels.
+    auto hue = [](const PixelImage& image, int x0, int x1) {
+        double r = 0, g = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = x0; x < x1; ++x) {
+                r += image.rgba[static_cast<size_t>((y * image.width + x) * 4)];
+                g += image.rgba[static_cast<size_t>((y * image.width + x) * 4 + 1)];
+            }
+        return r > 2 * g ? "red" : g > 2 * r ? "green" : "neither";
+    };
+    auto name = [&](const Color& c) { return c.r > c.g ? "red" : "green"; };
+    int k = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "step " << k++);
+        switch (step.before) {
+            case Before::Nothing:
+                break;
+            case Before::Interface:
+                ui.Draw(panel);
+                break;
+            case Before::NewPrograms:
+                renderer->Shutdown();
+                ASSERT_TRUE(renderer->Init(GlFlavor::Desktop, why)) << why;
+                renderer->Resize(kWidth, kHeight);
+                break;
+            case Before::LowTier:
+                renderer->SetQuality(QualityTier::Low);
+                break;
+            case Before::HighTier:
+                renderer->SetQuality(QualityTier::High);
+                break;
+        }
+        for (const char* side : {"Left", "Right"}) {
+            const Color c = std::string(side) == "Left" ? step.left : step.right;
+            Material& m = scene.engine().materials().Get(side);
+            m.SetColor("_BaseColor", c);
+            m.SetColor("_EmissionColor", c);
+        }
+        const PixelImage image = Draw(scene.engine());
+        EXPECT_STREQ(hue(image, 0, kWidth / 2), name(step.left));
+        EXPECT_STREQ(hue(image, kWidth / 2, kWidth), name(step.right));
+    }
+    ui.Shutdown();
+}
+
+// A steady frame of a run sends fewer uniforms than one drawn by programs made afresh (all of
+// whose values are new: what is left is what moved and what differs between materials and bloom
+// levels), and sets each program at most once.
+TEST_F(RenderGolden, ASteadyFrameSendsOnlyWhatChanged) {
+    GameRun run;
+    run.top().StartGame();
+    run.Frames(240);
+    for (QualityTier tier : {QualityTier::High, QualityTier::Low}) {
+        SCOPED_TRACE(QualityTierName(tier));
+        renderer->SetQuality(tier);
+        std::string why;
+        renderer->Shutdown();
+        ASSERT_TRUE(renderer->Init(GlFlavor::Desktop, why)) << why;
+        renderer->Resize(kWidth, kHeight);
+        gl_test::GlCallCounts fresh, steady;
+        {
+            gl_test::GlCallCounter counter;
+            renderer->Draw(run.engine());
+            fresh = counter.counts();
+        }
+        run.Frames(1);
+        renderer->Draw(run.engine());
+        run.Frames(1);
+        {
+            gl_test::GlCallCounter counter;
+            renderer->Draw(run.engine());
+            steady = counter.counts();
+        }
+        EXPECT_LT(steady.uniforms, fresh.uniforms);
+        EXPECT_LE(steady.programs, 7) << "mesh, particles, bright, down, up, tone map, stretch";
+    }
+}
+
 // ---- Batching and faults ----------------------------------------------------------------------
 
 using RenderBatching = RenderFixture;
@@ -400,6 +512,32 @@ TEST_F(RenderBatching, AHundredCoinsTakeOneDraw) {
     const Mesh& coin = *GameMeshes().Find(meshes::kCoin);
     const Mesh& mine = *GameMeshes().Find(meshes::kMine);
     EXPECT_GE(s.triangles, 100 * coin.triangleCount() + mine.triangleCount());
+}
+
+// The lower tiers draw the lighter coins and power-ups, and going back to high draws the full
+// ones again; meshes without a lighter version are the same everywhere.
+TEST_F(RenderBatching, LowerTiersDrawLighterVersions) {
+    PlainScene scene;
+    BuildMaterials(scene.engine().materials());
+    const char* lighter[] = {meshes::kCoin, meshes::kSlowDown, meshes::kMagnet};
+    for (int k = 0; k < 3; ++k) scene.Add(lighter[k], {2.0f * static_cast<float>(k - 1), 0, 10});
+    scene.Add(meshes::kMine, {0, 2, 10});
+    std::int64_t full = 0, light = 0;
+    for (const char* name : lighter) {
+        full += GameMeshes().Find(name)->triangleCount();
+        light += GameMeshes().FindLighter(name)->triangleCount();
+    }
+    const std::int64_t mine = GameMeshes().Find(meshes::kMine)->triangleCount();
+    EXPECT_LT(2 * light, full) << "the lighter versions save less than half";
+    for (QualityTier tier :
+         {QualityTier::High, QualityTier::Medium, QualityTier::Low, QualityTier::High}) {
+        SCOPED_TRACE(QualityTierName(tier));
+        renderer->SetQuality(tier);
+        Draw(scene.engine());
+        const std::int64_t meshTriangles =
+            renderer->stats().triangles - (renderer->stats().drawCalls - renderer->stats().batches);
+        EXPECT_EQ(meshTriangles, (tier == QualityTier::High ? full : light) + mine);
+    }
 }
 
 TEST_F(RenderBatching, ThingsBehindTheCameraAreCulled) {

@@ -56,12 +56,24 @@ void Mesh::ComputeBounds() {
 Mesh& MeshLibrary::Add(const std::string& name) {
     auto& slot = meshes_[name];
     slot = std::make_unique<Mesh>();
+    lighter_.erase(name);
+    return *slot;
+}
+
+Mesh& MeshLibrary::AddLighter(const std::string& name) {
+    auto& slot = lighter_[name];
+    slot = std::make_unique<Mesh>();
     return *slot;
 }
 
 const Mesh* MeshLibrary::Find(const std::string& name) const {
     auto it = meshes_.find(name);
     return it != meshes_.end() ? it->second.get() : nullptr;
+}
+
+const Mesh* MeshLibrary::FindLighter(const std::string& name) const {
+    auto it = lighter_.find(name);
+    return it != lighter_.end() ? it->second.get() : Find(name);
 }
 
 std::vector<std::string> MeshLibrary::Names() const {

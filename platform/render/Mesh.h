@@ -47,14 +47,22 @@ public:
 
 class MeshLibrary {
 public:
-    // A new empty mesh of that name, replacing any earlier one.
+    // A new empty mesh of that name, replacing any earlier one (and its lighter version).
     Mesh& Add(const std::string& name);
+    // A new empty lighter version of the mesh of that name, for the quality tiers that draw
+    // fewer triangles: the same look at the size it is seen, with coarser curves. Replaces any
+    // earlier one.
+    Mesh& AddLighter(const std::string& name);
     const Mesh* Find(const std::string& name) const;
+    // The lighter version where there is one, else the mesh itself (or null without either).
+    const Mesh* FindLighter(const std::string& name) const;
+    // The meshes' names; lighter versions are not counted apart.
     std::vector<std::string> Names() const;
     std::size_t size() const { return meshes_.size(); }
 
 private:
     std::map<std::string, std::unique_ptr<Mesh>> meshes_;
+    std::map<std::string, std::unique_ptr<Mesh>> lighter_;
 };
 
 }  // namespace rw

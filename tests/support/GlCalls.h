@@ -15,6 +15,9 @@ struct GlCallCounts {
     int attributePointers = 0;
     int invalidations = 0;
     int draws = 0;
+    int uniforms = 0;      // glUniform* of every kind the renderers use
+    int programs = 0;      // glUseProgram
+    int vertexArrays = 0;  // glBindVertexArray
 };
 
 namespace calls_detail {
@@ -45,7 +48,17 @@ inline GlCallCounts counts;
     X(glDrawArrays, draws, void, (GLenum m, GLint f, GLsizei c), (m, f, c))                        \
     X(glDrawArraysInstanced, draws, void, (GLenum m, GLint f, GLsizei c, GLsizei i), (m, f, c, i)) \
     X(glDrawElementsInstanced, draws, void,                                                        \
-      (GLenum m, GLsizei c, GLenum t, const void* o, GLsizei i), (m, c, t, o, i))
+      (GLenum m, GLsizei c, GLenum t, const void* o, GLsizei i), (m, c, t, o, i))                  \
+    X(glUniform1f, uniforms, void, (GLint l, GLfloat a), (l, a))                                   \
+    X(glUniform2f, uniforms, void, (GLint l, GLfloat a, GLfloat b), (l, a, b))                     \
+    X(glUniform3f, uniforms, void, (GLint l, GLfloat a, GLfloat b, GLfloat c), (l, a, b, c))       \
+    X(glUniform4f, uniforms, void, (GLint l, GLfloat a, GLfloat b, GLfloat c, GLfloat d),          \
+      (l, a, b, c, d))                                                                             \
+    X(glUniform1i, uniforms, void, (GLint l, GLint a), (l, a))                                     \
+    X(glUniformMatrix4fv, uniforms, void, (GLint l, GLsizei n, GLboolean t, const GLfloat* v),     \
+      (l, n, t, v))                                                                                \
+    X(glUseProgram, programs, void, (GLuint p), (p))                                               \
+    X(glBindVertexArray, vertexArrays, void, (GLuint a), (a))
 
 RW_GL_COUNTED_ENTRIES(RW_GL_COUNTED)
 

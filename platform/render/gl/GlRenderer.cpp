@@ -21,6 +21,7 @@
 #include "platform/render/gl/Gl.h"
 #include "platform/render/gl/GlProgram.h"
 #include "platform/render/gl/Shaders.h"
+#include "platform/render/gl/UniformCache.h"
 
 #if defined(__EMSCRIPTEN__)
 #include <emscripten/emscripten.h>
@@ -186,12 +187,43 @@ struct GlRenderer::Impl {
         int mesh = 0;
         int first = 0, capacity = 0;
     };
+    // A program, its uniforms' locations, and what was last sent to them: a steady frame sends
+    // only what changed.
     struct Program {
         GLuint id = 0;
         std::unordered_map<std::string, GLint> uniforms;
+        UniformCache sent;
         GLint operator[](const char* name) const {
             auto it = uniforms.find(name);
             return it != uniforms.end() ? it->second : -1;
+        }
+        void Set(const char* name, float a) {
+            const GLint at = (*this)[name];
+            if (sent.Changed(at, &a, sizeof a)) glUniform1f(at, a);
+        }
+        void Set(const char* name, float a, float b) {
+            const GLint at = (*this)[name];
+            const float v[2] = {a, b};
+            if (sent.Changed(at, v, sizeof v)) glUniform2f(at, a, b);
+        }
+        void Set(const char* name, float a, float b, float c) {
+            const GLint at = (*this)[name];
+            const float v[3] = {a, b, c};
+            if (sent.Changed(at, v, sizeof v)) glUniform3f(at, a, b, c);
+        }
+        void Set(const char* name, float a, float b, float c, float d) {
+            const GLint at = (*this)[name];
+            const float v[4] = {a, b, c, d};
+            if (sent.Changed(at, v, sizeof v)) glUniform4f(at, a, b, c, d);
+        }
+        void SetTexture(const char* name, int unit) {
+            const GLint at = (*this)[name];
+            if (sent.Changed(at, &unit, sizeof unit)) glUniform1i(at, unit);
+        }
+        void SetMatrix(const char* name, const std::array<float, 16>& m) {
+            const GLint at = (*this)[name];
+            if (sent.Changed(at, m.data(), sizeof(float) * m.size()))
+                glUniformMatrix4fv(at, 1, GL_FALSE, m.data());
         }
     };
     struct Target {
@@ -234,7 +266,10 @@ struct GlRenderer::Impl {
     std::vector<GpuMesh> gpuMeshes;
     std::vector<Slot> slots;
     int slotInstances = 0;  // the instance buffer's length in instances, gaps included
-    std::unordered_map<std::string, int> meshIndex;
+    // By name, for each level of detail (1: the lighter versions), and by what was uploaded, so
+    // a mesh without a lighter version goes to the GPU once for every tier.
+    std::array<std::unordered_map<std::string, int>, 2> meshIndex;
+    std::unordered_map<const Mesh*, int> uploaded;
     std::unordered_set<std::string> reportedMeshes, reportedMaterials;
     std::unordered_map<std::string, int> materialIndex;
     std::vector<const Material*> materialSlots;
@@ -258,6 +293,7 @@ struct GlRenderer::Impl {
     std::vector<float> instanceData;
     std::vector<float> particleData;
     std::vector<int> order;
+    std::vector<float> materialRadius;  // the smallest of the material's meshes this frame
     std::vector<int> cursor;
     Mat4 viewProj;
     Vec3 cameraPos, cameraRight, cameraUp;
@@ -460,13 +496,18 @@ struct GlRenderer::Impl {
 
     // ---- Look-ups ----
     int MeshIndex(const std::string& name) {
-        auto it = meshIndex.find(name);
-        if (it != meshIndex.end()) return it->second;
-        const Mesh* mesh = meshes.Find(name);
+        auto& byName = meshIndex[setup.lighterMeshes ? 1 : 0];
+        auto it = byName.find(name);
+        if (it != byName.end()) return it->second;
+        const Mesh* mesh = setup.lighterMeshes ? meshes.FindLighter(name) : meshes.Find(name);
         if (!mesh || mesh->indices.empty()) {
             if (reportedMeshes.insert(name).second)
                 log::Error("renderer: no mesh \"", name, "\"; what shows it is not drawn");
             return -1;
+        }
+        if (auto done = uploaded.find(mesh); done != uploaded.end()) {
+            byName.emplace(name, done->second);
+            return done->second;
         }
         GpuMesh g;
         glGenVertexArrays(1, &g.vao);
@@ -490,7 +531,8 @@ struct GlRenderer::Impl {
         gpuMeshes.push_back(g);
         ++stats.meshUploads;
         int index = static_cast<int>(gpuMeshes.size() - 1);
-        meshIndex.emplace(name, index);
+        byName.emplace(name, index);
+        uploaded.emplace(mesh, index);
         return index;
     }
 
@@ -608,13 +650,26 @@ struct GlRenderer::Impl {
             items.push_back(item);
         }
 
-        // Instances of a batch side by side, batches with small things first so the depth test
-        // spares most of the big ones (the sky last).
+        // Instances of a batch side by side; batches of one material together, so the material's
+        // values are sent once a frame; materials with small things first, and in each material
+        // small things first, so the depth test spares most of the big ones (the sky last).
+        materialRadius.assign(materialSlots.size(), 0);
+        for (const Batch& b : batches) {
+            float& r = materialRadius[static_cast<size_t>(b.material)];
+            const float mine = gpuMeshes[static_cast<size_t>(b.mesh)].boundsRadius;
+            r = r > 0 ? std::min(r, mine) : mine;
+        }
         order.resize(batches.size());
         for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
         std::sort(order.begin(), order.end(), [this](int a, int b) {
             const Batch& x = batches[static_cast<size_t>(a)];
             const Batch& y = batches[static_cast<size_t>(b)];
+            if (x.material != y.material) {
+                float mx = materialRadius[static_cast<size_t>(x.material)];
+                float my = materialRadius[static_cast<size_t>(y.material)];
+                if (mx != my) return mx < my;
+                return x.material < y.material;
+            }
             float rx = gpuMeshes[static_cast<size_t>(x.mesh)].boundsRadius;
             float ry = gpuMeshes[static_cast<size_t>(y.mesh)].boundsRadius;
             if (rx != ry) return rx < ry;
@@ -731,6 +786,14 @@ struct GlRenderer::Impl {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             return;
         }
+        // Programs are switched only where the next pass needs another; the first is always set,
+        // since the interface renderer uses its own between frames.
+        GLuint inUse = 0;
+        auto use = [&inUse](const Program& p) {
+            if (p.id == inUse) return;
+            glUseProgram(p.id);
+            inUse = p.id;
+        };
         glBindFramebuffer(GL_FRAMEBUFFER, samples ? msaaFbo : scene.fbo);
         glViewport(0, 0, sceneWidth, sceneHeight);
         glClearColor(clearColor.r, clearColor.g, clearColor.b, 1);
@@ -745,20 +808,20 @@ struct GlRenderer::Impl {
 
         const auto vp = viewProj.ColumnMajor();
         const Vec3 toLight = -Normalized(environment.lightDirection);
-        const Program& mp = meshProgram;
-        glUseProgram(mp.id);
-        glUniformMatrix4fv(mp["uViewProj"], 1, GL_FALSE, vp.data());
-        glUniform3f(mp["uCameraPos"], cameraPos.x, cameraPos.y, cameraPos.z);
-        glUniform3f(mp["uToLight"], toLight.x, toLight.y, toLight.z);
+        Program& mp = meshProgram;
+        use(mp);
+        mp.SetMatrix("uViewProj", vp);
+        mp.Set("uCameraPos", cameraPos.x, cameraPos.y, cameraPos.z);
+        mp.Set("uToLight", toLight.x, toLight.y, toLight.z);
         const Color& lc = environment.lightColor;
-        glUniform3f(mp["uLightColor"], lc.r, lc.g, lc.b);
+        mp.Set("uLightColor", lc.r, lc.g, lc.b);
         const Color& as = environment.ambientSky;
-        glUniform3f(mp["uAmbientSky"], as.r, as.g, as.b);
+        mp.Set("uAmbientSky", as.r, as.g, as.b);
         const Color& ag = environment.ambientGround;
-        glUniform3f(mp["uAmbientGround"], ag.r, ag.g, ag.b);
+        mp.Set("uAmbientGround", ag.r, ag.g, ag.b);
         const Color& fc = environment.fogColor;
-        glUniform3f(mp["uFogColor"], fc.r, fc.g, fc.b);
-        glUniform2f(mp["uFogRange"], environment.fogStart, environment.fogEnd);
+        mp.Set("uFogColor", fc.r, fc.g, fc.b);
+        mp.Set("uFogRange", environment.fogStart, environment.fogEnd);
 
         // Shading decals ("_Shade" 1) darken what is already drawn by their colour, so they go
         // after everything solid, over it, without hiding anything behind them.
@@ -777,10 +840,10 @@ struct GlRenderer::Impl {
                 const Color base = m.HasColor("_BaseColor") ? m.GetColor("_BaseColor") : Color{};
                 const Color glow =
                     m.HasColor("_EmissionColor") ? m.GetColor("_EmissionColor") : Color{0, 0, 0, 1};
-                glUniform4f(mp["uBase"], base.r, base.g, base.b, base.a);
-                glUniform3f(mp["uEmission"], glow.r, glow.g, glow.b);
-                glUniform1f(mp["uUnlit"], m.GetFloat("_Unlit", 0));
-                glUniform1f(mp["uFog"], m.GetFloat("_Fog", 1));
+                mp.Set("uBase", base.r, base.g, base.b, base.a);
+                mp.Set("uEmission", glow.r, glow.g, glow.b);
+                mp.Set("uUnlit", m.GetFloat("_Unlit", 0));
+                mp.Set("uFog", m.GetFloat("_Fog", 1));
                 glBindVertexArray(slots[static_cast<size_t>(b.slot)].vao);
                 glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr,
                                         b.count);
@@ -798,13 +861,13 @@ struct GlRenderer::Impl {
             glBlendFunc(GL_ONE, GL_ONE);
             glDepthMask(GL_FALSE);
             glDisable(GL_CULL_FACE);
-            const Program& pp = particleProgram;
-            glUseProgram(pp.id);
-            glUniformMatrix4fv(pp["uViewProj"], 1, GL_FALSE, vp.data());
-            glUniform3f(pp["uCameraPos"], cameraPos.x, cameraPos.y, cameraPos.z);
-            glUniform3f(pp["uCameraRight"], cameraRight.x, cameraRight.y, cameraRight.z);
-            glUniform3f(pp["uCameraUp"], cameraUp.x, cameraUp.y, cameraUp.z);
-            glUniform2f(pp["uFogRange"], environment.fogStart, environment.fogEnd);
+            Program& pp = particleProgram;
+            use(pp);
+            pp.SetMatrix("uViewProj", vp);
+            pp.Set("uCameraPos", cameraPos.x, cameraPos.y, cameraPos.z);
+            pp.Set("uCameraRight", cameraRight.x, cameraRight.y, cameraRight.z);
+            pp.Set("uCameraUp", cameraUp.x, cameraUp.y, cameraUp.z);
+            pp.Set("uFogRange", environment.fogStart, environment.fogEnd);
             glBindVertexArray(particleVao);
             glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, stats.particles);
             ++stats.drawCalls;
@@ -829,20 +892,20 @@ struct GlRenderer::Impl {
         glActiveTexture(GL_TEXTURE0);
 
         // Passes that cover their whole target need nothing of what it held.
-        auto pass = [this](const Program& p, const Target& dst, const Target& src, bool covers) {
+        auto pass = [&](Program& p, const Target& dst, const Target& src, bool covers) {
             glBindFramebuffer(GL_FRAMEBUFFER, dst.fbo);
             if (covers) Invalidate(GL_FRAMEBUFFER, {GL_COLOR_ATTACHMENT0});
             glViewport(0, 0, dst.width, dst.height);
-            glUseProgram(p.id);
+            use(p);
             glBindTexture(GL_TEXTURE_2D, src.texture);
-            glUniform1i(p["uSource"], 0);
-            glUniform2f(p["uTexel"], 1.0f / static_cast<float>(src.width),
-                        1.0f / static_cast<float>(src.height));
+            p.SetTexture("uSource", 0);
+            p.Set("uTexel", 1.0f / static_cast<float>(src.width),
+                  1.0f / static_cast<float>(src.height));
         };
         const int levels = bloomLevels();
         pass(brightProgram, bloom[0], scene, true);
-        glUniform1f(brightProgram["uThreshold"], hdr ? settings.bloomThreshold : 0.7f);
-        glUniform1f(brightProgram["uKnee"], settings.bloomKnee);
+        brightProgram.Set("uThreshold", hdr ? settings.bloomThreshold : 0.7f);
+        brightProgram.Set("uKnee", settings.bloomKnee);
         Fullscreen();
         for (int k = 1; k < levels; ++k) {
             pass(downProgram, bloom[static_cast<size_t>(k)], bloom[static_cast<size_t>(k - 1)],
@@ -854,7 +917,7 @@ struct GlRenderer::Impl {
         for (int k = levels - 2; k >= 0; --k) {
             pass(upProgram, bloom[static_cast<size_t>(k)], bloom[static_cast<size_t>(k + 1)],
                  false);
-            glUniform1f(upProgram["uScatter"], settings.bloomScatter);
+            upProgram.Set("uScatter", settings.bloomScatter);
             Fullscreen();
         }
         glDisable(GL_BLEND);
@@ -867,27 +930,27 @@ struct GlRenderer::Impl {
             glBindFramebuffer(GL_FRAMEBUFFER, target);
             glViewport(0, 0, width, height);
         }
-        const Program& cp = setup.smoothEdges ? smoothCompositeProgram : compositeProgram;
-        glUseProgram(cp.id);
+        Program& cp = setup.smoothEdges ? smoothCompositeProgram : compositeProgram;
+        use(cp);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, scene.texture);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, bloom[0].texture);
-        glUniform1i(cp["uScene"], 0);
-        glUniform1i(cp["uBloom"], 1);
-        glUniform1f(cp["uBloomStrength"], settings.bloomStrength);
-        glUniform1f(cp["uExposure"], settings.exposure);
-        glUniform1f(cp["uVignette"], settings.vignette);
-        glUniform2f(cp["uSceneTexel"], 1.0f / static_cast<float>(scene.width),
-                    1.0f / static_cast<float>(scene.height));
+        cp.SetTexture("uScene", 0);
+        cp.SetTexture("uBloom", 1);
+        cp.Set("uBloomStrength", settings.bloomStrength);
+        cp.Set("uExposure", settings.exposure);
+        cp.Set("uVignette", settings.vignette);
+        cp.Set("uSceneTexel", 1.0f / static_cast<float>(scene.width),
+               1.0f / static_cast<float>(scene.height));
         Fullscreen();
         glActiveTexture(GL_TEXTURE0);
         if (display.fbo) {
             glBindFramebuffer(GL_FRAMEBUFFER, target);
             glViewport(0, 0, width, height);
-            glUseProgram(copyProgram.id);
+            use(copyProgram);
             glBindTexture(GL_TEXTURE_2D, display.texture);
-            glUniform1i(copyProgram["uSource"], 0);
+            copyProgram.SetTexture("uSource", 0);
             Fullscreen();
         }
         glBindVertexArray(0);
@@ -987,7 +1050,8 @@ void GlRenderer::Shutdown() {
         if (slot.vao) glDeleteVertexArrays(1, &slot.vao);
     r.slots.clear();
     r.slotInstances = 0;
-    r.meshIndex.clear();
+    for (auto& byName : r.meshIndex) byName.clear();
+    r.uploaded.clear();
     for (GLuint* vao : {&r.emptyVao, &r.particleVao})
         if (*vao) glDeleteVertexArrays(1, vao);
     for (GLuint* buffer : {&r.instanceVbo, &r.particleVbo, &r.particleCornerVbo})

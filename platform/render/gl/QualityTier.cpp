@@ -5,13 +5,13 @@ namespace rw {
 TierSetup SetupOf(QualityTier tier) {
     switch (tier) {
         case QualityTier::Medium:
-            return {0, true, 4, 4, 1.0f, true};
+            return {0, true, 4, 4, 1.0f, true, true};
         case QualityTier::Low:
-            return {0, true, 2, 3, 0.5f, false};
+            return {0, true, 2, 3, 0.5f, false, true};
         case QualityTier::High:
             break;
     }
-    return {4, false, 2, 5, 1.0f, false};
+    return {4, false, 2, 5, 1.0f, false, false};
 }
 
 std::optional<QualityTier> ParseQualityTier(std::string_view name) {

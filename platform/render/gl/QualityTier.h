@@ -11,9 +11,9 @@ namespace rw {
 enum class QualityTier {
     High,    // 4x MSAA on a half-float target, bloom from half size over five levels
     Medium,  // edges smoothed after the frame, packed float target, bloom from quarter size
-             // over four levels
+             // over four levels, lighter meshes
     Low,     // hard edges, packed float target, drawn at half the size (and tone-mapped there),
-             // bloom from quarter size over three levels
+             // bloom from quarter size over three levels, lighter meshes
 };
 
 // What a tier asks of the renderer.
@@ -22,8 +22,9 @@ struct TierSetup {
     bool packedFloat;  // R11F_G11F_B10F rather than RGBA16F (either falls back to RGBA8)
     int bloomDivisor;  // the first bloom level's size: the scene's (after its scale) over this
     int bloomLevels;
-    float renderScale;  // of the drawable, for the 3D frame only
-    bool smoothEdges;   // a post-process pass in the tone map instead of multisampling
+    float renderScale;   // of the drawable, for the 3D frame only
+    bool smoothEdges;    // a post-process pass in the tone map instead of multisampling
+    bool lighterMeshes;  // meshes with a lighter version are drawn with it
 };
 
 TierSetup SetupOf(QualityTier tier);

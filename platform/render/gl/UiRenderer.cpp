@@ -14,6 +14,7 @@
 #include "platform/render/gl/Gl.h"
 #include "platform/render/gl/GlProgram.h"
 #include "platform/render/gl/UiShaders.h"
+#include "platform/render/gl/UniformCache.h"
 #include "platform/ui/Font.h"
 
 namespace rw {
@@ -37,6 +38,9 @@ constexpr int kFirstAtlasSize = 512;
 constexpr int kMinAtlasSize = 512;
 constexpr int kMostAtlasSize = 8192;
 constexpr std::size_t kWrapCacheSize = 32;
+// The frame at which the program for triangles and fill methods is built if none needed it yet:
+// a second in, after the first frames are on screen.
+constexpr int kBuildEveryShapeAt = 60;
 // Long paragraphs are wrapped a window at a time: Font::BreakLines measures the whole rest of a
 // paragraph for every line it makes.
 constexpr std::size_t kWrapWindow = 1024;  // bytes
@@ -325,6 +329,7 @@ struct UiRenderer::Impl {
     struct Batch {
         int first = 0, count = 0;
         Scissor scissor;
+        bool everyShape = false;  // drawn by the program that knows triangles and fill methods
     };
     struct Placed {
         char32_t cp;
@@ -358,7 +363,22 @@ struct UiRenderer::Impl {
 
     // ---- GL objects ----
     bool ready = false;
-    GLuint program = 0, vbo = 0, texture = 0;
+    // Two builds of one shader: the usual one, for glyphs, rectangles and circles, and one that
+    // also knows triangles and fill methods. A software rasteriser pays for every branch of a
+    // shader at every pixel, taken or not, so only the batches that hold the rare shapes pay for
+    // them.
+    // The second is built the first time a frame needs it, or a second into the run, never
+    // before the first frame.
+    struct Program {
+        GLuint id = 0;
+        GLint viewport = -1, atlasTexel = -1, atlas = -1;
+        UniformCache sent;  // what its uniforms hold
+    };
+    Program programs[2];
+    bool everyShapeFailed = false;
+    GlFlavor flavor = GlFlavor::Desktop;
+    int renders = 0;
+    GLuint vbo = 0, texture = 0;
     // Each run of commands (one draw) has its own place in the instance stream with a vertex
     // array pointing there, kept from frame to frame, so a steady frame sets no vertex state.
     struct Run {
@@ -368,7 +388,6 @@ struct UiRenderer::Impl {
     std::vector<Run> runs;
     int streamLength = 0;            // instances, gaps between the runs' places included
     std::vector<Instance> streamed;  // the instances at their runs' places
-    GLint viewportUniform = -1, atlasTexelUniform = -1, atlasUniform = -1;
     GLsizeiptr vboCapacity = 0;
     int textureSize = 0;
 
@@ -544,6 +563,13 @@ struct UiRenderer::Impl {
         batches.push_back({size, 0, s});
     }
 
+    // The next instance; one that needs the program for every shape takes its whole batch there,
+    // so the rare shapes never split a batch (and cost a draw).
+    Instance& Push(bool everyShape = false) {
+        batches.back().everyShape |= everyShape;
+        return instances.emplace_back();
+    }
+
     // The clip as a scissor and as the area left to draw in; false when nothing is left.
     bool ResolveClip(const Rect& clip, Scissor& scissor, Area& area) const {
         area = {0, 0, static_cast<float>(width), static_cast<float>(height)};
@@ -562,8 +588,6 @@ struct UiRenderer::Impl {
         scissor = {true, x0, height - y1, x1 - x0, y1 - y0};
         return true;
     }
-
-    Instance& Push() { return instances.emplace_back(); }
 
     // An upright, pixel-sharp bar (the caret).
     void PushBar(float x0, float y0, float x1, float y1, const std::uint8_t color[4]) {
@@ -617,7 +641,7 @@ struct UiRenderer::Impl {
         const float sine = static_cast<float>(std::sin(turn));
         const float reach = std::hypot(hx, hy) + glow + 1;
         if (area.Misses(cx - reach, cy - reach, cx + reach, cy + reach)) return;
-        Instance& in = Push();
+        Instance& in = Push(kind == kTriangleKind || method != 0);
         in = {{cx, cy, hx, hy},
               {radius, outline, glow, amount},
               {cosine, sine, static_cast<float>(kind), static_cast<float>(method)},
@@ -882,8 +906,51 @@ struct UiRenderer::Impl {
         }
     }
 
+    // Puts a program to use with this frame's values; false when it cannot be built.
+    bool Use(int which) {
+        Program& p = programs[which];
+        std::string error;
+        if (!p.id && !Build(which, error)) return false;
+        glUseProgram(p.id);
+        const float viewport[2] = {static_cast<float>(width), static_cast<float>(height)};
+        if (p.sent.Changed(p.viewport, viewport, sizeof viewport))
+            glUniform2f(p.viewport, viewport[0], viewport[1]);
+        const float texel[2] = {1.0f / static_cast<float>(textureSize),
+                                1.0f / static_cast<float>(textureSize)};
+        if (p.sent.Changed(p.atlasTexel, texel, sizeof texel))
+            glUniform2f(p.atlasTexel, texel[0], texel[1]);
+        const int unit = 0;
+        if (p.sent.Changed(p.atlas, &unit, sizeof unit)) glUniform1i(p.atlas, unit);
+        return true;
+    }
+
+    bool Build(int which, std::string& error) {
+        Program& p = programs[which];
+        if (which == 1 && everyShapeFailed) return false;
+        const std::string fragment =
+            std::string(which == 1 ? "#define EVERY_SHAPE\n" : "") + shaders::kUiFragment;
+        p.id = BuildProgram(flavor, shaders::kUiVertex, fragment.c_str(), "interface", error);
+        if (!p.id) {
+            if (which == 1) {
+                everyShapeFailed = true;
+                log::Error("interface: ", error, "; triangles and fill methods are left out");
+            }
+            return false;
+        }
+        p.viewport = glGetUniformLocation(p.id, "uViewport");
+        p.atlasTexel = glGetUniformLocation(p.id, "uAtlasTexel");
+        p.atlas = glGetUniformLocation(p.id, "uAtlas");
+        p.sent.Forget();
+        return true;
+    }
+
     void Render() {
         if (!ready || width <= 0 || height <= 0) return;
+        // Built a second in, so the first frame that shows a triangle does not wait for it.
+        if (++renders == kBuildEveryShapeAt && !programs[1].id) {
+            std::string error;
+            Build(1, error);
+        }
         glActiveTexture(GL_TEXTURE0);
         UploadAtlas();
         if (!instances.empty()) {
@@ -916,12 +983,8 @@ struct UiRenderer::Impl {
             glBlendEquation(GL_FUNC_ADD);
             // The shader's colours are premultiplied.
             glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            glUseProgram(program);
-            glUniform2f(viewportUniform, static_cast<float>(width), static_cast<float>(height));
-            const float texel = 1.0f / static_cast<float>(textureSize);
-            glUniform2f(atlasTexelUniform, texel, texel);
-            glUniform1i(atlasUniform, 0);
             glBindTexture(GL_TEXTURE_2D, texture);
+            int inUse = -1;
             // The scissor is switched only where a run of commands changes it; it starts off,
             // as every frame leaves it.
             bool scissorOn = false;
@@ -934,6 +997,11 @@ struct UiRenderer::Impl {
                     glDisable(GL_SCISSOR_TEST);
                 }
                 scissorOn = b.scissor.on;
+                const int which = b.everyShape ? 1 : 0;
+                if (which != inUse) {
+                    if (!Use(which)) continue;
+                    inUse = which;
+                }
                 glBindVertexArray(runs[k].vao);
                 glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, b.count);
             }
@@ -943,12 +1011,8 @@ struct UiRenderer::Impl {
     }
 
     bool Init(GlFlavor flavor, std::string& error) {
-        program =
-            BuildProgram(flavor, shaders::kUiVertex, shaders::kUiFragment, "interface", error);
-        if (!program) return false;
-        viewportUniform = glGetUniformLocation(program, "uViewport");
-        atlasTexelUniform = glGetUniformLocation(program, "uAtlasTexel");
-        atlasUniform = glGetUniformLocation(program, "uAtlas");
+        this->flavor = flavor;
+        if (!Build(0, error)) return false;
 
         GLint vaoWas = 0, bufferWas = 0, textureWas = 0, activeWas = 0;
         glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vaoWas);
@@ -983,13 +1047,18 @@ struct UiRenderer::Impl {
     }
 
     void Shutdown() {
-        if (program) glDeleteProgram(program);
+        for (Program& p : programs) {
+            if (p.id) glDeleteProgram(p.id);
+            p = {};
+        }
+        everyShapeFailed = false;
+        renders = 0;
         for (const Run& run : runs) glDeleteVertexArrays(1, &run.vao);
         runs.clear();
         streamLength = 0;
         if (vbo) glDeleteBuffers(1, &vbo);
         if (texture) glDeleteTextures(1, &texture);
-        program = vbo = texture = 0;
+        vbo = texture = 0;
         vboCapacity = 0;
         textureSize = 0;
         ready = false;

@@ -63,6 +63,7 @@ float RoundedBox(vec2 p, vec2 b, float r) {
     return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
 
+#ifdef EVERY_SHAPE
 // Exact distance to a triangle, negative inside.
 float Triangle(vec2 p, vec2 p0, vec2 p1, vec2 p2) {
     vec2 e0 = p1 - p0, e1 = p2 - p1, e2 = p0 - p2;
@@ -76,9 +77,11 @@ float Triangle(vec2 p, vec2 p0, vec2 p1, vec2 p2) {
                  vec2(dot(q2, q2), s * (v2.x * e2.y - v2.y * e2.x)));
     return -sqrt(d.x) * sign(d.y);
 }
+#endif
 
 // Signed distance to the part the fill method keeps (negative inside it); its cut is antialiased
 // like an edge.
+#ifdef EVERY_SHAPE
 float FillCut(vec2 p, vec2 b, float amount, float method) {
     if (method < 0.5 || amount >= 1.0) return -1e6;
     if (method < 1.5) return p.x + b.x - amount * 2.0 * b.x;
@@ -93,6 +96,7 @@ float FillCut(vec2 p, vec2 b, float amount, float method) {
     float s = min(toStart, toEnd);
     return a <= end ? -s : s;
 }
+#endif
 
 // Up to half a level of noise either way, against banding in wide, faint halos.
 float Dither() {
@@ -125,16 +129,27 @@ void main() {
     float d;
     if (kind < 0.5) {
         d = RoundedBox(p, b, vShape.z);
-    } else if (kind < 1.5) {
+    } else
+#ifdef EVERY_SHAPE
+        if (kind < 1.5)
+#endif
+    {
         b = vec2(min(b.x, b.y));
         d = length(p) - b.x;
-    } else {
+    }
+#ifdef EVERY_SHAPE
+    else {
         d = Triangle(p, vec2(0.0, -b.y), vec2(b.x, b.y), vec2(-b.x, b.y));
     }
+#endif
     // Pixel coverage of the shape and of what lies inside its outline, cut by the fill method.
     float outer = clamp(0.5 - d, 0.0, 1.0);
     float inner = clamp(0.5 - d - vShape.w, 0.0, 1.0);
+#ifdef EVERY_SHAPE
     float cut = FillCut(p, b, vEffect.y, vEffect.w);
+#else
+    float cut = -1e6;  // no fill method: every instance that has one goes to the other build
+#endif
     vec4 c = (vFill * inner + vOutline * (outer - inner)) * clamp(0.5 - cut, 0.0, 1.0);
     float glow = vEffect.x;
     if (glow > 0.0) {
