@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# The cluster (scripts/cluster: PostgreSQL, Redis, three nodes, nginx) under a steady load of
+# real replays and a fault at a time, everything on loopback in a scratch folder and stopped at
+# the end. Every submission acknowledged is written down; after each fault and at the end the
+# driver checks that none is lost or counted twice, that each verified with its replay's score,
+# and that both boards are exactly each player's best; at the end the board is also recomputed
+# from PostgreSQL with psql.
+# Usage: tests/cluster/run.sh [--long]   (the long form: five times the load in each phase)
+#        BUILD=build/release (the game, server and driver built there); KEEP=1 keeps the folder.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+build=${BUILD:-build/release}
+game=$build/rollway
+server=$build/server/rollway-server
+driver=$build/tests/cluster/rollway-cluster-driver
+for b in "$game" "$server" "$driver"; do
+  [ -x "$b" ] || { echo "cluster test: $b is not built" >&2; exit 2; }
+done
+scale=1
+[ "${1:-}" = --long ] && scale=5
+
+scratch=$(mktemp -d /tmp/rollway-cluster-test-XXXXXX)
+# PostgreSQL runs as an unprivileged user when we are root: it must pass through this folder.
+chmod 711 "$scratch"
+cluster=$scratch/cluster
+acks=$scratch/acks
+load_pid=""
+failed=0
+cleanup() {
+  [ -z "$load_pid" ] || kill "$load_pid" 2> /dev/null || true
+  scripts/cluster stop "$cluster" > /dev/null 2>&1 || true
+  if [ "$failed" != 0 ]; then
+    for log in "$cluster"/node*.log "$cluster"/nginx/error.log "$cluster"/postgres/postgres.log; do
+      [ -s "$log" ] && { echo "--- tail of $log"; tail -n 15 "$log"; }
+    done
+  fi
+  if [ -n "${KEEP:-}" ]; then echo "cluster test: kept $scratch"; else rm -rf "$scratch"; fi
+}
+trap 'failed=1; cleanup' ERR
+trap cleanup EXIT
+fail() {
+  echo "cluster test: FAILED: $*" >&2
+  failed=1
+  exit 1
+}
+t0=$SECONDS
+step() { printf '== cluster %3d s: %s\n' $((SECONDS - t0)) "$*"; }
+
+# Replays: four runs of 7 to 17 s on their own tracks (different scores, so one account's best
+# is plain), and one three-minute run for the verifiers to chew on.
+record() {  # FOLDER NAME SEED FRAMES
+  "$game" --headless --no-save --autopilot --seed "$3" --frames "$4" --record "$1/$2" > /dev/null 2>&1
+  echo "$2 $("$game" --headless --verify "$1/$2" | sed -n 's/.*"score":\([0-9]*\).*/\1/p')" >> "$1/scores"
+}
+mkdir -p "$scratch/short" "$scratch/long" "$scratch/ticket"
+for seed in 3 4 5 6; do record "$scratch/short" "s$seed.rwr" "$seed" $((300 + seed * 120)); done
+record "$scratch/long" long.rwr 3 10800
+replays=(--replays "$scratch/short" --replays "$scratch/long")
+
+step "starting the cluster"
+RATE=0 SERVER=$server SETS="server.rate.account.perSecond=0 ${CLUSTER_SETS:-}" \
+  scripts/cluster start "$cluster" | sed 's/^/  /'
+url=$(scripts/cluster url "$cluster")
+
+load() {  # NAME REPLAYS [driver options]: a load in the background
+  local name=$1 folder=$2
+  shift 2
+  "$driver" load --url "$url" --acks "$acks" --prefix "$name" --replays "$folder" "$@" \
+    > "$scratch/$name.out" 2>&1 &
+  load_pid=$!
+}
+finish() {  # NAME: waits for the load and shows its summary
+  local rc=0
+  wait "$load_pid" || rc=$?
+  load_pid=""
+  sed 's/^/  /' "$scratch/$1.out"
+  [ "$rc" = 0 ] || fail "the $1 load failed"
+}
+check() {  # WHAT
+  "$driver" check --url "$url" --acks "$acks" "${replays[@]}" --seconds 120 \
+    --expected "$scratch/expected" > "$scratch/check.out" 2>&1 || {
+    sed 's/^/  /' "$scratch/check.out"
+    fail "check after $1"
+  }
+  sed 's/^/  /' "$scratch/check.out"
+}
+status_of() { curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$(cat "$cluster/node$1.port")/readyz"; }
+
+step "steady load, no fault"
+load steady "$scratch/short" --accounts $((30 * scale)) --threads 16 --rate 100
+finish steady
+check "the steady load"
+
+step "kill -9 one node under load"
+load kill "$scratch/short" --accounts $((40 * scale)) --threads 16 --rate 40
+sleep 1.5
+scripts/cluster node 1 kill "$cluster"
+sleep 2
+scripts/cluster node 1 start "$cluster"
+finish kill
+check "a node killed"
+
+step "kill -9 a node while it verifies; its jobs are left to the others"
+load verify "$scratch/long" --accounts $((120 * scale)) --threads 16 --rate 120
+for _ in $(seq 100); do
+  queued=$(curl -s "http://127.0.0.1:$(cat "$cluster/node2.port")/v1/health" |
+    sed -n 's/.*"verification_queue":\([0-9]*\).*/\1/p')
+  [ "${queued:-0}" -gt 5 ] && break
+  sleep 0.05
+done
+echo "  node2 holds ${queued:-0} runs to verify: killed"
+scripts/cluster node 2 kill "$cluster"
+finish verify
+# Node 2 stays down until every run is verified, so none of them waits for its return.
+check "a node killed while verifying"
+scripts/cluster node 2 start "$cluster"
+
+step "Redis restarted empty: reads right while the boards are rebuilt, then under load"
+scripts/cluster redis restart-empty "$cluster"
+check "Redis restarted empty"
+load redis "$scratch/short" --accounts $((40 * scale)) --threads 16 --rate 40
+sleep 1.5
+scripts/cluster redis restart-empty "$cluster"
+finish redis
+check "Redis restarted empty under load"
+
+step "PostgreSQL stopped for 10 s under load"
+load postgres "$scratch/short" --accounts $((60 * scale)) --threads 16 --rate 12 --seconds 120
+sleep 3
+scripts/cluster postgres stop "$cluster"
+sleep 2
+down=$(status_of 3)
+sleep 8
+scripts/cluster postgres start "$cluster"
+finish postgres
+echo "  a node's readiness with PostgreSQL down: $down"
+grep -q ' 503:' "$scratch/postgres.out" || fail "no 503 seen while PostgreSQL was down"
+check "PostgreSQL stopped"
+
+step "many clients at once for one player: only the best is kept, each run once"
+load same "$scratch/short" --accounts 1 --copies 12 --threads 24
+finish same
+step "one ticket sent twice at once by 16 clients: one run"
+"$driver" ticket --url "$url" --acks "$acks" --replays "$scratch/ticket" --game "$game" \
+  --threads 16 --prefix twice | sed 's/^/  /'
+[ "${PIPESTATUS[0]}" = 0 ] || fail "a ticket used twice"
+replays+=(--replays "$scratch/ticket")
+
+step "final check, and the boards recomputed from PostgreSQL"
+check "everything"
+psql_out=$(scripts/cluster psql "$cluster" -tA -v ON_ERROR_STOP=1 -f tests/cluster/board.sql) ||
+  fail "psql could not read the board"
+diff <(echo "$psql_out" | sed -n 's/^board|//p') "$scratch/expected" > "$scratch/board.diff" || {
+  head -n 20 "$scratch/board.diff"
+  fail "the board recomputed from PostgreSQL differs from the one the driver expects"
+}
+verified=$(echo "$psql_out" | sed -n 's/^verified|//p')
+acked=$(sed -n 's/^check: \([0-9]*\) acknowledged.*/\1/p' "$scratch/check.out")
+[ "$verified" = "$acked" ] || fail "PostgreSQL holds $verified verified runs, $acked were acknowledged"
+echo "  PostgreSQL: $verified verified runs, the board of $(wc -l < "$scratch/expected") players the same"
+step "all passed"
