@@ -27,9 +27,14 @@ cluster=$scratch/cluster
 acks=$scratch/acks
 load_pid=""
 failed=0
+netns=""
 cleanup() {
   [ -z "$load_pid" ] || kill "$load_pid" 2> /dev/null || true
   scripts/cluster stop "$cluster" > /dev/null 2>&1 || true
+  if [ -n "$netns" ]; then
+    scripts/cluster stop "$scratch/slow" > /dev/null 2>&1 || true
+    tests/cluster/slow-net.sh down "$netns" || true
+  fi
   if [ "$failed" != 0 ]; then
     for log in "$cluster"/node*.log "$cluster"/nginx/error.log "$cluster"/postgres/postgres.log; do
       [ -s "$log" ] && { echo "--- tail of $log"; tail -n 15 "$log"; }
@@ -77,11 +82,13 @@ finish() {  # NAME: waits for the load and shows its summary
   sed 's/^/  /' "$scratch/$1.out"
   [ "$rc" = 0 ] || fail "the $1 load failed"
 }
-check() {  # WHAT
-  "$driver" check --url "$url" --acks "$acks" "${replays[@]}" --seconds 120 \
+check() {  # WHAT [driver prefix...]
+  local what=$1
+  shift
+  "$@" "$driver" check --url "$url" --acks "$acks" "${replays[@]}" --seconds 120 \
     --expected "$scratch/expected" > "$scratch/check.out" 2>&1 || {
     sed 's/^/  /' "$scratch/check.out"
-    fail "check after $1"
+    fail "check after $what"
   }
   sed 's/^/  /' "$scratch/check.out"
 }
@@ -147,16 +154,61 @@ step "one ticket sent twice at once by 16 clients: one run"
 [ "${PIPESTATUS[0]}" = 0 ] || fail "a ticket used twice"
 replays+=(--replays "$scratch/ticket")
 
+# The board the driver expects, against the one recomputed from the runs in PostgreSQL, and
+# PostgreSQL's count of verified runs against the acknowledged ones.
+check_postgres() {  # CLUSTER [prefix...]
+  local folder=$1 out verified acked
+  shift
+  out=$("$@" scripts/cluster psql "$folder" -tA -v ON_ERROR_STOP=1 -f tests/cluster/board.sql) ||
+    fail "psql could not read the board"
+  diff <(echo "$out" | sed -n 's/^board|//p') "$scratch/expected" > "$scratch/board.diff" || {
+    head -n 20 "$scratch/board.diff"
+    fail "the board recomputed from PostgreSQL differs from the one the driver expects"
+  }
+  verified=$(echo "$out" | sed -n 's/^verified|//p')
+  acked=$(sed -n 's/^check: \([0-9]*\) acknowledged.*/\1/p' "$scratch/check.out")
+  [ "$verified" = "$acked" ] || fail "PostgreSQL holds $verified verified runs, $acked were acknowledged"
+  echo "  PostgreSQL: $verified verified runs, the same board of $(wc -l < "$scratch/expected") players"
+}
+
 step "final check, and the boards recomputed from PostgreSQL"
 check "everything"
-psql_out=$(scripts/cluster psql "$cluster" -tA -v ON_ERROR_STOP=1 -f tests/cluster/board.sql) ||
-  fail "psql could not read the board"
-diff <(echo "$psql_out" | sed -n 's/^board|//p') "$scratch/expected" > "$scratch/board.diff" || {
-  head -n 20 "$scratch/board.diff"
-  fail "the board recomputed from PostgreSQL differs from the one the driver expects"
-}
-verified=$(echo "$psql_out" | sed -n 's/^verified|//p')
-acked=$(sed -n 's/^check: \([0-9]*\) acknowledged.*/\1/p' "$scratch/check.out")
-[ "$verified" = "$acked" ] || fail "PostgreSQL holds $verified verified runs, $acked were acknowledged"
-echo "  PostgreSQL: $verified verified runs, the board of $(wc -l < "$scratch/expected") players the same"
+check_postgres "$cluster"
+
+step "the game plays against the cluster"
+online=(--services online --server "$url" --data-dir "$scratch/game")
+"$game" --headless --autopilot --seed 5 --frames 1500 "${online[@]}" > "$scratch/game.out" 2> "$scratch/game.err" ||
+  fail "the game's run: $(tail -n 5 "$scratch/game.err")"
+score=$(sed -n 's/^autopilot: score \([0-9]*\).*/\1/p' "$scratch/game.out")
+# The next launch sends the run kept as the game closed; once verified it is on the board.
+printf 'load 1\nsettle\nframes 2\nsettle\n' | "$game" --headless --script - "${online[@]}" > /dev/null 2>&1
+shown=""
+for _ in $(seq 20); do
+  shown=$(printf 'pref set IsGameNew int 1\nload 1\nsettle\nclick LeaderboardButton\nframes 1\nsettle\nframes 1\ndump\n' |
+    "$game" --headless --script - "${online[@]}" 2> /dev/null | grep -o '"LeaderboardScreen":{[^}]*' | head -n1)
+  [[ "$shown" = *'"signedIn":true'* && "$shown" = *"\"best\":$score"* && "$shown" = *'"online":true,"tab":0,"rank":'* ]] && break
+  sleep 0.5
+done
+[[ "$shown" = *"\"best\":$score"* && "$shown" = *'"rank":'* ]] || fail "the game's run is not on its leaderboard screen: $shown"
+echo "  the game's autopilot run (score $score) on its leaderboard screen: ${shown:0:160}"
+scripts/cluster stop "$cluster" | sed 's/^/  /'
+
+step "a slow network between the nodes and the databases: 20 ms each way"
+if [ "$(id -u)" != 0 ] || ! command -v wirefilter > /dev/null; then
+  echo "  skipped: network namespaces need root, and the delay Debian's vde2 (scripts/setup test)"
+else
+  netns=rwc$$
+  tests/cluster/slow-net.sh up "$netns" 20 "$scratch/slownet"
+  in_ns=(ip netns exec "$netns-c")
+  "${in_ns[@]}" env DB_NETNS="$netns-d" DB_ADDRESS=10.77.0.2 RATE=0 SERVER="$server" \
+    SETS="server.rate.account.perSecond=0 ${CLUSTER_SETS:-}" scripts/cluster start "$scratch/slow" | sed 's/^/  /'
+  url=$("${in_ns[@]}" scripts/cluster url "$scratch/slow")
+  acks=$scratch/slow-acks
+  replays=(--replays "$scratch/short")
+  "${in_ns[@]}" "$driver" load --url "$url" --acks "$acks" --prefix slow --replays "$scratch/short" \
+    --accounts $((20 * scale)) --threads 16 --rate 40 | sed 's/^/  /'
+  [ "${PIPESTATUS[0]}" = 0 ] || fail "the load over the slow network"
+  check "the slow network" "${in_ns[@]}"
+  check_postgres "$scratch/slow" "${in_ns[@]}"
+fi
 step "all passed"
