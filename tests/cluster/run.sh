@@ -85,7 +85,7 @@ finish() {  # NAME: waits for the load and shows its summary
 check() {  # WHAT [driver prefix...]
   local what=$1
   shift
-  "$@" "$driver" check --url "$url" --acks "$acks" "${replays[@]}" --seconds 120 \
+  "$@" "$driver" check --url "$url" --acks "$acks" "${replays[@]}" --seconds $((60 + 60 * scale)) \
     --expected "$scratch/expected" > "$scratch/check.out" 2>&1 || {
     sed 's/^/  /' "$scratch/check.out"
     fail "check after $what"
@@ -109,18 +109,27 @@ finish kill
 check "a node killed"
 
 step "kill -9 a node while it verifies; its jobs are left to the others"
+sql() { scripts/cluster psql "$cluster" -tA -v ON_ERROR_STOP=1 -c "$1"; }
 load verify "$scratch/long" --accounts $((120 * scale)) --threads 16 --rate 120
-for _ in $(seq 100); do
-  queued=$(curl -s "http://127.0.0.1:$(cat "$cluster/node2.port")/v1/health" |
-    sed -n 's/.*"verification_queue":\([0-9]*\).*/\1/p')
-  [ "${queued:-0}" -gt 5 ] && break
-  sleep 0.05
+held=""
+for _ in $(seq 200); do
+  held=$(sql "SELECT string_agg(id::text, ',') FROM runs WHERE claimed_by = 'node2' AND status = 0")
+  [ -n "$held" ] && break
+  sleep 0.02
 done
-echo "  node2 holds ${queued:-0} runs to verify: killed"
+[ -n "$held" ] || fail "node2 never held a run to verify"
 scripts/cluster node 2 kill "$cluster"
+echo "  node2 killed while it held runs $held"
 finish verify
-# Node 2 stays down until every run is verified, so none of them waits for its return.
-check "a node killed while verifying"
+# A dead node's claims stand until their lease runs out (two minutes). The long form waits it
+# out; the short one ends the lease early, as the clock would.
+if [ "$scale" = 1 ]; then
+  sql "UPDATE runs SET lease_until = 0 WHERE claimed_by = 'node2' AND status = 0" > /dev/null
+fi
+# Node 2 stays down until every run is verified: those it held were finished by the others.
+check "a node killed while verifying" env
+left=$(sql "SELECT count(*) FROM runs WHERE id IN ($held) AND status <> 1")
+[ "$left" = 0 ] || fail "$left of node2's runs are not verified"
 scripts/cluster node 2 start "$cluster"
 
 step "Redis restarted empty: reads right while the boards are rebuilt, then under load"
