@@ -1,6 +1,7 @@
 #include "server/PostgresStorage.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -189,10 +190,12 @@ struct PostgresStorage::Connection {
         prepared.clear();
     }
     bool Usable() {
-        // A connection the server closed while it sat idle (a restart, an outage) shows it once
-        // its input is read: it is made again now rather than failing its next caller.
+        // A connection the server closed while it sat idle (a restart, an outage) is made again
+        // now rather than failing its next caller. An idle connection has nothing to read:
+        // whatever is there (the server's farewell, the end of the stream) means it is gone.
         if (!conn || PQstatus(conn) != CONNECTION_OK) return false;
-        if (PQconsumeInput(conn) == 0 || PQstatus(conn) != CONNECTION_OK) return false;
+        pollfd p{PQsocket(conn), POLLIN, 0};
+        if (p.fd < 0 || poll(&p, 1, 0) != 0) return false;
         return PQtransactionStatus(conn) == PQTRANS_IDLE;
     }
     void Connect(const std::string& conninfo) {
@@ -442,7 +445,8 @@ std::uint64_t PostgresStorage::BoardsVersion() const {
             try {
                 auto& self = const_cast<PostgresStorage&>(*this);
                 Lease c(self);
-                const Result r = c->Exec("SELECT last_value FROM boards_version");
+                const Result r = c->Exec(
+                    "SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM boards_version");
                 if (r.Rows() == 1) shared_ = static_cast<std::uint64_t>(r.Int(0, 0));
             } catch (const StorageError&) {
                 // The pages cached stay as they were; the reads themselves will say why.

@@ -60,6 +60,8 @@ public:
         if (PQstatus(c) != CONNECTION_OK) {
             why = PQerrorMessage(c);
         } else {
+            PQsetNoticeProcessor(
+                c, [](void*, const char*) {}, nullptr);
             PGresult* r = PQexec(c, sql.c_str());
             const ExecStatusType st = PQresultStatus(r);
             if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) why = PQresultErrorMessage(r);
