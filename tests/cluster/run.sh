@@ -142,7 +142,7 @@ finish redis
 check "Redis restarted empty under load"
 
 step "PostgreSQL stopped for 10 s under load"
-load postgres "$scratch/short" --accounts $((60 * scale)) --threads 16 --rate 12 --seconds 120
+load postgres "$scratch/short" --accounts $((60 * scale)) --threads 16 --rate $((12 * scale)) --seconds 120
 sleep 3
 scripts/cluster postgres stop "$cluster"
 sleep 2
