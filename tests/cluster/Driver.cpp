@@ -42,6 +42,19 @@ std::string Secret(const std::string& device) {
     return "secret-of-" + device;
 }
 
+// A field of an answer, or the fallback when the answer is no object (a balancer's error page)
+// or the field is missing or of another type.
+std::int64_t IntField(const json& j, const char* key, std::int64_t fallback) {
+    if (!j.is_object()) return fallback;
+    const auto it = j.find(key);
+    return it != j.end() && it->is_number_integer() ? it->get<std::int64_t>() : fallback;
+}
+std::string TextField(const json& j, const char* key) {
+    if (!j.is_object()) return {};
+    const auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 // Answers a client waits out and sends again: no answer, a balancer that found no node, a
 // server without its storage (its Retry-After says how long), too many requests.
 bool Retryable(int status) {
@@ -101,8 +114,8 @@ public:
             return {};
         }
         const json j = r.Json();
-        accounts_[device] = j.value("account_id", std::int64_t{0});
-        return tokens_[device] = j.value("session", std::string());
+        accounts_[device] = IntField(j, "account_id", 0);
+        return tokens_[device] = TextField(j, "session");
     }
 
 private:
@@ -175,7 +188,7 @@ int RunLoad(const Options& o) {
                     const json j = r.Json();
                     std::lock_guard lock(acksMutex);
                     acks.push_back({session.Account(device), device, replay.name,
-                                    j.value("run_id", std::int64_t{0}), r.status});
+                                    IntField(j, "run_id", 0), r.status});
                 } else {
                     tally.Failed(device + " " + replay.name + ": " + std::to_string(r.status) +
                                  " " + r.body.substr(0, 200) + r.error);
@@ -247,17 +260,17 @@ int RunCheck(const Options& o) {
             const Reply r =
                 session.Call("GET", "/v1/runs/" + std::to_string(run), "", ack->device, deadline);
             j = r.Json();
-            if (r.status != 200 || j.value("status", "") != "pending" || Clock::now() >= deadline)
+            if (r.status != 200 || TextField(j, "status") != "pending" || Clock::now() >= deadline)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50 << attempt, 500)));
         }
         const std::int64_t expected = scoreOf.contains(ack->replay) ? scoreOf[ack->replay] : -1;
-        if (j.value("status", "") != "verified") {
+        if (TextField(j, "status") != "verified") {
             problem("run " + std::to_string(run) + " (" + ack->replay + ") is " + j.dump());
             continue;
         }
         ++verified;
-        const std::int64_t score = j.value("score", std::int64_t{-1});
+        const std::int64_t score = IntField(j, "score", -1);
         if (score != expected)
             problem("run " + std::to_string(run) + " scored " + std::to_string(score) + ", not " +
                     std::to_string(expected));
@@ -285,20 +298,21 @@ int RunCheck(const Options& o) {
                                  (cursor.empty() ? std::string() : "&cursor=" + cursor);
             const Reply r = session.Call("GET", target, "", "", deadline);
             const json j = r.Json();
-            if (r.status != 200 || !j.contains("entries")) {
+            if (r.status != 200 || !j.is_object() || !j.contains("entries") ||
+                !j["entries"].is_array()) {
                 problem(std::string(period) + " board: " + std::to_string(r.status) + " " +
                         r.body.substr(0, 200));
                 break;
             }
-            players = j.value("players", std::int64_t{-1});
+            players = IntField(j, "players", -1);
             for (const json& e : j["entries"]) {
-                const std::int64_t account = e.value("account_id", std::int64_t{0});
-                const std::int64_t score = e.value("score", std::int64_t{-1});
+                const std::int64_t account = IntField(e, "account_id", 0);
+                const std::int64_t score = IntField(e, "score", -1);
                 if (at >= order.size()) {
                     problem(std::string(period) + " board: an entry more, account " +
                             std::to_string(account));
                 } else if (order[at].first != account || order[at].second.score != score ||
-                           e.value("rank", std::int64_t{0}) != static_cast<std::int64_t>(at + 1)) {
+                           IntField(e, "rank", 0) != static_cast<std::int64_t>(at + 1)) {
                     problem(std::string(period) + " board rank " + std::to_string(at + 1) +
                             ": account " + std::to_string(account) + " score " +
                             std::to_string(score) + ", expected account " +
@@ -307,7 +321,7 @@ int RunCheck(const Options& o) {
                 }
                 ++at;
             }
-            if (!j.contains("next_cursor") || j["next_cursor"].is_null()) break;
+            if (!j.contains("next_cursor") || !j["next_cursor"].is_string()) break;
             cursor = j["next_cursor"];
         }
         if (at != order.size() || players != static_cast<std::int64_t>(order.size()))
@@ -320,7 +334,7 @@ int RunCheck(const Options& o) {
         const Reply r = session.Call("GET", "/v1/boards/" + o.board + "/me", "",
                                      order[i].second.device, deadline);
         const json j = r.Json();
-        if (r.status != 200 || j.value("rank", std::int64_t{0}) != static_cast<std::int64_t>(i + 1))
+        if (r.status != 200 || IntField(j, "rank", 0) != static_cast<std::int64_t>(i + 1))
             problem("around me of rank " + std::to_string(i + 1) + ": " + std::to_string(r.status) +
                     " " + r.body.substr(0, 200));
     }
@@ -371,7 +385,8 @@ int RunTicketTwice(const Options& o) {
     const std::string device = "device-" + o.prefix + "-ticket";
     const Reply t = session.Call("POST", "/v1/tickets", "", device, deadline);
     const json ticket = t.Json();
-    if (t.status != 201 || !ticket.contains("seed") || !ticket["seed"].is_string()) {
+    if (t.status != 201 || TextField(ticket, "seed").empty() ||
+        TextField(ticket, "ticket").empty()) {
         std::printf("ticket: no ticket: %d %s\n", t.status, t.body.substr(0, 200).c_str());
         return 1;
     }
@@ -382,7 +397,7 @@ int RunTicketTwice(const Options& o) {
         return 2;
     }
     const std::string& folder = o.replays[0];
-    const std::string seed = ticket["seed"];
+    const std::string seed = TextField(ticket, "seed");
     const int frames[] = {240, 300};
     std::vector<std::string> bodies;
     std::vector<std::string> names;
@@ -397,11 +412,11 @@ int RunTicketTwice(const Options& o) {
                 ? std::string()
                 : RunGame({o.game, "--headless", "--verify", file});
         const json v = json::parse(verdict, nullptr, false);
-        if (!v.is_object() || v.value("verdict", "") != "valid") {
+        if (!v.is_object() || TextField(v, "verdict") != "valid") {
             std::printf("ticket: the game could not record a run on seed %s\n", seed.c_str());
             return 1;
         }
-        scores << name << ' ' << v.value("score", std::int64_t{0}) << '\n';
+        scores << name << ' ' << IntField(v, "score", 0) << '\n';
         names.push_back(name);
     }
     scores.close();
@@ -413,7 +428,8 @@ int RunTicketTwice(const Options& o) {
     }
     for (const Replay& r : recorded)
         bodies.push_back(
-            json{{"board", o.board}, {"ticket", ticket["ticket"]}, {"replay", r.base64}}.dump());
+            json{{"board", o.board}, {"ticket", TextField(ticket, "ticket")}, {"replay", r.base64}}
+                .dump());
     // A ticket's run may not arrive sooner than it lasts.
     std::this_thread::sleep_for(std::chrono::milliseconds(frames[1] * 1000 / 60 + 500));
 
@@ -441,7 +457,7 @@ int RunTicketTwice(const Options& o) {
     for (const auto& [body, r] : replies) {
         const json j = r.Json();
         if (r.status == 200 || r.status == 202) {
-            runs.insert(j.value("run_id", std::int64_t{0}));
+            runs.insert(IntField(j, "run_id", 0));
             taken = names[body];
         } else if (r.status == 422 && j.dump().find("already been used") != std::string::npos) {
             ++refused;
