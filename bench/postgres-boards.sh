@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Board reads answered by PostgreSQL alone (the store's own SQL, as used while the ranks cache is
+# Board reads answered by PostgreSQL alone (the store's own SQL, copied here, as used while the ranks cache is
 # rebuilt) on a board of PLAYERS players, on pinned cores: top-100, a player's rank, and the
 # ranks around a player, each by pgbench for a few seconds with CLIENTS connections.
 # Usage: bench/postgres-boards.sh [SECONDS per read, default 5]   (PLAYERS=1000000 CLIENTS=4
@@ -36,6 +36,7 @@ INSERT INTO entries(board, period, account_id, score, coins, run_id, offline)
   SELECT 'rollway_high_score', 0, g, (random() * 200000)::bigint, 0, g, false
   FROM generate_series(1, $players) g;
 INSERT INTO board_counts VALUES('rollway_high_score', 0, $players);
+INSERT INTO rank_buckets SELECT board, period, score >> 5, count(*) FROM entries GROUP BY 1, 2, 3;
 VACUUM ANALYZE accounts;
 VACUUM ANALYZE entries;
 SQL
@@ -47,7 +48,7 @@ SELECT e.account_id, coalesce(a.name, ''), e.score, e.coins, e.run_id, e.offline
 SQL
 cat > "$scratch/rank.sql" <<SQL
 \set who random(1, $players)
-SELECT e.account_id, coalesce(a.name, ''), e.score, e.coins, e.run_id, e.offline, (SELECT count(*) FROM entries x WHERE x.board = e.board AND x.period = e.period AND x.score > e.score) + (SELECT count(*) FROM entries x WHERE x.board = e.board AND x.period = e.period AND x.score = e.score AND x.run_id < e.run_id) FROM entries e LEFT JOIN accounts a ON a.id = e.account_id WHERE e.board = 'rollway_high_score' AND e.period = 0 AND e.account_id = :who;
+SELECT e.account_id, coalesce(a.name, ''), e.score, e.coins, e.run_id, e.offline, (SELECT coalesce(sum(r.players), 0) FROM rank_buckets r WHERE r.board = e.board AND r.period = e.period AND r.bucket > (e.score >> 5))::bigint + (SELECT count(*) FROM entries x WHERE x.board = e.board AND x.period = e.period AND x.score > e.score AND x.score < (((e.score >> 5) + 1) << 5)) + (SELECT count(*) FROM entries x WHERE x.board = e.board AND x.period = e.period AND x.score = e.score AND x.run_id < e.run_id) FROM entries e LEFT JOIN accounts a ON a.id = e.account_id WHERE e.board = 'rollway_high_score' AND e.period = 0 AND e.account_id = :who;
 SQL
 { cat "$scratch/rank.sql"; cat <<'SQL'
 SELECT score AS s, run_id AS r FROM entries WHERE board = 'rollway_high_score' AND period = 0 AND account_id = :who \gset
