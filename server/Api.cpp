@@ -251,6 +251,7 @@ HttpResponse Api::Handle(const HttpRequest& request) {
             response = Error(500, "internal", "the server failed on this request");
         }
     }
+    response.accountId = c.account;
     if (originAllowed) {
         response.headers.emplace_back("Access-Control-Allow-Origin", request.origin);
         response.headers.emplace_back("Vary", "Origin");

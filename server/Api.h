@@ -26,6 +26,8 @@ struct HttpRequest {
     std::string body;
     std::string remote;  // the peer's address
     std::string authorization, origin, contentType;
+    // It names a client beyond the peer (Forwarded, X-Forwarded-For, X-Real-IP): a proxy sent it.
+    bool forwarded = false;
 };
 
 struct HttpResponse {
@@ -33,6 +35,7 @@ struct HttpResponse {
     std::string body;
     std::string contentType = "application/json";
     std::vector<std::pair<std::string, std::string>> headers;
+    std::int64_t accountId = 0;  // who asked, when signed in: for the request log, never sent
 };
 
 struct ApiSettings {

@@ -19,7 +19,7 @@ const char* const kServerUsage =
     "                  server.node = this node's name among those on one database\n"
     "                    (default: hostname:port)\n"
     "  --log LEVEL     which lines reach standard error (default error; info adds\n"
-    "                  each verdict and the simulation's own lines)\n";
+    "                  a line for each request and each verdict)\n";
 
 namespace {
 
@@ -81,6 +81,9 @@ const std::vector<Definition>& Definitions() {
         {keys::kStorageKind, "sqlite", Choice({"sqlite", "postgres"})},
         {keys::kStoragePostgres, "", Text()},
         {keys::kRedis, "", Text()},
+        {keys::kLogFormat, "text", Choice({"text", "json"})},
+        {keys::kDrainSeconds, "10", Number(0, 3600, "seconds")},
+        {keys::kMetricsFrom, "127.0.0.1, ::1", Text()},
     };
     return defs;
 }

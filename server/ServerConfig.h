@@ -36,12 +36,15 @@ inline constexpr const char* kStorageKind = "storage.kind";
 inline constexpr const char* kStoragePostgres = "storage.postgres";
 // redis://host:port/db: ranks, sessions and rate limits shared by every node. Empty: none.
 inline constexpr const char* kRedis = "storage.redis";
+inline constexpr const char* kLogFormat = "server.logFormat";
+inline constexpr const char* kDrainSeconds = "server.drainSeconds";
+inline constexpr const char* kMetricsFrom = "server.metricsFrom";
 }  // namespace keys
 
 struct ServerOptions {
     rw::Config config;
-    // Error by default: at information level the simulation's own lines (a line a fixed step)
-    // come with every verification.
+    // The server's own events (a line for each request and verdict at information level); the
+    // simulation's lines stay at errors only whatever this is.
     log::Level logLevel = log::Level::Error;
     bool help = false;
 };

@@ -145,6 +145,27 @@ public:
     // Changes whenever what a board shows may have changed (a verified run, a new name, an
     // account gone), so a page made at one version can be served again until the next.
     virtual std::uint64_t BoardsVersion() const = 0;
+
+    // Why this node cannot serve from its storage just now (unreachable, ranks still being
+    // rebuilt), or empty when it can. Asked by readiness probes: keep it cheap.
+    virtual std::string NotReadyReason() { return {}; }
+
+    // The verification queue as a whole, every node's: how many runs wait for a verdict, and
+    // when the oldest of them arrived. Asked at each metrics scrape; a store with a cheaper way
+    // than listing the runs gives its own.
+    struct QueueState {
+        std::int64_t pending = 0;
+        std::optional<std::int64_t> oldestReceivedAt;
+    };
+    virtual QueueState VerificationQueue() {
+        QueueState q;
+        const std::vector<std::int64_t> ids = PendingRuns();
+        q.pending = static_cast<std::int64_t>(ids.size());
+        if (!ids.empty())
+            if (const std::optional<Run> run = FindRun(ids.front()))
+                q.oldestReceivedAt = run->receivedAt;
+        return q;
+    }
 };
 
 }  // namespace rw::server

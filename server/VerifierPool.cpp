@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/Log.h"
+#include "server/EventLog.h"
 #include "server/Storage.h"
 #include "server/Verifier.h"
 
@@ -23,6 +24,20 @@ std::int64_t NowSeconds() {
 }
 
 }  // namespace
+
+const char* RejectionName(Rejection kind) {
+    switch (kind) {
+        case Rejection::ReplayDiverged:
+            return "replay_diverged";
+        case Rejection::ClaimedScore:
+            return "claimed_score";
+        case Rejection::TrackNotFromTicket:
+            return "track_not_from_ticket";
+        case Rejection::Count:
+            break;
+    }
+    return "other";
+}
 
 VerifierPool::VerifierPool(Storage& storage, const Verifier& verifier, int threads,
                            VerifierSettings settings)
@@ -83,6 +98,11 @@ std::uint64_t VerifierPool::Done() const {
     return done_;
 }
 
+VerifierCounts VerifierPool::Counts() const {
+    std::lock_guard lock(mutex_);
+    return counts_;
+}
+
 bool VerifierPool::Stopping() {
     std::lock_guard lock(mutex_);
     return stopping_;
@@ -125,6 +145,7 @@ void VerifierPool::Work() {
 
 bool VerifierPool::Verify(std::int64_t id) {
     Verdict v;
+    Rejection rejection = Rejection::ReplayDiverged;
     try {
         const std::optional<std::string> replay = storage_.RunReplay(id);
         if (!replay) return true;  // the account went, with its runs
@@ -135,6 +156,7 @@ bool VerifierPool::Verify(std::int64_t id) {
         if (v.verified && verifier_.ReadHeader(*replay, claimed, why) &&
             (claimed.claimedScore != v.score || claimed.claimedCoins != v.coins)) {
             v.verified = false;
+            rejection = Rejection::ClaimedScore;
             v.reason = "the replay claims a score of " + std::to_string(claimed.claimedScore) +
                        " and " + std::to_string(claimed.claimedCoins) +
                        " coins; played again it scores " + std::to_string(v.score) + " with " +
@@ -146,6 +168,7 @@ bool VerifierPool::Verify(std::int64_t id) {
             const std::optional<Run> run = storage_.FindRun(id);
             if (run && !run->ticketId.empty()) {
                 v.verified = false;
+                rejection = Rejection::TrackNotFromTicket;
                 v.reason =
                     "the run's track does not follow from its ticket's seed: it did not "
                     "start as the first run of a fresh game";
@@ -159,6 +182,8 @@ bool VerifierPool::Verify(std::int64_t id) {
             storage_.ReleaseRun(id, node_);
         } catch (const std::exception&) {
         }
+        std::lock_guard lock(mutex_);
+        ++counts_.failed;
         return false;
     }
     // The verdict is kept through a short outage: it is stored once the database is back, as
@@ -173,14 +198,25 @@ bool VerifierPool::Verify(std::int64_t id) {
             log::Error("run ", id, " verdict not stored yet: ", e.what());
             std::unique_lock lock(mutex_);
             if (wake_.wait_for(lock, settings_.poll, [&] { return stopping_; }) ||
-                NowSeconds() >= until)
+                NowSeconds() >= until) {
+                ++counts_.failed;
                 return false;
+            }
         }
     }
-    log::Info("run ", id, v.verified ? " verified: score " : " rejected: ",
-              v.verified ? std::to_string(v.score) : v.reason);
+    if (v.verified)
+        events::Write(log::Level::Info, "verdict",
+                      {{"run_id", id}, {"outcome", "verified"}, {"score", v.score}});
+    else
+        events::Write(
+            log::Level::Info, "verdict",
+            {{"run_id", id}, {"outcome", "rejected"}, {"reason", RejectionName(rejection)}});
     std::lock_guard lock(mutex_);
     ++done_;
+    if (v.verified)
+        ++counts_.verified;
+    else
+        ++counts_.rejected[static_cast<std::size_t>(rejection)];
     return true;
 }
 

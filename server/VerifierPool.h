@@ -5,6 +5,7 @@
 // is polled; a run added on this node wakes a thread at once.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -17,6 +18,18 @@ namespace rw::server {
 
 class Storage;
 class Verifier;
+
+// Why a run played again was rejected, as few kinds as an operator can watch.
+enum class Rejection { ReplayDiverged, ClaimedScore, TrackNotFromTicket, Count };
+inline constexpr std::size_t kRejectionCount = static_cast<std::size_t>(Rejection::Count);
+const char* RejectionName(Rejection kind);
+
+// What this node's verifiers did since it started.
+struct VerifierCounts {
+    std::uint64_t verified = 0;
+    std::uint64_t failed = 0;  // could not be verified now: handed back to the queue
+    std::array<std::uint64_t, kRejectionCount> rejected{};
+};
 
 struct VerifierSettings {
     // Longer than any verification takes: a lease that runs out while its run is still being
@@ -45,6 +58,7 @@ public:
     // Runs added here that no thread has claimed since.
     std::size_t Queued() const;
     std::uint64_t Done() const;
+    VerifierCounts Counts() const;
 
 private:
     void Work();
@@ -61,6 +75,7 @@ private:
     std::condition_variable wake_;
     std::size_t hints_ = 0;
     std::uint64_t done_ = 0;
+    VerifierCounts counts_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

@@ -7,11 +7,15 @@
 #include <fstream>
 #include <iostream>
 
+#include <unistd.h>
+
 #include "platform/Log.h"
 #include "scoring/GPGSIds.h"
 #include "server/Api.h"
 #include "server/Crypto.h"
+#include "server/EventLog.h"
 #include "server/HttpServer.h"
+#include "server/Operations.h"
 #include "server/PostgresStorage.h"
 #include "server/RedisClient.h"
 #include "server/RedisRanks.h"
@@ -66,9 +70,15 @@ int main(int argc, char** argv) {
         std::fputs(kServerUsage, stdout);
         return 0;
     }
-    log::SetLevel(o.logLevel);
-    if (!InitCrypto()) return Fail("libsodium cannot start");
     const Config& c = o.config;
+    events::Format logFormat = events::Format::Text;
+    events::ParseFormat(c.Get(keys::kLogFormat), logFormat);
+    std::string node = c.Get(keys::kNode);
+    char host[256] = {};
+    const bool namedNode = !node.empty();
+    if (!namedNode) node = gethostname(host, sizeof host - 1) == 0 ? host : "localhost";
+    events::Configure(logFormat, o.logLevel, node);
+    if (!InitCrypto()) return Fail("libsodium cannot start");
 
     ApiSettings api;
     api.boards = {GPGSIds::leaderboard_high_score(c)};
@@ -92,6 +102,10 @@ int main(int argc, char** argv) {
     http.port = static_cast<int>(c.GetNumber(keys::kPort, 8080));
     http.threads = static_cast<int>(c.GetNumber(keys::kThreads, 4));
     http.maxBodyBytes = static_cast<std::size_t>(c.GetNumber(keys::kMaxBodyBytes, 524288));
+    http.drainSeconds = c.GetNumber(keys::kDrainSeconds, 10);
+    OperationsSettings opsSettings;
+    if (!opsSettings.metricsFrom.Parse(SplitList(c.Get(keys::kMetricsFrom)), error))
+        return Fail(std::string(keys::kMetricsFrom) + ": " + error);
 
     const std::filesystem::path dataDir = c.Get(keys::kDataDir);
     std::error_code ec;
@@ -107,7 +121,8 @@ int main(int argc, char** argv) {
             return Fail(
                 "storage.kind = postgres needs storage.postgres, a libpq connection string");
         // Only where it points: the string may hold a password.
-        log::Info("storage: ", PostgresStorage::Describe(conninfo));
+        events::Write(log::Level::Info, "storage",
+                      {{"kind", "postgres"}, {"at", PostgresStorage::Describe(conninfo)}});
         storage = PostgresStorage::Open(conninfo, connections, error);
     } else {
         storage = SqliteStorage::Open((dataDir / "server.sqlite").string(), connections, error);
@@ -132,20 +147,23 @@ int main(int argc, char** argv) {
     const ReplayVerifier verifier;
     VerifierPool pool(*store, verifier, verifierThreads);
     Api handler(*store, pool, verifier, api);
-    HttpServer server(handler, http);
+    Operations ops(*store, pool, std::move(opsSettings));
+    HttpServer server(handler, http, &ops);
     if (!server.Listen(error)) return Fail(error);
-    std::string node = c.Get(keys::kNode);
-    if (node.empty()) {
-        char host[256] = {};
-        if (gethostname(host, sizeof host - 1) != 0) std::snprintf(host, sizeof host, "localhost");
-        node = std::string(host) + ":" + std::to_string(server.port());
+    if (!namedNode) {
+        node += ":" + std::to_string(server.port());
+        events::SetNode(node);
     }
     log::Info("node ", node);
     pool.Start(node);
     // Tests and scripts read this line for the port.
     std::printf("rollway-server listening on %s:%d\n", http.address.c_str(), server.port());
     std::fflush(stdout);
-    server.Run();
-    log::Info("rollway-server stopping");
+    events::Write(log::Level::Info, "started", {{"port", server.port()}});
+    const bool drained = server.Run();
+    // The verifiers finish the runs in hand; what this node still holds goes back to the store's
+    // queue for any node to take at once.
+    pool.Stop();
+    events::Write(log::Level::Info, "stopping", {{"drained", drained ? "yes" : "no"}});
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "server/Crypto.h"
+#include "tests/support/HttpConnection.h"
 #include "tests/support/Replays.h"
 #include "tests/support/ServerProcess.h"
 
@@ -61,7 +62,8 @@ TEST(ServerOpenApi, EveryDocumentedAnswerIsGivenInItsDocumentedShape) {
 
     ServerProcess s({"server.maxBodyBytes=4096"});
     ServerProcess limited({"server.rate.address.perSecond=0.001", "server.rate.address.burst=5",
-                           "server.rate.account.perSecond=0.001", "server.rate.account.burst=1"});
+                           "server.rate.account.perSecond=0.001", "server.rate.account.burst=1",
+                           "server.metricsFrom=10.0.0.0/8"});
     // Called until the limit answers (a few calls at most).
     auto untilLimited = [](const std::function<HttpReply()>& call) {
         HttpReply r;
@@ -95,6 +97,23 @@ TEST(ServerOpenApi, EveryDocumentedAnswerIsGivenInItsDocumentedShape) {
 
     using Make = std::function<HttpReply()>;
     const std::vector<std::pair<std::string, Make>> calls = {
+        {"get /healthz 200", [&] { return s.Get("/healthz"); }},
+        {"get /readyz 200", [&] { return s.Get("/readyz"); }},
+        {"get /readyz 503",
+         [&] {
+             // Asked on a connection opened before the node was told to stop, while it
+             // finishes a request it has in hand.
+             ServerProcess stopping;
+             Connection slow(stopping.port()), probe(stopping.port());
+             StartSlowSignIn(slow);
+             EXPECT_TRUE(SlowRequestInHand(stopping));
+             stopping.Signal(SIGTERM);
+             for (int i = 0; i < 1000 && !Refused(stopping.port()); ++i)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+             return probe.Get("/readyz");
+         }},
+        {"get /metrics 200", [&] { return s.Get("/metrics"); }},
+        {"get /metrics 403", [&] { return limited.Get("/metrics"); }},
         {"get /v1/health 200", [&] { return s.Get("/v1/health"); }},
         {"post /v1/signin 200", [&] { return s.Post("/v1/signin", okSignIn); }},
         {"post /v1/signin 201",

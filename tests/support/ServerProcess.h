@@ -1,8 +1,10 @@
 // The real rollway-server for tests: started on a free loopback port with its own data folder and
 // ticket key, stopped (SIGTERM, then waited for) when the object goes; and a small HTTP client
-// that opens one connection per request, as simple clients do.
+// that opens one connection per request, as simple clients do. Its standard error goes to a file
+// in its folder (Log()) when asked.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -50,7 +52,10 @@ struct HttpCall {
 class ServerProcess {
 public:
     // `sets` are --set KEY=VALUE pairs over the test defaults (no rate limits).
-    explicit ServerProcess(std::vector<std::string> sets = {}) : sets_(std::move(sets)) {
+    // `args` come after the defaults and win over them ("--log", "info").
+    explicit ServerProcess(std::vector<std::string> sets = {}, std::vector<std::string> args = {},
+                           bool keepLog = false)
+        : sets_(std::move(sets)), args_(std::move(args)), keepLog_(keepLog) {
         WriteBytes(folder_.path() / "key",
                    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff\n");
         Start();
@@ -74,6 +79,26 @@ public:
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+
+    // Sends a signal without waiting.
+    void Signal(int sig) const {
+        if (pid_ > 0) kill(pid_, sig);
+    }
+    // Waits up to `seconds` for the process to end; its exit status, or -1 if it still runs.
+    int WaitExit(double seconds) {
+        if (pid_ <= 0) return -1;
+        for (int i = 0; i < static_cast<int>(seconds * 100); ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            usleep(10000);
+        }
+        return -1;
+    }
+    // What it wrote to standard error so far (with keepLog).
+    std::string Log() const { return ReadBytes(folder_.path() / "server.log"); }
 
     int port() const { return port_; }
     const std::filesystem::path& folder() const { return folder_.path(); }
@@ -111,6 +136,8 @@ private:
             args.push_back("--set");
             args.push_back(s);
         }
+        args.insert(args.end(), args_.begin(), args_.end());
+        const std::string logPath = (folder_.path() / "server.log").string();
         int out[2];
         if (pipe(out) != 0) {
             ADD_FAILURE() << "pipe failed";
@@ -119,6 +146,10 @@ private:
         pid_ = fork();
         if (pid_ == 0) {
             dup2(out[1], STDOUT_FILENO);
+            if (keepLog_) {
+                const int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+                if (fd >= 0) dup2(fd, STDERR_FILENO);
+            }
             close(out[0]);
             close(out[1]);
             std::vector<char*> argv;
@@ -141,7 +172,8 @@ private:
         if (port_ == 0) ADD_FAILURE() << "rollway-server did not start";
     }
 
-    std::vector<std::string> sets_;
+    std::vector<std::string> sets_, args_;
+    bool keepLog_ = false;
     TempFolder folder_{"rollway-server"};
     pid_t pid_ = -1;
     int port_ = 0;
