@@ -381,10 +381,11 @@ std::unique_ptr<PostgresStorage> PostgresStorage::Open(const std::string& connin
     char* parseError = nullptr;
     PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &parseError);
     if (!options) {
-        // libpq's message names the fault, not the values: nothing secret in it.
-        error = "storage.postgres is not a connection string libpq reads: " +
-                Trimmed(parseError ? parseError : "out of memory");
+        // Not libpq's message: it quotes the words it could not read, which may be a password.
         PQfreemem(parseError);
+        error =
+            "storage.postgres is not a connection string libpq reads (\"key=value ...\" or a "
+            "postgresql:// URI)";
         return nullptr;
     }
     PQconninfoFree(options);

@@ -78,6 +78,7 @@ const std::vector<Definition>& Definitions() {
         {keys::kHashMemoryKiB, "64", Number(8, 1 << 20, "KiB")},
         // Empty: the host's name and the port listened on.
         {keys::kNode, "", Text()},
+        {keys::kVerifierLeaseSeconds, "120", Number(2, 3600, "seconds")},
         {keys::kStorageKind, "sqlite", Choice({"sqlite", "postgres"})},
         {keys::kStoragePostgres, "", Text()},
         {keys::kRedis, "", Text()},

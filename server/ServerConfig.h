@@ -32,6 +32,7 @@ inline constexpr const char* kAccountBurst = "server.rate.account.burst";
 inline constexpr const char* kHashOps = "server.hash.ops";
 inline constexpr const char* kHashMemoryKiB = "server.hash.memoryKiB";
 inline constexpr const char* kNode = "server.node";
+inline constexpr const char* kVerifierLeaseSeconds = "server.verifierLeaseSeconds";
 inline constexpr const char* kStorageKind = "storage.kind";
 inline constexpr const char* kStoragePostgres = "storage.postgres";
 // redis://host:port/db: ranks, sessions and rate limits shared by every node. Empty: none.

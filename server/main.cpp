@@ -145,7 +145,10 @@ int main(int argc, char** argv) {
     }
 
     const ReplayVerifier verifier;
-    VerifierPool pool(*store, verifier, verifierThreads);
+    VerifierSettings verifying;
+    verifying.leaseSeconds =
+        static_cast<std::int64_t>(c.GetNumber(keys::kVerifierLeaseSeconds, 120));
+    VerifierPool pool(*store, verifier, verifierThreads, verifying);
     Api handler(*store, pool, verifier, api);
     Operations ops(*store, pool, std::move(opsSettings));
     HttpServer server(handler, http, &ops);

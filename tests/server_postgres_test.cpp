@@ -483,6 +483,8 @@ TEST_F(PostgresServer, AServerThatCannotUseItsDatabaseSaysWhyWithoutThePassword)
                                        " dbname=rollway user=stranger password=hunter2"},
          "stranger"},
         {{"storage.kind=oracle"}, "storage.kind"},
+        {{"storage.kind=postgres", "storage.postgres=host=127.0.0.1 passwordhunter2"},
+         "not a connection string"},
     };
     TempFolder folder("rollway-pg-refused");
     WriteBytes(folder.path() / "key",

@@ -54,6 +54,12 @@ if [ "$what" = stop ]; then
   exit 0
 fi
 
+# Already running (a second start): the same answer, nothing started twice.
+if [ -f "$dir/port" ] && pg "$bin/pg_ctl" -D "$data" status >/dev/null 2>&1; then
+  echo "host=127.0.0.1 port=$(cat "$dir/port") dbname=rollway user=rollway"
+  exit 0
+fi
+
 fresh=0
 if [ ! -f "$data/PG_VERSION" ]; then
   pg "$bin/initdb" -D "$data" -U rollway --auth=trust -E UTF8 --locale=C.UTF-8 --no-sync \
