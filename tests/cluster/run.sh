@@ -64,7 +64,10 @@ record "$scratch/long" long.rwr 3 10800
 replays=(--replays "$scratch/short" --replays "$scratch/long")
 
 step "starting the cluster"
-RATE=0 SERVER=$server SETS="server.rate.account.perSecond=0 ${CLUSTER_SETS:-}" \
+# Short leases on runs being verified, so a dead node's runs go to the others within the test.
+lease=$((5 * scale))
+sets="server.rate.account.perSecond=0 server.verifierLeaseSeconds=$lease ${CLUSTER_SETS:-}"
+RATE=0 SERVER=$server SETS="$sets" \
   scripts/cluster start "$cluster" | sed 's/^/  /'
 url=$(scripts/cluster url "$cluster")
 
@@ -121,11 +124,7 @@ done
 scripts/cluster node 2 kill "$cluster"
 echo "  node2 killed while it held runs $held"
 finish verify
-# A dead node's claims stand until their lease runs out (two minutes). The long form waits it
-# out; the short one ends the lease early, as the clock would.
-if [ "$scale" = 1 ]; then
-  sql "UPDATE runs SET lease_until = 0 WHERE claimed_by = 'node2' AND status = 0" > /dev/null
-fi
+# A dead node's claims stand until their lease runs out: the nodes here hold a run for $lease s.
 # Node 2 stays down until every run is verified: those it held were finished by the others.
 check "a node killed while verifying" env
 left=$(sql "SELECT count(*) FROM runs WHERE id IN ($held) AND status <> 1")
@@ -210,7 +209,7 @@ else
   tests/cluster/slow-net.sh up "$netns" 20 "$scratch/slownet"
   in_ns=(ip netns exec "$netns-c")
   "${in_ns[@]}" env DB_NETNS="$netns-d" DB_ADDRESS=10.77.0.2 RATE=0 SERVER="$server" \
-    SETS="server.rate.account.perSecond=0 ${CLUSTER_SETS:-}" scripts/cluster start "$scratch/slow" | sed 's/^/  /'
+    SETS="$sets" scripts/cluster start "$scratch/slow" | sed 's/^/  /'
   url=$("${in_ns[@]}" scripts/cluster url "$scratch/slow")
   acks=$scratch/slow-acks
   replays=(--replays "$scratch/short")
