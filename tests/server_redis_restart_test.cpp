@@ -88,7 +88,7 @@ void OutliveARestart(Redis& redis, const std::string& name) {
     EXPECT_EQ(s.Stop(), 0);
 }
 
-TEST(ServerOverRedis, OutlivesRedisRestartingEmptyAndKeepsAnswering) {
+TEST(ServerRedisConnections, ANodeOutlivesRedisRestartingEmpty) {
     {
         RedisProcess tcp;
         ASSERT_TRUE(tcp.running());
