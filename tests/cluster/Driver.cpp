@@ -86,6 +86,9 @@ public:
             }
             r = client_.Call(method, target, body, token);
             tally_.Saw(r.status);
+            // A node without its storage says when to come back; one that does not is wrong.
+            if (r.status == 503 && r.retryAfterSeconds < 0)
+                tally_.Failed(method + " " + target + ": 503 without Retry-After");
             if (r.status == 401 && !device.empty()) {
                 tokens_.erase(device);
             } else if (!Retryable(r.status)) {
