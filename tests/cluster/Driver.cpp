@@ -470,6 +470,11 @@ int RunTicketTwice(const Options& o) {
     }
     if (runs.size() != 1)
         problems.push_back(std::to_string(runs.size()) + " runs taken on one ticket");
+    // A copy of the run that was taken is that run again (a client's retry), never refused.
+    for (const auto& [body, r] : replies)
+        if (names[body] == taken && r.status != 200 && r.status != 202)
+            problems.push_back("a copy of the run taken got " + std::to_string(r.status) + " " +
+                               r.body.substr(0, 200));
     std::printf("ticket: %zu copies of two runs on one ticket: %zu run taken, %d refused as used\n",
                 replies.size(), runs.size(), refused);
     for (const std::string& p : problems) std::printf("  wrong: %s\n", p.c_str());
