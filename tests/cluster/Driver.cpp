@@ -265,7 +265,7 @@ int RunCheck(const Options& o) {
             j = r.Json();
             if (r.status != 200 || TextField(j, "status") != "pending" || Clock::now() >= deadline)
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50 << attempt, 500)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50 << std::min(attempt, 3)));
         }
         const std::int64_t expected = scoreOf.contains(ack->replay) ? scoreOf[ack->replay] : -1;
         if (TextField(j, "status") != "verified") {

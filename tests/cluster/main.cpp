@@ -36,6 +36,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string mode = argv[1];
+    if (mode != "load" && mode != "check" && mode != "ticket") {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
     Options o;
     std::string url;
     for (int i = 2; i < argc; ++i) {
