@@ -805,27 +805,61 @@ Entry ReadEntry(const Result& r, int row, std::int64_t rank) {
 
 }  // namespace
 
+namespace {
+
+// Board order: the higher score first, then the earlier run.
+bool Before(const Entry& x, const Entry& y) {
+    return x.score > y.score || (x.score == y.score && x.runId < y.runId);
+}
+
+// The rows of one of the reads below, in board order. Each read is two ranges of the index, the
+// rest of the (score, run) group and then the scores beyond it: a single condition on both
+// columns would walk every tied entry before the first it wants, and big ties are common (every
+// run that ends at the first obstacle scores alike).
+std::vector<Entry> ReadSorted(const Result& r) {
+    std::vector<Entry> out;
+    for (int i = 0; i < r.Rows(); ++i) out.push_back(ReadEntry(r, i, 0));
+    std::sort(out.begin(), out.end(), Before);
+    return out;
+}
+
+const std::string kFrom =
+    " FROM entries e LEFT JOIN accounts a ON a.id = e.account_id WHERE e.board = $1 AND e.period "
+    "= $2 ";
+
+// Up to $5 entries after (score $3, run $4).
+const std::string kBehind = std::string("(SELECT ") + kEntryColumns + kFrom +
+                            "AND e.score = $3 AND e.run_id > $4 ORDER BY e.run_id LIMIT $5) "
+                            "UNION ALL (SELECT " +
+                            kEntryColumns + kFrom +
+                            "AND e.score < $3 ORDER BY e.score DESC, e.run_id LIMIT $5)";
+// Up to $5 entries before (score $3, run $4), read backwards along the index.
+const std::string kAhead = std::string("(SELECT ") + kEntryColumns + kFrom +
+                           "AND e.score = $3 AND e.run_id < $4 ORDER BY e.run_id DESC LIMIT $5) "
+                           "UNION ALL (SELECT " +
+                           kEntryColumns + kFrom +
+                           "AND e.score > $3 ORDER BY e.score, e.run_id DESC LIMIT $5)";
+const std::string kFirst =
+    std::string("SELECT ") + kEntryColumns + kFrom + "ORDER BY e.score DESC, e.run_id LIMIT $3";
+
+}  // namespace
+
 std::vector<Entry> PostgresStorage::Top(std::string_view board, std::int64_t period, int limit,
                                         const std::optional<BoardCursor>& after) {
     Lease c(*this);
-    // "Behind (score, run)" as the index orders it: a lower score, or the same and a later run.
-    static const std::string first =
-        std::string("SELECT ") + kEntryColumns +
-        " FROM entries e LEFT JOIN accounts a ON a.id = e.account_id WHERE e.board = $1 AND "
-        "e.period = $2 ORDER BY e.score DESC, e.run_id LIMIT $3";
-    static const std::string next =
-        std::string("SELECT ") + kEntryColumns +
-        " FROM entries e LEFT JOIN accounts a ON a.id = e.account_id WHERE e.board = $1 AND "
-        "e.period = $2 AND e.score <= $3 AND (e.score < $3 OR e.run_id > $4) ORDER BY e.score "
-        "DESC, e.run_id LIMIT $5";
-    Params p;
-    p.Text(board).Int(period);
-    if (after) p.Int(after->score).Int(after->runId);
-    p.Int(limit);
-    const Result r = c->Exec(after ? next.c_str() : first.c_str(), p);
-    const std::int64_t base = after ? after->rank : 0;
     std::vector<Entry> out;
-    for (int i = 0; i < r.Rows(); ++i) out.push_back(ReadEntry(r, i, base + i + 1));
+    if (!after) {
+        out = ReadSorted(c->Exec(kFirst.c_str(), Params().Text(board).Int(period).Int(limit)));
+    } else {
+        out = ReadSorted(c->Exec(
+            kBehind.c_str(),
+            Params().Text(board).Int(period).Int(after->score).Int(after->runId).Int(limit)));
+        if (out.size() > static_cast<std::size_t>(std::max(0, limit)))
+            out.resize(static_cast<std::size_t>(limit));
+    }
+    const std::int64_t base = after ? after->rank : 0;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i].rank = base + static_cast<std::int64_t>(i) + 1;
     return out;
 }
 
@@ -853,32 +887,22 @@ std::vector<Entry> PostgresStorage::Around(std::string_view board, std::int64_t 
     const std::optional<Entry> me = EntryOf(board, period, accountId);
     if (!me) return {};
     Lease c(*this);
-    // Those just ahead, read backwards along the index, then the player and those just behind.
-    static const std::string sql =
-        std::string("(SELECT 0, ") + kEntryColumns +
-        " FROM entries e LEFT JOIN accounts a ON a.id = e.account_id WHERE e.board = $1 AND "
-        "e.period = $2 AND e.score >= $3 AND (e.score > $3 OR e.run_id < $4) ORDER BY e.score, "
-        "e.run_id DESC LIMIT $5) UNION ALL (SELECT 1, " +
-        kEntryColumns +
-        " FROM entries e LEFT JOIN accounts a ON a.id = e.account_id WHERE e.board = $1 AND "
-        "e.period = $2 AND e.score <= $3 AND (e.score < $3 OR e.run_id >= $4) ORDER BY e.score "
-        "DESC, e.run_id LIMIT $5 + 1)";
-    const Result r = c->Exec(
-        sql.c_str(), Params().Text(board).Int(period).Int(me->score).Int(me->runId).Int(span));
-    std::vector<Entry> ahead, behind;
-    for (int i = 0; i < r.Rows(); ++i) {
-        // Columns shift by one for the side marker.
-        Entry e{0, r.Int(i, 1), r.Text(i, 2), r.Int(i, 3), r.Int(i, 4), r.Int(i, 5), r.Bool(i, 6)};
-        (r.Int(i, 0) == 0 ? ahead : behind).push_back(std::move(e));
-    }
-    std::reverse(ahead.begin(), ahead.end());
-    std::vector<Entry> out;
-    std::int64_t rank = me->rank - static_cast<std::int64_t>(ahead.size());
-    for (auto* side : {&ahead, &behind})
-        for (Entry& e : *side) {
-            e.rank = rank++;
-            out.push_back(std::move(e));
-        }
+    const auto read = [&](const std::string& sql) {
+        return ReadSorted(c->Exec(
+            sql.c_str(), Params().Text(board).Int(period).Int(me->score).Int(me->runId).Int(span)));
+    };
+    std::vector<Entry> ahead = span > 0 ? read(kAhead) : std::vector<Entry>();
+    std::vector<Entry> behind = span > 0 ? read(kBehind) : std::vector<Entry>();
+    // The closest `span` on each side of the player.
+    if (ahead.size() > static_cast<std::size_t>(span))
+        ahead.erase(ahead.begin(), ahead.end() - span);
+    if (behind.size() > static_cast<std::size_t>(span))
+        behind.resize(static_cast<std::size_t>(span));
+    std::vector<Entry> out = std::move(ahead);
+    out.push_back(*me);
+    out.insert(out.end(), behind.begin(), behind.end());
+    std::int64_t rank = me->rank - static_cast<std::int64_t>(out.size() - behind.size() - 1);
+    for (Entry& e : out) e.rank = rank++;
     return out;
 }
 

@@ -174,7 +174,7 @@ bool VerifierPool::Verify(std::int64_t id) {
                     "start as the first run of a fresh game";
             }
         }
-    } catch (const std::exception& e) {
+    } catch (const StorageUnavailable& e) {
         // Still pending and still this node's until its lease runs out: handed back now where
         // the store lets us, so another node need not wait.
         log::Error("run ", id, " could not be verified now: ", e.what());
@@ -185,6 +185,12 @@ bool VerifierPool::Verify(std::int64_t id) {
         std::lock_guard lock(mutex_);
         ++counts_.failed;
         return false;
+    } catch (const std::exception& e) {
+        // A fault of this run alone: it stays claimed until its lease runs out and is tried
+        // again then, while the runs behind it go on. Handed back at once, it would be the
+        // oldest again and hold the whole queue up.
+        log::Error("run ", id, " could not be verified: ", e.what());
+        return true;
     }
     // The verdict is kept through a short outage: it is stored once the database is back, as
     // long as the run is still this node's to finish.

@@ -80,6 +80,12 @@ TEST(ServerConfig, TheCommandLineIsCheckedAsAFileWouldBe) {
         {{"--frobnicate"}, false, "unknown option"},
         {{"--log", "loud"}, false, "--log"},
         {{"--config", "/nonexistent/rollway-server.conf"}, false, "rollway-server.conf"},
+        {{"--set", "storage.kind=postgres", "--set",
+          "storage.postgres=host=127.0.0.1 port=5432 dbname=rollway", "--set", "server.node=n1"},
+         true,
+         ""},
+        {{"--set", "storage.kind=oracle"}, false, "storage.kind"},
+        {{"--set", "server.verifierLeaseSeconds=1"}, false, "server.verifierLeaseSeconds"},
     };
     for (const Case& c : cases) {
         ServerOptions o;

@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <stdexcept>
+#include <thread>
 
 #include "server/PostgresStorage.h"
 #include "server/RedisClient.h"
 #include "server/RedisRanks.h"
 #include "server/SqliteStorage.h"
+#include "server/Verifier.h"
+#include "server/VerifierPool.h"
 #include "tests/support/Files.h"
 #include "tests/support/Postgres.h"
 #include "tests/support/RedisProcess.h"
@@ -104,6 +108,12 @@ protected:
     std::unique_ptr<RedisClient> redis_;
     std::unique_ptr<Storage> store_;
 };
+
+// For ctest's names of the cases: the store, not the value's bytes.
+void PrintTo(Kind kind, std::ostream* os) {
+    const char* names[] = {"sqlite", "postgres", "redis over sqlite", "redis over postgres"};
+    *os << names[static_cast<int>(kind)];
+}
 
 std::string KindName(const testing::TestParamInfo<Kind>& info) {
     switch (info.param) {
@@ -409,6 +419,51 @@ TEST_P(StorageContract, TheQueueHandsEachRunToOneNodeUntilItsLeaseRunsOut) {
     // A node that starts again under its name hands back what its earlier life held.
     store_->ReleaseRuns("n4");
     EXPECT_EQ(store_->ClaimRuns("n5", 5, 60, 5001).size(), 4u);
+}
+
+// Scores a replay by its length, and fails on one that says "poison": a run whose verification
+// goes wrong for reasons of its own.
+class LengthVerifier final : public Verifier {
+public:
+    bool ReadHeader(std::string_view, ReplayHeader&, std::string&) const override { return false; }
+    Verdict Verify(std::string_view replay) const override {
+        if (replay.starts_with("poison")) throw std::runtime_error("the simulation failed");
+        Verdict v;
+        v.verified = true;
+        v.score = static_cast<std::int64_t>(replay.size());
+        v.startFollowsSetUp = true;
+        return v;
+    }
+};
+
+TEST_P(StorageContract, ARunThatCannotBeVerifiedDoesNotHoldUpTheRunsBehindIt) {
+    const std::int64_t a = NewAccount("a");
+    std::vector<std::int64_t> runs;
+    for (const std::string replay : {"poison", "fine", "also fine"}) {
+        server::Run run;
+        run.accountId = a;
+        run.board = kBoard;
+        run.seed = runs.size() + 1;
+        run.offline = true;
+        run.week = kWeek;
+        std::int64_t existing = 0;
+        ASSERT_EQ(store_->AddRun(run, replay, replay, existing), NewRunRefusal::None);
+        runs.push_back(run.id);
+    }
+    const LengthVerifier verifier;
+    VerifierSettings settings;
+    settings.poll = std::chrono::milliseconds(20);
+    VerifierPool pool(*store_, verifier, 1, settings);
+    pool.Start("node");
+    for (int i = 0; i < 250 && pool.Done() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pool.Stop();
+    EXPECT_EQ(store_->FindRun(runs[0])->status, RunStatus::Pending);
+    EXPECT_EQ(store_->FindRun(runs[1])->status, RunStatus::Verified);
+    EXPECT_EQ(store_->FindRun(runs[2])->status, RunStatus::Verified);
+    EXPECT_EQ(store_->EntryOf(kBoard, kAllTime, a)->score, 9);
+    // Stopped, the node hands back what it held: the failed run is any node's to try again.
+    EXPECT_EQ(store_->ClaimRuns("other", 5, 60, 0), std::vector<std::int64_t>{runs[0]});
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StorageContract,
