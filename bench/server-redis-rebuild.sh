@@ -41,13 +41,14 @@ launch() {
   port=$(sed -n 's/.*:\([0-9]*\)$/\1/p' "$scratch/out")
   url="http://127.0.0.1:$port"
 }
-# Until the all-time view is marked built again; its rebuild's own line says how long it took.
+# Until the all-time and this week's views are marked built again; each rebuild's own line says
+# how long it took.
 wait_built() {
   for _ in $(seq 6000); do
-    [ "$(rcli EXISTS rw:built:rollway_high_score:0)" = 1 ] && return 0
+    [ "$(rcli EXISTS rw:built:rollway_high_score:0 "rw:built:rollway_high_score:$week")" = 2 ] && return 0
     sleep 0.05
   done
-  echo "server-redis-rebuild: the all-time view was never rebuilt" >&2
+  echo "server-redis-rebuild: the views were never rebuilt" >&2
   exit 1
 }
 
@@ -82,8 +83,6 @@ echo "server-redis-rebuild: $players players made in $((SECONDS - t)) s"
 before=$(rcli INFO memory | sed -n 's/^used_memory:\([0-9]*\).*/\1/p')
 launch
 wait_built
-# The week's view may finish just after the all-time one.
-sleep 1
 grep -h "rebuilt" "$scratch/err" | sed 's/^.*redis: /server-redis-rebuild: at start: /'
 after=$(rcli INFO memory | sed -n 's/^used_memory:\([0-9]*\).*/\1/p')
 weekly=$((players / 10))
@@ -98,11 +97,9 @@ top=$(curl -s -o /dev/null -w '%{time_total}' "$url/v1/boards/rollway_high_score
 echo "server-redis-rebuild: top-100 from Redis ${top}s"
 
 # Emptied under a running node: reads go to the store at once while the node rebuilds.
-: > "$scratch/err.mark"
 lines=$(wc -l < "$scratch/err")
 rcli FLUSHALL >/dev/null
 during=$(curl -s -o /dev/null -w '%{http_code} %{time_total}' "$url/v1/boards/rollway_high_score?limit=100")
 echo "server-redis-rebuild: top-100 just after FLUSHALL (from the store): $during s"
 wait_built
-sleep 1
 tail -n +"$((lines + 1))" "$scratch/err" | grep -h "rebuilt" | sed 's/^.*redis: /server-redis-rebuild: after FLUSHALL: /'

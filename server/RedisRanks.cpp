@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <future>
 
 #include "platform/Log.h"
 #include "server/Crypto.h"
@@ -24,11 +25,13 @@ namespace {
 //   rw:names                    hash: account id → display name
 //   rw:gone                     accounts deleted within the hour, kept out of rebuilds
 //   rw:version                  counts every change of any board
+//   rw:epoch                    a random mark of this Redis's life: emptied, it gets a new one
 //   rw:session:{digest hex}     "account expiresAt", expiring with the session
 //   rw:sessions:{account}       the account's session digests, to end them all at once
 constexpr const char* kNames = "rw:names";
 constexpr const char* kGone = "rw:gone";
 constexpr const char* kVersion = "rw:version";
+constexpr const char* kEpoch = "rw:epoch";
 constexpr int kGoneSeconds = 3600;
 constexpr int kLockMs = 60000;
 // After Redis failed to answer, this long goes by before it is asked again, so a Redis that is
@@ -247,11 +250,24 @@ void RedisRanks::Answered() {
     }
 }
 
+std::vector<RedisRanks::View> RedisRanks::StandardViews() const {
+    std::vector<View> views;
+    const std::int64_t week = WeekOf(Now());
+    for (const std::string& board : settings_.boards)
+        for (const std::int64_t period : {kAllTime, week, week - 7})
+            if (Kept(period)) views.push_back({board, period});
+    return views;
+}
+
 void RedisRanks::Queue(const View& view) {
     if (!Kept(view.second)) return;
     {
         std::lock_guard lock(mutex_);
         if (!queued_.insert(view).second) return;
+        // One view missing is most often all of them (Redis emptied): the boards' usual views
+        // are rebuilt with it rather than each at its first read. A rebuild finds a view already
+        // built and leaves it.
+        for (const View& v : StandardViews()) queued_.insert(v);
     }
     wake_.notify_all();
 }
@@ -607,15 +623,28 @@ std::int64_t RedisRanks::Players(std::string_view boardView, std::int64_t period
 }
 
 std::uint64_t RedisRanks::BoardsVersion() const {
-    // Even numbers are Redis's count of changes, the same on every node. While Redis cannot
-    // say, each call gets an odd number never handed out before: no page is served again.
+    // Even numbers are Redis's count of changes, the same on every node. A Redis emptied starts
+    // its count again, so the count is taken with the Redis's own random mark: a new mark means
+    // a new run of numbers, above every one handed out before. While Redis cannot say, each call
+    // gets an odd number never handed out before: no page is served again.
     if (!down_.load() || SteadyMs() >= downUntil_.load()) {
         try {
-            const RedisReply r = redis_.Command({"GET", kVersion});
+            RedisReply r = redis_.Command({"MGET", kVersion, kEpoch});
+            if (r.items.size() == 2 && r.items[1].nil()) {
+                redis_.Command({"SET", kEpoch, ToHex(RandomBytes(8)), "NX"});
+                r = redis_.Command({"MGET", kVersion, kEpoch});
+            }
             std::int64_t v = 0;
-            std::string_view text = r.text;
-            if (r.nil() || (ReadInt(text, v) && text.empty()))
-                return static_cast<std::uint64_t>(v) << 1;
+            std::string_view text = r.items.size() == 2 ? r.items[0].text : std::string_view("x");
+            if (r.items.size() == 2 && !r.items[1].nil() &&
+                (r.items[0].nil() || (ReadInt(text, v) && text.empty()))) {
+                std::lock_guard lock(versionMutex_);
+                if (r.items[1].text != lastEpoch_) {
+                    lastEpoch_ = r.items[1].text;
+                    ++incarnation_;
+                }
+                return ((incarnation_ << 40) + static_cast<std::uint64_t>(v)) << 1;
+            }
         } catch (const RedisUnavailable&) {
             // counted as unanswered below; the next read says why
         }
@@ -626,12 +655,7 @@ std::uint64_t RedisRanks::BoardsVersion() const {
 // --- Rebuilds ---
 
 void RedisRanks::CheckViews() {
-    std::vector<View> views;
-    const std::int64_t week = WeekOf(Now());
-    for (const std::string& board : settings_.boards)
-        for (const std::int64_t period : {kAllTime, week, week - 7})
-            if (Kept(period)) views.push_back({board, period});
-    for (const View& v : views) {
+    for (const View& v : StandardViews()) {
         try {
             const auto replies = redis_.Pipeline(
                 {{"EXISTS", BuiltKey(v.first, v.second)}, {"ZCARD", BoardKey(v.first, v.second)}});
@@ -656,17 +680,36 @@ void RedisRanks::Rebuild(const View& view) {
     const RedisReply got =
         redis_.Command({"SET", lock, node_, "NX", "PX", std::to_string(kLockMs)});
     if (got.nil()) return;  // another node is at it; a read here queues it again if it fails
+    // Built meanwhile (by another node, or queued twice here): nothing to do.
+    if (redis_.Command({"EXISTS", BuiltKey(view.first, view.second)}).integer == 1) {
+        redis_.Script(kUnlockScript, {lock}, {node_});
+        return;
+    }
     const std::string expire = std::to_string(ExpireAt(view.second));
     const std::vector<std::string> keys{BoardKey(view.first, view.second),
                                         EntryKey(view.first, view.second), kNames, kVersion, lock};
     try {
-        std::optional<BoardCursor> after;
         std::int64_t count = 0;
         const auto started = std::chrono::steady_clock::now();
-        for (;;) {
-            const std::vector<Entry> page =
-                inner_.Top(view.first, view.second, settings_.rebuildPage, after);
-            if (page.empty()) break;
+        const int size = std::max(1, settings_.rebuildPage);
+        auto read = [this, &view, size](std::optional<BoardCursor> from) {
+            return inner_.Top(view.first, view.second, size, from);
+        };
+        std::optional<BoardCursor> after;
+        std::vector<Entry> page = read(after);
+        while (!page.empty()) {
+            // The store reads the next page while Redis takes this one.
+            const bool more = static_cast<int>(page.size()) == size;
+            std::future<std::vector<Entry>> next;
+            if (more) {
+                const Entry& last = page.back();
+                // A store whose pages do not move on (its order and its scores disagree) would
+                // keep this going for ever.
+                if (after && after->score == last.score && after->runId == last.runId)
+                    throw StorageError("the store's board pages do not move on");
+                after = BoardCursor{last.score, last.runId, last.rank};
+                next = std::async(std::launch::async, read, after);
+            }
             RedisClient::Args argv{expire, node_, std::to_string(kLockMs)};
             argv.reserve(3 + page.size() * 4);
             for (const Entry& e : page) {
@@ -678,13 +721,8 @@ void RedisRanks::Rebuild(const View& view) {
             if (redis_.Script(kPutScript, keys, argv).integer < 0)
                 throw StorageError("the rebuild lock was lost");
             count += static_cast<std::int64_t>(page.size());
-            if (static_cast<int>(page.size()) < settings_.rebuildPage) break;
-            const Entry& last = page.back();
-            // A store whose pages do not move on (its order and its scores disagree) would keep
-            // this going for ever.
-            if (after && after->score == last.score && after->runId == last.runId)
-                throw StorageError("the store's board pages do not move on");
-            after = BoardCursor{last.score, last.runId, last.rank};
+            if (!more) break;
+            page = next.get();
         }
         RedisClient::Args argv{expire, node_};
         for (const RedisReply& gone : redis_.Command({"SMEMBERS", kGone}).items)

@@ -61,7 +61,14 @@ TEST_F(ServerOverRedis, ARunRanksInRedisAndTheBoardOutlivesRedisEmptied) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_EQ(run["status"], "verified") << run.dump();
-    const std::string board = s.Get(kBoardPath).body;
+    // The verdict is durable before it is ranked in Redis: for a moment the run may be verified
+    // and not yet on the board.
+    std::string board;
+    for (int i = 0; i < 500; ++i) {
+        board = s.Get(kBoardPath).body;
+        if (json::parse(board)["entries"].size() == 1u) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     ASSERT_EQ(json::parse(board)["entries"].size(), 1u) << board;
     EXPECT_EQ(json::parse(board)["entries"][0]["score"], run["score"]);
     EXPECT_EQ(client_->Command({"ZCARD", std::string("rw:board:") + kBoard + ":0"}).integer, 1);
@@ -69,7 +76,7 @@ TEST_F(ServerOverRedis, ARunRanksInRedisAndTheBoardOutlivesRedisEmptied) {
 
     // Emptied: the same board and the same session at once, from the store; then rebuilt.
     client_->Command({"FLUSHALL"});
-    EXPECT_EQ(s.Get(kBoardPath).body, board);
+    EXPECT_EQ(s.Get(kBoardPath).body, board) << "just after Redis was emptied";
     EXPECT_EQ(s.Get(kBoardPath + "/me", token).Json()["rank"], 1);
     bool rebuilt = false;
     for (int i = 0; i < 500 && !rebuilt; ++i) {
@@ -78,7 +85,7 @@ TEST_F(ServerOverRedis, ARunRanksInRedisAndTheBoardOutlivesRedisEmptied) {
         if (!rebuilt) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(rebuilt);
-    EXPECT_EQ(s.Get(kBoardPath).body, board);
+    EXPECT_EQ(s.Get(kBoardPath).body, board) << "rebuilt";
 }
 
 TEST_F(ServerOverRedis, TwoNodesShareOneAddressLimit) {
