@@ -13,6 +13,7 @@ namespace {
 struct State {
     std::mutex mutex;  // the node's name; lines themselves go out in one write each
     Format format = Format::Text;
+    bool configured = false;
     log::Level level = log::Level::Error;
     std::string node;
 };
@@ -74,6 +75,7 @@ void Configure(Format format, log::Level level, std::string node) {
     {
         std::lock_guard lock(s.mutex);
         s.format = format;
+        s.configured = true;
         s.level = level;
         s.node = std::move(node);
     }
@@ -134,6 +136,19 @@ std::string Line(log::Level level, std::string_view event, std::initializer_list
             f.value);
     }
     return out;
+}
+
+void Fatal(std::string_view why) {
+    bool json = false;
+    {
+        State& s = Shared();
+        std::lock_guard lock(s.mutex);
+        json = s.configured && s.format == Format::Json;
+    }
+    std::string line = json ? Line(log::Level::Error, "fatal", {{"message", log::Printable(why)}})
+                            : "rollway-server: " + std::string(why);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 void Write(log::Level level, std::string_view event, std::initializer_list<Field> fields) {

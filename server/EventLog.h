@@ -38,6 +38,10 @@ struct Field {
 };
 
 // One finished line, without its newline (for tests); Write sends it to standard error.
+// Why the process cannot go on, whatever the level: as a JSON line once the format is JSON,
+// else as "rollway-server: why".
+void Fatal(std::string_view why);
+
 std::string Line(log::Level level, std::string_view event, std::initializer_list<Field> fields);
 void Write(log::Level level, std::string_view event, std::initializer_list<Field> fields);
 

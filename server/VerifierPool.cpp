@@ -190,6 +190,8 @@ bool VerifierPool::Verify(std::int64_t id) {
         // again then, while the runs behind it go on. Handed back at once, it would be the
         // oldest again and hold the whole queue up.
         log::Error("run ", id, " could not be verified: ", e.what());
+        std::lock_guard lock(mutex_);
+        ++counts_.failed;
         return true;
     }
     // The verdict is kept through a short outage: it is stored once the database is back, as

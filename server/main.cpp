@@ -52,7 +52,7 @@ bool ReadTicketKey(const std::string& path, std::string& key, std::string& error
 }
 
 int Fail(const std::string& why) {
-    std::fprintf(stderr, "rollway-server: %s\n", why.c_str());
+    events::Fatal(why);
     return 1;
 }
 
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
         node += ":" + std::to_string(server.port());
         events::SetNode(node);
     }
-    log::Info("node ", node);
+    // Every line of the server's log names the node ("node"), the first one ("started") too.
     pool.Start(node);
     // Tests and scripts read this line for the port.
     std::printf("rollway-server listening on %s:%d\n", http.address.c_str(), server.port());

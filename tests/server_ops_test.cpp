@@ -386,6 +386,56 @@ TEST(ServerLogs, EachFormatLogsRequestsAndVerdictsAndNeverASecret) {
     }
 }
 
+// Why it cannot start, in the log's own format once that is known.
+TEST(ServerLogs, AServerThatCannotStartSaysWhyInTheLogsFormat) {
+    TempFolder folder("rollway-ops-refused");
+    WriteBytes(folder.path() / "key",
+               "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff\n");
+    const std::string key = "server.ticketKeyFile=" + (folder.path() / "key").string();
+    struct Case {
+        std::vector<std::string> sets;
+        bool json;  // else the plain "rollway-server: why"
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"server.logFormat=json"}, true, "no ticket key"},
+        {{"server.logFormat=json", "server.ticketKeyFile=/nonexistent/key"},
+         true,
+         "cannot read the ticket key file"},
+        {{"server.logFormat=json", key, "server.metricsFrom=10.0.0.0/40"},
+         true,
+         "server.metricsFrom"},
+        {{"server.logFormat=text"}, false, "no ticket key"},
+        // Not yet known to be JSON: the configuration itself is what is wrong.
+        {{"server.logFormat=yaml"}, false, "server.logFormat"},
+    };
+    for (const Case& c : cases) {
+        std::string cmd = std::string(ROLLWAY_SERVER_BINARY) + " --port 0 --data '" +
+                          (folder.path() / "data").string() + "'";
+        for (const std::string& s : c.sets) cmd += " --set '" + s + "'";
+        FILE* p = popen((cmd + " 2>&1 >/dev/null").c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        const int status = pclose(p);
+        SCOPED_TRACE(out);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line";
+        const json line = json::parse(out, nullptr, false);
+        if (c.json) {
+            ASSERT_TRUE(line.is_object());
+            EXPECT_EQ(line.value("event", ""), "fatal");
+            EXPECT_EQ(line.value("level", ""), "error");
+            EXPECT_NE(line.value("message", "").find(c.says), std::string::npos);
+        } else {
+            EXPECT_TRUE(out.starts_with("rollway-server: "));
+            EXPECT_NE(out.find(c.says), std::string::npos);
+        }
+    }
+}
+
 TEST(ServerShutdown, SigtermFinishesTheRequestInHandRefusesNewOnesAndExitsCleanly) {
     ServerProcess s({"server.drainSeconds=60"}, {"--log", "info"}, true);
     Connection slow(s.port());
@@ -446,6 +496,41 @@ TEST(ServerShutdown, TheDrainEndsWhenItsTimeRunsOutOrNothingIsInHand) {
         s.Signal(SIGINT);
         EXPECT_EQ(s.WaitExit(20), 0) << s.Log();
     }
+}
+
+TEST(ServerShutdown, RunsStillQueuedAtAStopAreVerifiedAfterTheNextStart) {
+    // One verifier and minute-long runs sent at once, so most are still waiting at the stop.
+    constexpr int kRuns = 12;
+    ServerProcess s({"server.verifierThreads=1"});
+    std::vector<std::string> replays;
+    std::vector<Player> players;
+    for (int i = 0; i < kRuns; ++i) {
+        replays.push_back(server::ToBase64(RecordedReplay(20 + i, 3600)));
+        players.push_back(SignIn(s, "device-queued-" + std::to_string(i)));
+    }
+    std::vector<std::pair<Player, std::int64_t>> runs;
+    for (int i = 0; i < kRuns; ++i) {
+        const HttpReply r =
+            s.Post("/v1/runs", {{"board", kBoard}, {"offline", true}, {"replay", replays[i]}},
+                   players[i].token);
+        ASSERT_EQ(r.status, 202) << r.body;
+        runs.emplace_back(players[i], r.Json().value("run_id", std::int64_t{0}));
+    }
+    EXPECT_GT(ReadScrape(s.Get("/metrics").body).Value("rollway_verification_queue_depth"), 0);
+    EXPECT_EQ(s.Stop(), 0);
+    s.Restart();
+    for (const auto& [player, id] : runs) {
+        const std::string path = "/v1/runs/" + std::to_string(id);
+        json run;
+        EXPECT_TRUE(Eventually([&] {
+            run = s.Get(path, player.token).Json();
+            return run.value("status", "") != "pending";
+        })) << path;
+        EXPECT_EQ(run.value("status", ""), "verified") << run.dump();
+    }
+    // Each once: a run verified both before and after the stop would not add a player, but a
+    // lost one would leave one out.
+    EXPECT_EQ(s.Get(std::string("/v1/boards/") + kBoard).Json().value("players", 0), kRuns);
 }
 
 }  // namespace
