@@ -581,27 +581,31 @@ NewRunRefusal PostgresStorage::AddRun(Run& run, std::string_view replay,
     Lease c(*this);
     return RetryOnConflict([&] {
         Transaction t(*c);
-        {
+        // Each statement sees what was committed before it began: the same replay's first copy,
+        // committed by another node after this look, is what a used ticket or seed found later
+        // may be, and then this is that run again, not a refusal.
+        auto duplicate = [&] {
             const Result r =
                 c->Exec("SELECT id FROM runs WHERE account_id = $1 AND replay_hash = $2",
                         Params().Int(run.accountId).Bytes(replayHash));
-            if (r.Rows() > 0) {
-                existing = r.Int(0, 0);
-                return NewRunRefusal::Duplicate;
-            }
-        }
+            if (r.Rows() == 0) return false;
+            existing = r.Int(0, 0);
+            return true;
+        };
+        if (duplicate()) return NewRunRefusal::Duplicate;
         if (!run.offline) {
             // Locked to the end: a second submission of the ticket waits here, then sees it used.
             const Result r =
                 c->Exec("SELECT used FROM tickets WHERE id = $1 AND account_id = $2 FOR UPDATE",
                         Params().Text(run.ticketId).Int(run.accountId));
             if (r.Rows() == 0) return NewRunRefusal::TicketUnknown;
-            if (r.Bool(0, 0)) return NewRunRefusal::TicketUsed;
+            if (r.Bool(0, 0))
+                return duplicate() ? NewRunRefusal::Duplicate : NewRunRefusal::TicketUsed;
         }
         if (c->Exec("SELECT 1 FROM runs WHERE account_id = $1 AND seed = $2",
                     Params().Int(run.accountId).Int(static_cast<std::int64_t>(run.seed)))
                 .Rows() > 0)
-            return NewRunRefusal::SeedUsed;
+            return duplicate() ? NewRunRefusal::Duplicate : NewRunRefusal::SeedUsed;
         const Result id = c->Exec(
             "INSERT INTO runs(account_id, board, seed, offline, ticket_id, replay_hash, status, "
             "run_seconds, received_at, week) VALUES($1, $2, $3, $4, $5, $6, 0, $7, $8, $9) "

@@ -1,6 +1,7 @@
 // rollway-server: accounts, leaderboards and verified runs for the game, over HTTP and JSON.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,9 @@ int Fail(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write to a connection the other end has closed (Redis or PostgreSQL restarted under a
+    // pooled connection) must come back as an error to handle, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
     ServerOptions o;
     std::string error;
     if (!ConfigureServer(std::vector<std::string>(argv + 1, argv + argc), o, error))

@@ -266,6 +266,53 @@ TEST_F(PostgresNodes, ATicketSentManyTimesAtOnceIsUsedOnce) {
     EXPECT_EQ(pg_->Value("SELECT count(*) FROM runs"), "1");
 }
 
+// A client's retry racing its first try on another node: every copy of one replay is that run,
+// never refused as a used seed or ticket (the first copy's commit can land between the other's
+// look for the replay and its look for the seed or the ticket).
+TEST_F(PostgresNodes, OneReplaySentManyTimesAtOnceIsOneRunForEveryCopy) {
+    const std::int64_t account = a_->CreateAccount("dev", "h", "P", 1)->id;
+    struct Case {
+        const char* what;
+        bool offline;
+    };
+    const Case cases[] = {{"offline", true}, {"with a ticket", false}};
+    std::uint64_t seed = 1000;
+    for (const Case& c : cases) {
+        for (int round = 0; round < 15; ++round) {
+            ++seed;
+            const std::string ticket = "ticket-" + std::to_string(seed);
+            if (!c.offline) a_->AddTicket({ticket, account, seed, 1, 9999});
+            const std::string replay = "replay-" + std::to_string(seed);
+            std::mutex m;
+            std::map<NewRunRefusal, int> answers;
+            std::set<std::int64_t> runs;
+            std::vector<std::thread> clients;
+            for (int i = 0; i < 8; ++i)
+                clients.emplace_back([&, i] {
+                    Storage& s = i % 2 ? static_cast<Storage&>(*a_) : *b_;
+                    server::Run run;
+                    run.accountId = account;
+                    run.board = kBoard;
+                    run.seed = seed;
+                    run.offline = c.offline;
+                    if (!c.offline) run.ticketId = ticket;
+                    run.week = 20456;
+                    std::int64_t existing = 0;
+                    const NewRunRefusal r = s.AddRun(run, replay, replay, existing);
+                    std::lock_guard lock(m);
+                    ++answers[r];
+                    if (r == NewRunRefusal::None) runs.insert(run.id);
+                    if (r == NewRunRefusal::Duplicate) runs.insert(existing);
+                });
+            for (auto& t : clients) t.join();
+            EXPECT_EQ(answers[NewRunRefusal::None], 1) << c.what << " round " << round;
+            EXPECT_EQ(answers[NewRunRefusal::Duplicate], 7) << c.what << " round " << round;
+            EXPECT_EQ(runs.size(), 1u) << c.what << " round " << round;
+        }
+    }
+    EXPECT_EQ(pg_->Value("SELECT count(*) FROM runs"), "30");
+}
+
 TEST_F(PostgresNodes, WhatOneNodeChangesTheOthersBoardsShowWithinAMoment) {
     const std::int64_t account = a_->CreateAccount("dev", "h", "P", 1)->id;
     const std::uint64_t seen = b_->BoardsVersion();

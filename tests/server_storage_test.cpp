@@ -110,9 +110,9 @@ protected:
 };
 
 // For ctest's names of the cases: the store, not the value's bytes.
-std::string KindName(const testing::TestParamInfo<Kind>& info);
 void PrintTo(Kind kind, std::ostream* os) {
-    *os << KindName(testing::TestParamInfo<Kind>(kind, 0));
+    const char* names[] = {"sqlite", "postgres", "redis over sqlite", "redis over postgres"};
+    *os << names[static_cast<int>(kind)];
 }
 
 std::string KindName(const testing::TestParamInfo<Kind>& info) {
