@@ -913,4 +913,10 @@ std::int64_t PostgresStorage::Players(std::string_view board, std::int64_t perio
     return r.Rows() == 0 ? 0 : r.Int(0, 0);
 }
 
+std::string PostgresStorage::NotReadyReason() {
+    Lease c(*this);  // throws StorageUnavailable when the database cannot be reached
+    c->Exec("SELECT 1");
+    return {};
+}
+
 }  // namespace rw::server

@@ -61,6 +61,9 @@ public:
                               int span) override;
     std::int64_t Players(std::string_view board, std::int64_t period) override;
     std::uint64_t BoardsVersion() const override;
+    // Whether the database answers now: a probe asks this, and a node that cannot reach it
+    // is not ready.
+    std::string NotReadyReason() override;
 
     struct Connection;
     class Lease;

@@ -32,6 +32,9 @@ constexpr const char* kNames = "rw:names";
 constexpr const char* kGone = "rw:gone";
 constexpr const char* kVersion = "rw:version";
 constexpr const char* kEpoch = "rw:epoch";
+// Runs being ranked: run id by the time (Unix seconds) its node began, removed when done.
+constexpr const char* kRanking = "rw:ranking";
+constexpr auto kUnfinishedEvery = std::chrono::seconds(5);
 constexpr int kGoneSeconds = 3600;
 constexpr int kLockMs = 60000;
 // After Redis failed to answer, this long goes by before it is asked again, so a Redis that is
@@ -427,6 +430,17 @@ std::optional<std::pair<std::int64_t, std::int64_t>> RedisRanks::FindSession(
 
 bool RedisRanks::FinishRun(std::int64_t id, RunStatus status, std::string_view reason,
                            std::int64_t score, std::int64_t coins) {
+    // Marked before the store commits: a node that dies after the commit but before Redis has
+    // the entries leaves the mark, and another node ranks the run from the store.
+    bool marked = false;
+    if (status == RunStatus::Verified && Reachable()) {
+        try {
+            redis_.Command({"ZADD", kRanking, std::to_string(Now()), std::to_string(id)});
+            marked = true;
+        } catch (const RedisUnavailable& ex) {
+            Unreachable("mark a run being ranked", ex);
+        }
+    }
     if (!inner_.FinishRun(id, status, reason, score, coins)) return false;
     if (status != RunStatus::Verified) return true;
     // The verdict the store kept: only a run's first counts.
@@ -458,7 +472,40 @@ bool RedisRanks::FinishRun(std::int64_t id, RunStatus status, std::string_view r
             Later({Repair::Kind::Entry, view.first, period, e.accountId});
         }
     }
+    if (marked) {
+        try {
+            redis_.Command({"ZREM", kRanking, std::to_string(id)});
+        } catch (const RedisUnavailable& ex) {
+            Unreachable("unmark a ranked run", ex);  // ranked again later: no harm
+        }
+    }
     return true;
+}
+
+int RedisRanks::RankUnfinished() {
+    const std::string before = std::to_string(Now() - settings_.unfinishedSeconds);
+    const RedisReply ids =
+        redis_.Command({"ZRANGEBYSCORE", kRanking, "-inf", before, "LIMIT", "0", "100"});
+    int done = 0;
+    for (const RedisReply& item : ids.items) {
+        std::int64_t id = 0;
+        std::string_view text = item.text;
+        if (!ReadInt(text, id) || !text.empty()) {
+            redis_.Command({"ZREM", kRanking, item.text});
+            continue;
+        }
+        // The store's entries are the truth: whatever the run changed there is copied over.
+        if (const std::optional<Run> run = inner_.FindRun(id);
+            run && run->status == RunStatus::Verified) {
+            for (const std::int64_t period : {kAllTime, run->week})
+                if (Kept(period))
+                    SyncEntry({Repair::Kind::Entry, run->board, period, run->accountId});
+            ++done;
+        }
+        redis_.Command({"ZREM", kRanking, item.text});
+    }
+    if (done > 0) log::Info("redis: ranked ", done, " runs a node left half ranked");
+    return done;
 }
 
 void RedisRanks::WriteEntry(const View& view, std::int64_t account, const Entry& e) {
@@ -750,11 +797,25 @@ void RedisRanks::Rebuild(const View& view) {
 
 void RedisRanks::Work() {
     std::unique_lock lock(mutex_);
+    auto lookedForUnfinished = std::chrono::steady_clock::now();
     for (;;) {
         wake_.wait_for(lock, kRetryAfter,
                        [&] { return stop_ || !queued_.empty() || !repairs_.empty(); });
         if (stop_) return;
-        if (queued_.empty() && repairs_.empty()) continue;
+        if (queued_.empty() && repairs_.empty()) {
+            if (std::chrono::steady_clock::now() - lookedForUnfinished < kUnfinishedEvery) continue;
+            lookedForUnfinished = std::chrono::steady_clock::now();
+            lock.unlock();
+            try {
+                if (Reachable()) RankUnfinished();
+            } catch (const RedisUnavailable& e) {
+                Unreachable("look for half-ranked runs", e);
+            } catch (const std::exception& e) {
+                log::Error("redis: ranking a half-ranked run failed: ", e.what());
+            }
+            lock.lock();
+            continue;
+        }
         busy_ = true;
         if (!repairs_.empty()) {
             const Repair r = *repairs_.begin();
@@ -800,6 +861,10 @@ void RedisRanks::Work() {
         busy_ = false;
         settled_.notify_all();
     }
+}
+
+std::string RedisRanks::NotReadyReason() {
+    return inner_.NotReadyReason();
 }
 
 void RedisRanks::WaitUntilSettled() {

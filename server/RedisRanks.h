@@ -31,6 +31,9 @@ struct RedisRanksSettings {
     // store only.
     std::int64_t weekKeptSeconds = 21 * 86400;
     int rebuildPage = 1000;
+    // A run marked as being ranked this long ago and still marked is taken to have lost its node
+    // between the store's commit and Redis's writes; any node ranks it again from the store.
+    std::int64_t unfinishedSeconds = 10;
     std::function<std::int64_t()> now;  // Unix seconds; the system clock when empty
 };
 
@@ -71,6 +74,9 @@ public:
                               int span) override;
     std::int64_t Players(std::string_view board, std::int64_t period) override;
     std::uint64_t BoardsVersion() const override;
+    // The store beneath decides: while Redis is away reads go to the store, so Redis alone
+    // never makes a node unready.
+    std::string NotReadyReason() override;
 
     // Looks at the configured boards' all-time, this week's and last week's views now: a view
     // Redis lacks, or holds with another count of players than the inner store, is queued for a
@@ -78,6 +84,10 @@ public:
     void CheckViews();
     // Until no rebuild or repair is queued or running here.
     void WaitUntilSettled();
+    // Ranks again, from the inner store, the runs whose ranking in Redis some node began but
+    // never finished (it died between the two); the number put right. Done now and then by the
+    // worker; public for tests.
+    int RankUnfinished();
 
     // Where reads were answered from, for tests and metrics.
     struct Counts {

@@ -419,6 +419,99 @@ TEST_F(RedisBoards, TwoNodesOverOneStoreAndOneRedisAgree) {
     EXPECT_GT(a.counts().fromRedis + b.counts().fromRedis, ra.fromRedis + rb.fromRedis);
 }
 
+// The store under a node that dies just after the store has committed a verdict, before the node
+// has told Redis (kill -9 at the worst moment).
+class DiesAfterTheCommit final : public Storage {
+public:
+    explicit DiesAfterTheCommit(Storage& s) : s_(s) {}
+    struct Died {};
+    bool FinishRun(std::int64_t id, RunStatus status, std::string_view reason, std::int64_t score,
+                   std::int64_t coins) override {
+        s_.FinishRun(id, status, reason, score, coins);
+        throw Died{};
+    }
+    std::optional<Account> FindAccountByDevice(std::string_view d) override {
+        return s_.FindAccountByDevice(d);
+    }
+    std::optional<Account> FindAccount(std::int64_t id) override { return s_.FindAccount(id); }
+    std::optional<Account> CreateAccount(std::string_view d, std::string_view h, std::string_view n,
+                                         std::int64_t now) override {
+        return s_.CreateAccount(d, h, n, now);
+    }
+    bool RenameAccount(std::int64_t id, std::string_view n) override {
+        return s_.RenameAccount(id, n);
+    }
+    bool DeleteAccount(std::int64_t id) override { return s_.DeleteAccount(id); }
+    void AddSession(std::string_view t, std::int64_t a, std::int64_t e, std::int64_t n) override {
+        s_.AddSession(t, a, e, n);
+    }
+    std::optional<std::pair<std::int64_t, std::int64_t>> FindSession(std::string_view t) override {
+        return s_.FindSession(t);
+    }
+    void AddTicket(const Ticket& t) override { s_.AddTicket(t); }
+    NewRunRefusal AddRun(Run& r, std::string_view replay, std::string_view hash,
+                         std::int64_t& existing) override {
+        return s_.AddRun(r, replay, hash, existing);
+    }
+    std::optional<Run> FindRun(std::int64_t id) override { return s_.FindRun(id); }
+    std::optional<std::string> RunReplay(std::int64_t id) override { return s_.RunReplay(id); }
+    std::vector<std::int64_t> PendingRuns() override { return s_.PendingRuns(); }
+    std::vector<std::int64_t> ClaimRuns(std::string_view n, int max, std::int64_t lease,
+                                        std::int64_t now) override {
+        return s_.ClaimRuns(n, max, lease, now);
+    }
+    void ReleaseRun(std::int64_t id, std::string_view n) override { s_.ReleaseRun(id, n); }
+    void ReleaseRuns(std::string_view n) override { s_.ReleaseRuns(n); }
+    std::vector<Entry> Top(std::string_view b, std::int64_t p, int limit,
+                           const std::optional<BoardCursor>& after) override {
+        return s_.Top(b, p, limit, after);
+    }
+    std::optional<Entry> EntryOf(std::string_view b, std::int64_t p, std::int64_t a) override {
+        return s_.EntryOf(b, p, a);
+    }
+    std::vector<Entry> Around(std::string_view b, std::int64_t p, std::int64_t a,
+                              int span) override {
+        return s_.Around(b, p, a, span);
+    }
+    std::int64_t Players(std::string_view b, std::int64_t p) override { return s_.Players(b, p); }
+    std::uint64_t BoardsVersion() const override { return s_.BoardsVersion(); }
+
+private:
+    Storage& s_;
+};
+
+TEST_F(RedisBoards, ARunWhoseNodeDiedBetweenTheStoreAndRedisIsRankedByAnother) {
+    const std::vector<std::int64_t> p = Fill();
+    RedisRanks& survivor = st_->node(0);
+    // Both views built in Redis and served from there.
+    for (const std::int64_t period : {kAllTime, kWeek}) Reading(survivor, period);
+    survivor.WaitUntilSettled();
+    const std::int64_t run = st_->AddRun(p[0]);
+    {
+        DiesAfterTheCommit dying(st_->inner());
+        RedisRanksSettings s;
+        s.boards = {kBoard};
+        s.now = [] { return kNow; };
+        RedisRanks doomed(dying, st_->redis(), s);
+        EXPECT_THROW(doomed.FinishRun(run, RunStatus::Verified, "", 5000, 500),
+                     DiesAfterTheCommit::Died);
+    }
+    // The store has the new best; Redis, still marked as built with the same players, does not.
+    ASSERT_EQ(st_->inner().EntryOf(kBoard, kWeek, p[0])->score, 5000);
+    const auto before = survivor.counts();
+    EXPECT_EQ(survivor.EntryOf(kBoard, kWeek, p[0])->score, 100);
+    EXPECT_EQ(survivor.counts().fromRedis, before.fromRedis + 1);
+    // Not while the dead node might still be at it; a while later, any node puts it right.
+    EXPECT_EQ(survivor.RankUnfinished(), 0);
+    RedisRanks& later = st_->AddNode(kNow + 60);
+    EXPECT_EQ(later.RankUnfinished(), 1);
+    for (const std::int64_t period : {kAllTime, kWeek}) {
+        EXPECT_EQ(survivor.EntryOf(kBoard, period, p[0])->rank, 1) << period;
+        EXPECT_EQ(Reading(survivor, period), Reading(st_->inner(), period)) << period;
+    }
+    EXPECT_EQ(later.RankUnfinished(), 0);
+}
+
 TEST_F(RedisBoards, SessionsAreSharedOutliveAnEmptiedRedisAndEndWithTheAccount) {
     RedisRanks& a = st_->node(0);
     RedisRanks& b = st_->AddNode();

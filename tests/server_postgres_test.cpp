@@ -447,8 +447,10 @@ TEST_F(PostgresServer, WhileTheDatabaseIsDownRequestsGet503ThenTheSameProcessSer
     // Acknowledged just before the outage: kept, and verified once the database is back.
     const HttpReply before = SubmitOffline(s, p, RecordedReplay(7, 600));
     ASSERT_EQ(before.status, 202) << before.body;
+    EXPECT_EQ(s.Get("/readyz").status, 200);
     ASSERT_TRUE(pg_->Stop());
     const HttpCall calls[] = {
+        {"GET", "/readyz"},  // so a balancer that asks sends the node nothing meanwhile
         {"GET", kBoardPath},
         {"GET", "/v1/me", "", p.token},
         {"POST", "/v1/signin",
@@ -466,6 +468,7 @@ TEST_F(PostgresServer, WhileTheDatabaseIsDownRequestsGet503ThenTheSameProcessSer
         EXPECT_FALSE(r.Header("retry-after").empty()) << call.target;
     }
     ASSERT_TRUE(pg_->Start());
+    EXPECT_EQ(s.Get("/readyz").status, 200);
     EXPECT_EQ(s.Get("/v1/me", p.token).status, 200);
     const json run = Settled(s, p, before.Json()["run_id"]);
     EXPECT_EQ(run["status"], "verified") << run.dump();
