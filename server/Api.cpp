@@ -8,7 +8,6 @@
 
 #include "platform/Log.h"
 #include "platform/services/PlayerName.h"
-#include "server/SqliteStorage.h"
 #include "server/Storage.h"
 #include "server/Tickets.h"
 #include "server/Verifier.h"
@@ -230,6 +229,11 @@ HttpResponse Api::Handle(const HttpRequest& request) {
     } else {
         try {
             response = Route(c);
+        } catch (const StorageUnavailable& e) {
+            // Nothing of the request took effect; the client tries again shortly.
+            log::Error("storage unavailable: ", e.what());
+            response = Error(503, "unavailable", "the server cannot reach its storage just now");
+            response.headers.emplace_back("Retry-After", "2");
         } catch (const StorageError& e) {
             log::Error("storage: ", e.what());
             response = Error(503, "unavailable", "the server cannot reach its storage just now");

@@ -12,6 +12,12 @@ const char* const kServerUsage =
     "  --address IP    the address to listen on (server.address; default 127.0.0.1)\n"
     "  --port N        the port, 0 for any free one (server.port; default 8080)\n"
     "  --set KEY=VALUE any configuration value, checked as a file's would be\n"
+    "                  storage.kind = sqlite (default: a file in the data folder)\n"
+    "                    or postgres (storage.postgres = a libpq connection string,\n"
+    "                    e.g. \"host=db.example port=5432 dbname=rollway user=rollway\";\n"
+    "                    a password is better kept in ~/.pgpass or PGPASSWORD)\n"
+    "                  server.node = this node's name among those on one database\n"
+    "                    (default: hostname:port)\n"
     "  --log LEVEL     which lines reach standard error (default error; info adds\n"
     "                  each verdict and the simulation's own lines)\n";
 
@@ -25,6 +31,12 @@ struct Definition {
 
 ConfigRule Text() {
     return {};
+}
+ConfigRule Choice(std::vector<std::string> choices) {
+    ConfigRule r;
+    r.kind = ConfigRule::Kind::Choice;
+    r.choices = std::move(choices);
+    return r;
 }
 ConfigRule Bool() {
     ConfigRule r;
@@ -64,6 +76,10 @@ const std::vector<Definition>& Definitions() {
         {keys::kAccountBurst, "30", Number(1, 1e7, "requests")},
         {keys::kHashOps, "1", Number(1, 10, "passes")},
         {keys::kHashMemoryKiB, "64", Number(8, 1 << 20, "KiB")},
+        // Empty: the host's name and the port listened on.
+        {keys::kNode, "", Text()},
+        {keys::kStorageKind, "sqlite", Choice({"sqlite", "postgres"})},
+        {keys::kStoragePostgres, "", Text()},
     };
     return defs;
 }

@@ -31,6 +31,9 @@ inline constexpr const char* kAccountPerSecond = "server.rate.account.perSecond"
 inline constexpr const char* kAccountBurst = "server.rate.account.burst";
 inline constexpr const char* kHashOps = "server.hash.ops";
 inline constexpr const char* kHashMemoryKiB = "server.hash.memoryKiB";
+inline constexpr const char* kNode = "server.node";
+inline constexpr const char* kStorageKind = "storage.kind";
+inline constexpr const char* kStoragePostgres = "storage.postgres";
 }  // namespace keys
 
 struct ServerOptions {

@@ -13,7 +13,6 @@ namespace {
 
 // "RWSV": told apart from the game's own saved-state files, which carry another id.
 constexpr int kApplicationId = 0x52575356;
-constexpr int kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 10000;
 // Sessions found are kept in memory (every signed-in request looks one up); past this many the
 // memory starts again empty.
@@ -78,6 +77,12 @@ CREATE TABLE board_counts(
   players INTEGER NOT NULL,
   PRIMARY KEY(board, period)) WITHOUT ROWID;
 )sql";
+
+// Each file's schema_version is how many of these it has had, in order, each in one transaction.
+// The first is the schema every file began with; a later change is a new entry at the end,
+// never an edit of one a file may already have.
+constexpr const char* kMigrations[] = {kSchema};
+constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
 
 const char* Chars(std::string_view s) {
     return s.data() ? s.data() : "";
@@ -218,6 +223,53 @@ private:
     Connection* c_;
 };
 
+namespace {
+
+// The file's version is SQLite's user_version, its owner the application_id: a new file gets
+// both; a file of ours that has no version yet began with the first schema.
+bool Migrate(Connection& c, const std::string& path, std::string& error) {
+    Statement app(c, "PRAGMA application_id");
+    app.Step();
+    const std::int64_t appId = app.Int(0);
+    Statement ver(c, "PRAGMA user_version");
+    ver.Step();
+    std::int64_t version = ver.Int(0);
+    if (appId == 0 && version == 0) {
+        Statement count(c, "SELECT count(*) FROM sqlite_master");
+        count.Step();
+        if (count.Int(0) != 0) {
+            error = path + " is another program's database, not the server's";
+            return false;
+        }
+    } else if (appId != kApplicationId) {
+        error = path + " is another program's database, not the server's";
+        return false;
+    } else if (version == 0) {
+        version = 1;
+    }
+    if (version > kSchemaVersion) {
+        error = path + " has schema version " + std::to_string(version) +
+                ", newer than this server's " + std::to_string(kSchemaVersion) +
+                ": run a newer server";
+        return false;
+    }
+    for (std::int64_t v = version; v < kSchemaVersion; ++v) {
+        c.Exec("BEGIN IMMEDIATE");
+        try {
+            c.Exec(kMigrations[v]);
+            c.Exec(("PRAGMA application_id=" + std::to_string(kApplicationId) +
+                    "; PRAGMA user_version=" + std::to_string(v + 1) + "; COMMIT")
+                       .c_str());
+        } catch (...) {
+            sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, int connections,
                                                    std::string& error) {
     std::unique_ptr<SqliteStorage> store(new SqliteStorage());
@@ -235,35 +287,7 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, int 
             // NORMAL in WAL mode: a crash of the process loses nothing committed; a power cut
             // may lose the last commits, never the file.
             c->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF");
-            if (i == 0) {
-                Statement app(*c, "PRAGMA application_id");
-                app.Step();
-                const std::int64_t appId = app.Int(0);
-                Statement ver(*c, "PRAGMA user_version");
-                ver.Step();
-                const std::int64_t version = ver.Int(0);
-                if (appId == 0 && version == 0) {
-                    Statement count(*c, "SELECT count(*) FROM sqlite_master");
-                    count.Step();
-                    if (count.Int(0) != 0) {
-                        error = path + " is another program's database, not the server's";
-                        return nullptr;
-                    }
-                    c->Exec("BEGIN IMMEDIATE");
-                    c->Exec(kSchema);
-                    c->Exec(("PRAGMA application_id=" + std::to_string(kApplicationId) +
-                             "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; COMMIT")
-                                .c_str());
-                } else if (appId != kApplicationId) {
-                    error = path + " is another program's database, not the server's";
-                    return nullptr;
-                } else if (version > kSchemaVersion) {
-                    error = path + " has schema version " + std::to_string(version) +
-                            ", newer than this server's " + std::to_string(kSchemaVersion) +
-                            ": run a newer server";
-                    return nullptr;
-                }
-            }
+            if (i == 0 && !Migrate(*c, path, error)) return nullptr;
             store->idle_.push_back(c.get());
             store->all_.push_back(std::move(c));
         }
@@ -517,13 +541,20 @@ bool SqliteStorage::FinishRun(std::int64_t id, RunStatus status, std::string_vie
     std::int64_t account = 0, week = 0, offline = 0;
     std::string board;
     {
-        Statement s(*c, "SELECT account_id, board, week, offline FROM runs WHERE id = ?");
+        Statement s(*c, "SELECT account_id, board, week, offline, status FROM runs WHERE id = ?");
         s.Bind(id);
-        if (!s.Step()) return false;
+        if (!s.Step()) {
+            Unclaim(id);
+            return false;
+        }
         account = s.Int(0);
         board = s.Text(1);
         week = s.Int(2);
         offline = s.Int(3);
+        if (s.Int(4) != static_cast<std::int64_t>(RunStatus::Pending)) {
+            Unclaim(id);
+            return true;  // verified before: the first verdict stands
+        }
     }
     Statement(*c, "UPDATE runs SET status = ?, reason = ?, score = ?, coins = ? WHERE id = ?")
         .Bind(static_cast<std::int64_t>(status))
@@ -540,7 +571,7 @@ bool SqliteStorage::FinishRun(std::int64_t id, RunStatus status, std::string_vie
                             "period = ? AND account_id = ?");
             known.Bind(board).Bind(period).Bind(account);
             if (known.Step()) {
-                if (known.Int(0) < score)
+                if (known.Int(0) < score || (known.Int(0) == score && id < known.Int(2)))
                     moved.emplace_back(period, RankKey{known.Int(1), known.Int(2)});
             } else {
                 moved.emplace_back(period, std::nullopt);
@@ -551,13 +582,15 @@ bool SqliteStorage::FinishRun(std::int64_t id, RunStatus status, std::string_vie
                     .Bind(period)
                     .Run();
             }
-            // A lower score never replaces a higher one, nor an equal one the earlier run's.
+            // A lower score never replaces a higher one, nor an equal one the earlier run's; an
+            // earlier run verified after a later one of the same score takes its place.
             Statement(*c,
                       "INSERT INTO entries(board, period, account_id, score, coins, run_id, "
                       "offline, rank_key) VALUES(?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(board, "
                       "period, account_id) DO UPDATE SET score = excluded.score, coins = "
                       "excluded.coins, run_id = excluded.run_id, offline = excluded.offline, "
-                      "rank_key = excluded.rank_key WHERE excluded.score > entries.score")
+                      "rank_key = excluded.rank_key WHERE excluded.score > entries.score OR "
+                      "(excluded.score = entries.score AND excluded.run_id < entries.run_id)")
                 .Bind(board)
                 .Bind(period)
                 .Bind(account)
@@ -574,8 +607,46 @@ bool SqliteStorage::FinishRun(std::int64_t id, RunStatus status, std::string_vie
     std::unique_lock ranks(ranksMutex_);
     t.Commit();
     for (const auto& [period, was] : moved) Reorder({board, period}, was, RankKey{-score, id});
+    ranks.unlock();
+    Unclaim(id);
     if (status == RunStatus::Verified) ++version_;
     return true;
+}
+
+std::vector<std::int64_t> SqliteStorage::ClaimRuns(std::string_view node, int max,
+                                                   std::int64_t leaseSeconds, std::int64_t now) {
+    if (max <= 0) return {};
+    std::lock_guard claims(claimsMutex_);
+    // The runs held now are the only ones to skip, so this many more than asked is enough.
+    const auto held = static_cast<std::int64_t>(claims_.size());
+    Lease c(*this);
+    Statement s(*c, "SELECT id FROM runs WHERE status = 0 ORDER BY id LIMIT ?");
+    s.Bind(held + max);
+    std::vector<std::int64_t> out;
+    while (static_cast<int>(out.size()) < max && s.Step()) {
+        const std::int64_t id = s.Int(0);
+        const auto it = claims_.find(id);
+        if (it != claims_.end() && it->second.second > now) continue;
+        claims_[id] = {std::string(node), now + leaseSeconds};
+        out.push_back(id);
+    }
+    return out;
+}
+
+void SqliteStorage::ReleaseRun(std::int64_t id, std::string_view node) {
+    std::lock_guard claims(claimsMutex_);
+    const auto it = claims_.find(id);
+    if (it != claims_.end() && it->second.first == node) claims_.erase(it);
+}
+
+void SqliteStorage::ReleaseRuns(std::string_view node) {
+    std::lock_guard claims(claimsMutex_);
+    std::erase_if(claims_, [&](const auto& claim) { return claim.second.first == node; });
+}
+
+void SqliteStorage::Unclaim(std::int64_t id) {
+    std::lock_guard claims(claimsMutex_);
+    claims_.erase(id);
 }
 
 namespace {

@@ -22,12 +22,6 @@ struct sqlite3;
 
 namespace rw::server {
 
-// A database call that failed for a reason the caller cannot mend (disk full, file damaged).
-class StorageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 class SqliteStorage final : public Storage {
 public:
     // Opens or creates the file and its schema; null with why when it cannot be used, including a
@@ -52,6 +46,10 @@ public:
     std::optional<Run> FindRun(std::int64_t id) override;
     std::optional<std::string> RunReplay(std::int64_t id) override;
     std::vector<std::int64_t> PendingRuns() override;
+    std::vector<std::int64_t> ClaimRuns(std::string_view node, int max, std::int64_t leaseSeconds,
+                                        std::int64_t now) override;
+    void ReleaseRun(std::int64_t id, std::string_view node) override;
+    void ReleaseRuns(std::string_view node) override;
     bool FinishRun(std::int64_t id, RunStatus status, std::string_view reason, std::int64_t score,
                    std::int64_t coins) override;
     std::vector<Entry> Top(std::string_view board, std::int64_t period, int limit,
@@ -79,6 +77,7 @@ private:
     // These two with ranksMutex_ held.
     void Reorder(const View& view, const std::optional<RankKey>& was, const RankKey& now);
     void Forget(const View& view, const RankKey& key);
+    void Unclaim(std::int64_t id);
     SqliteStorage() = default;
     Connection* Acquire();
     void Release(Connection* c);
@@ -90,6 +89,10 @@ private:
     std::atomic<std::uint64_t> version_{0};
     std::mutex sessionsMutex_;
     std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>> sessions_;
+    // One process owns the file, so the queue's claims live in memory: run id, its node and
+    // lease. A restart forgets them, which hands every unfinished run back.
+    std::mutex claimsMutex_;
+    std::map<std::int64_t, std::pair<std::string, std::int64_t>> claims_;
     std::shared_mutex ranksMutex_;
     std::map<View, RankTree> ranks_;
 };

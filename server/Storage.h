@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,19 @@ struct BoardCursor {
 // The all-time board is period 0; a weekly board is its Monday's day number.
 inline constexpr std::int64_t kAllTime = 0;
 
+// A call that failed for a reason the caller cannot mend (disk full, file damaged).
+class StorageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The database cannot be reached just now. Nothing of the call took effect; the same call may
+// succeed later, on a connection made again by itself once the database is back.
+class StorageUnavailable : public StorageError {
+public:
+    using StorageError::StorageError;
+};
+
 // Why a new run was not stored.
 enum class NewRunRefusal { None, TicketUnknown, TicketUsed, SeedUsed, Duplicate };
 
@@ -101,8 +115,21 @@ public:
     virtual std::optional<std::string> RunReplay(std::int64_t id) = 0;
     // The runs still waiting for a verdict (after a restart), oldest first.
     virtual std::vector<std::int64_t> PendingRuns() = 0;
+    // The verification queue, shared by every node on one database. Claims up to `max` runs
+    // still waiting for a verdict, oldest first, that no node holds: never claimed, handed back,
+    // or whose holder's lease ran out by `now` (that node died or stalled). They are `node`'s
+    // until now + leaseSeconds.
+    virtual std::vector<std::int64_t> ClaimRuns(std::string_view node, int max,
+                                                std::int64_t leaseSeconds, std::int64_t now) = 0;
+    // Hands a run `node` holds back to the queue unfinished, for any node to take at once.
+    virtual void ReleaseRun(std::int64_t id, std::string_view node) = 0;
+    // Every run `node` holds, as a node starting again under its old name does with the claims
+    // of its previous life.
+    virtual void ReleaseRuns(std::string_view node) = 0;
     // The verdict; a verified run becomes the account's entry on the board's all-time and weekly
-    // views where it beats the one there. False when the run is gone (its account deleted).
+    // views where it beats the one there. Only the first verdict counts: a run verified twice
+    // (its lease ran out while a slow verifier still had it) changes nothing the second time.
+    // False when the run is gone (its account deleted).
     virtual bool FinishRun(std::int64_t id, RunStatus status, std::string_view reason,
                            std::int64_t score, std::int64_t coins) = 0;
 

@@ -1,4 +1,6 @@
 // rollway-server: accounts, leaderboards and verified runs for the game, over HTTP and JSON.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include "server/Api.h"
 #include "server/Crypto.h"
 #include "server/HttpServer.h"
+#include "server/PostgresStorage.h"
 #include "server/ReplayVerifier.h"
 #include "server/ServerConfig.h"
 #include "server/SqliteStorage.h"
@@ -90,8 +93,19 @@ int main(int argc, char** argv) {
     if (ec) return Fail("cannot make the data folder " + dataDir.string() + ": " + ec.message());
     // One connection per request thread and verifier, and one spare.
     const int verifierThreads = static_cast<int>(c.GetNumber(keys::kVerifierThreads, 2));
-    std::unique_ptr<SqliteStorage> storage = SqliteStorage::Open(
-        (dataDir / "server.sqlite").string(), http.threads + verifierThreads + 1, error);
+    const int connections = http.threads + verifierThreads + 1;
+    std::unique_ptr<Storage> storage;
+    if (c.Get(keys::kStorageKind) == "postgres") {
+        const std::string conninfo = c.Get(keys::kStoragePostgres);
+        if (conninfo.empty())
+            return Fail(
+                "storage.kind = postgres needs storage.postgres, a libpq connection string");
+        // Only where it points: the string may hold a password.
+        log::Info("storage: ", PostgresStorage::Describe(conninfo));
+        storage = PostgresStorage::Open(conninfo, connections, error);
+    } else {
+        storage = SqliteStorage::Open((dataDir / "server.sqlite").string(), connections, error);
+    }
     if (!storage) return Fail(error);
 
     const ReplayVerifier verifier;
@@ -99,6 +113,13 @@ int main(int argc, char** argv) {
     Api handler(*storage, pool, verifier, api);
     HttpServer server(handler, http);
     if (!server.Listen(error)) return Fail(error);
+    std::string node = c.Get(keys::kNode);
+    if (node.empty()) {
+        char host[256] = {};
+        if (gethostname(host, sizeof host - 1) != 0) std::snprintf(host, sizeof host, "localhost");
+        node = std::string(host) + ":" + std::to_string(server.port());
+    }
+    pool.Start(node);
     // Tests and scripts read this line for the port.
     std::printf("rollway-server listening on %s:%d\n", http.address.c_str(), server.port());
     std::fflush(stdout);
