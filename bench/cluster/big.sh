@@ -60,14 +60,12 @@ week=$(( ( $(date +%s) / 86400 ) - ( ( $(date +%s) / 86400 + 3 ) % 7 ) ))
 # crash-safe write, and every index is built once at the end. Served later with the defaults.
 pg_start "$pg_cpus" -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c wal_level=minimal \
   -c max_wal_senders=0 -c autovacuum=off -c maintenance_work_mem=1GB -c max_parallel_maintenance_workers=2
-redis_start "$redis_cpus"
-say "PostgreSQL on cores $pg_cpus, Redis on $redis_cpus; $players players, $runs runs ($per_player each), $sample replays"
+if server_has_redis; then redis_start "$redis_cpus"; else echo "big: this server keeps no ranks in Redis: boards from PostgreSQL alone" >&2; fi
+say "PostgreSQL on cores $pg_cpus, Redis on ${redis_url:+$redis_cpus}${redis_url:-none}; $players players, $runs runs ($per_player each), $sample replays"
 
 # The schema, as a node makes it on an empty database.
-if [ -n "${BIG_SCHEMA:-}" ]; then psql "$pg_url" -X -q -v ON_ERROR_STOP=1 -f "$BIG_SCHEMA" >/dev/null; else
 node_start 1 "$node_cpus" --set server.verifierThreads=1
 node_stop 1
-fi
 say "schema made by the server: $(psql_q "SELECT string_agg(tablename, ' ' ORDER BY tablename) FROM pg_tables WHERE schemaname = 'public'")"
 
 # Runs: player a's j-th run is run j * PLAYERS + a. Its score is a fixed hash of the run, so each
@@ -78,7 +76,7 @@ week_of='(7 * (%s) + 3 * (%s)) %% 40'
 
 # Constraints and indexes go while loading and come back after (their definitions are read from
 # the database, so this follows the schema as it is).
-tables="accounts runs replays entries"
+tables="accounts runs replays entries board_counts"
 psql_q "SELECT 'ALTER TABLE ' || conrelid::regclass || ' ADD CONSTRAINT ' || quote_ident(conname) || ' ' ||
                pg_get_constraintdef(oid) || ';'
         FROM pg_constraint WHERE conrelid::regclass::text IN ('$(echo $tables | sed "s/ /','/g")')
@@ -147,6 +145,7 @@ parallel_sql 1 "$players" "INSERT INTO entries(board, period, account_id, score,
          j * $players + a, true
   FROM generate_series(%1, %2) a, generate_series(0, $((per_player - 1))) j
   WHERE $(printf "$week_of" a j) = 0"
+psql_q "INSERT INTO board_counts(board, period, players) SELECT board, period, count(*) FROM entries GROUP BY 1, 2" >/dev/null
 say "best entries ($(psql_q "SELECT count(*) FROM entries")) in $((SECONDS - t)) s"
 
 t=$SECONDS
@@ -185,7 +184,9 @@ say "PostgreSQL restarted with durable commits; load: $(uptime | sed 's/.*averag
 t0=$(date +%s.%N)
 node_start 1 "$node_cpus" --set server.verifierThreads=2 --set server.node=big1
 url="http://127.0.0.1:${node_port[1]}"
+say "node started in $(echo "$(date +%s.%N) - $t0" | bc) s"
 rebuilt=""
+if [ -n "$redis_url" ]; then
 for _ in $(seq 6000); do
   if [ "$(redis-cli -p "$redis_port" exists rw:built)" = 1 ]; then rebuilt=$(echo "$(date +%s.%N) - $t0" | bc); break; fi
   sleep 0.1
@@ -195,6 +196,7 @@ members=$(redis-cli -p "$redis_port" --scan --pattern 'rw:board:*' | while read 
 used=$(redis-cli -p "$redis_port" info memory | sed -n 's/^used_memory:\([0-9]*\).*/\1/p')
 say "Redis: boards rebuilt from PostgreSQL in ${rebuilt:-more than 600}s; ${members:-0} board members," \
   "used_memory $((used / 1048576)) MiB: $(( used / (members > 0 ? members : 1) )) bytes a member"
+fi
 
 wrk_phase() {  # LABEL SCRIPT MODE CONNECTIONS SECONDS
   WRK_NODES="127.0.0.1:${node_port[1]}" WRK_SCRIPT="bench/server/$2" WRK_LABEL=$1 WRK_MODE=$3 WRK_OUT="$scratch/sessions" \

@@ -68,6 +68,9 @@ psql_q() {  # SQL: one value or rows, unaligned
   psql "$pg_url" -X -q -v ON_ERROR_STOP=1 -At -c "$1"
 }
 
+# Whether this build of the server keeps ranks and sessions in Redis.
+server_has_redis() { build/release/server/rollway-server --help 2>&1 | grep -q storage.redis; }
+
 redis_start() {  # CPUS
   local port
   port=$(free_port)
@@ -103,7 +106,11 @@ node_start() {  # I CPUS [--set K=V ...]
     --set server.rate.address.perSecond=0 --set server.rate.account.perSecond=0 \
     $(node_storage) "$@" >"$out" 2>"$scratch/node$i.err" &
   node_pid[i]=$!
-  for _ in $(seq 600); do grep -q listening "$out" 2>/dev/null && break; sleep 0.05; done
+  for _ in $(seq 1200); do
+    grep -q listening "$out" 2>/dev/null && break
+    kill -0 "${node_pid[i]}" 2>/dev/null || break
+    sleep 0.05
+  done
   node_port[i]=$(sed -n 's/.*:\([0-9]*\)$/\1/p' "$out")
   [ -n "${node_port[i]}" ] || { echo "$NAME: node $i did not start:" >&2; cat "$scratch/node$i.err" >&2; exit 1; }
 }

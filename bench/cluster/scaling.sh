@@ -33,7 +33,7 @@ results="$scratch/results"
 
 if [ "$storage" != sqlite ]; then
   pg_start "$pg_cpus"
-  redis_start "$redis_cpus"
+  if server_has_redis; then redis_start "$redis_cpus"; else echo "scaling: this server keeps nothing in Redis: PostgreSQL alone" >&2; fi
 fi
 for i in $(seq "$max_nodes"); do
   named=()
