@@ -150,6 +150,12 @@ json RunJson(const Run& r) {
     return j;
 }
 
+std::unique_ptr<RateLimiter> MakeLimiter(RedisClient* redis, const char* prefix, double perSecond,
+                                         double burst) {
+    if (redis) return std::make_unique<RedisRateLimiter>(*redis, prefix, perSecond, burst);
+    return std::make_unique<TokenBucketLimiter>(perSecond, burst);
+}
+
 }  // namespace
 
 struct Api::Context {
@@ -165,8 +171,10 @@ Api::Api(Storage& storage, VerifierPool& pool, const Verifier& verifier, ApiSett
       pool_(pool),
       verifier_(verifier),
       settings_(std::move(settings)),
-      byAddress_(settings_.addressPerSecond, settings_.addressBurst),
-      byAccount_(settings_.accountPerSecond, settings_.accountBurst) {}
+      byAddress_(MakeLimiter(settings_.redis, "rw:rate:", settings_.addressPerSecond,
+                             settings_.addressBurst)),
+      byAccount_(MakeLimiter(settings_.redis, "rw:rate:", settings_.accountPerSecond,
+                             settings_.accountBurst)) {}
 
 Api::~Api() = default;
 
@@ -223,7 +231,7 @@ HttpResponse Api::Handle(const HttpRequest& request) {
                                           "Authorization, Content-Type");
             response.headers.emplace_back("Access-Control-Max-Age", "600");
         }
-    } else if (const int wait = byAddress_.Take("address " + request.remote, c.now); wait > 0) {
+    } else if (const int wait = byAddress_->Take("address " + request.remote, c.now); wait > 0) {
         response = Error(429, "rate_limited", "too many requests from this address");
         response.headers.emplace_back("Retry-After", std::to_string(wait));
     } else {
@@ -269,7 +277,8 @@ std::unique_ptr<HttpResponse> Api::Authenticate(Context& c) {
     if (session->second <= static_cast<std::int64_t>(c.now))
         return refuse("the session has expired: sign in again");
     c.account = session->first;
-    if (const int wait = byAccount_.Take("account " + std::to_string(c.account), c.now); wait > 0) {
+    if (const int wait = byAccount_->Take("account " + std::to_string(c.account), c.now);
+        wait > 0) {
         auto r = std::make_unique<HttpResponse>(
             Error(429, "rate_limited", "too many requests from this account"));
         r->headers.emplace_back("Retry-After", std::to_string(wait));

@@ -15,6 +15,7 @@
 
 namespace rw::server {
 
+class RedisClient;
 class Storage;
 class Verifier;
 class VerifierPool;
@@ -48,6 +49,8 @@ struct ApiSettings {
     std::vector<std::string> corsOrigins;
     double addressPerSecond = 50, addressBurst = 100;  // 0 per second: no limit
     double accountPerSecond = 10, accountBurst = 30;
+    // Where set, the rate limits live there, shared by every node; else in this process.
+    RedisClient* redis = nullptr;
 };
 
 class Api {
@@ -78,7 +81,7 @@ private:
     VerifierPool& pool_;
     const Verifier& verifier_;
     ApiSettings settings_;
-    RateLimiter byAddress_, byAccount_;
+    std::unique_ptr<RateLimiter> byAddress_, byAccount_;
     // First pages of the boards, the most read answer, made once per version of the boards.
     struct CachedPage {
         std::uint64_t version;

@@ -80,6 +80,7 @@ const std::vector<Definition>& Definitions() {
         {keys::kNode, "", Text()},
         {keys::kStorageKind, "sqlite", Choice({"sqlite", "postgres"})},
         {keys::kStoragePostgres, "", Text()},
+        {keys::kRedis, "", Text()},
     };
     return defs;
 }

@@ -34,6 +34,8 @@ inline constexpr const char* kHashMemoryKiB = "server.hash.memoryKiB";
 inline constexpr const char* kNode = "server.node";
 inline constexpr const char* kStorageKind = "storage.kind";
 inline constexpr const char* kStoragePostgres = "storage.postgres";
+// redis://host:port/db: ranks, sessions and rate limits shared by every node. Empty: none.
+inline constexpr const char* kRedis = "storage.redis";
 }  // namespace keys
 
 struct ServerOptions {

@@ -12,6 +12,8 @@
 #include "server/Crypto.h"
 #include "server/HttpServer.h"
 #include "server/PostgresStorage.h"
+#include "server/RedisClient.h"
+#include "server/RedisRanks.h"
 #include "server/ReplayVerifier.h"
 #include "server/ServerConfig.h"
 #include "server/SqliteStorage.h"
@@ -108,9 +110,24 @@ int main(int argc, char** argv) {
     }
     if (!storage) return Fail(error);
 
+    // With Redis the boards, sessions and rate limits are shared by every node over one store.
+    Storage* store = storage.get();
+    std::unique_ptr<RedisClient> redis;
+    std::unique_ptr<RedisRanks> ranks;
+    if (const std::string url = c.Get(keys::kRedis); !url.empty()) {
+        redis = RedisClient::Connect(url, http.threads + verifierThreads + 2, error);
+        if (!redis) return Fail(error);
+        RedisRanksSettings rs;
+        rs.boards = api.boards;
+        ranks = std::make_unique<RedisRanks>(*storage, *redis, rs);
+        ranks->CheckViews();
+        store = ranks.get();
+        api.redis = redis.get();
+    }
+
     const ReplayVerifier verifier;
-    VerifierPool pool(*storage, verifier, verifierThreads);
-    Api handler(*storage, pool, verifier, api);
+    VerifierPool pool(*store, verifier, verifierThreads);
+    Api handler(*store, pool, verifier, api);
     HttpServer server(handler, http);
     if (!server.Listen(error)) return Fail(error);
     std::string node = c.Get(keys::kNode);

@@ -1,9 +1,8 @@
-// The server's small parts on their own: week boundaries, ticket signatures, rate buckets and the
-// command line.
+// The server's small parts on their own: week boundaries, ticket signatures and the command line
+// (the rate buckets are with the Redis ones, in redis_test.cpp).
 #include <gtest/gtest.h>
 
 #include "server/Crypto.h"
-#include "server/RateLimiter.h"
 #include "server/ServerConfig.h"
 #include "server/Tickets.h"
 #include "server/Week.h"
@@ -60,22 +59,6 @@ TEST(ServerTickets, OnlyTheServersOwnUntouchedTicketsRead) {
         SignTicket(t, std::string(32, 'x')),  // another server's key
     };
     for (const std::string& f : forged) EXPECT_FALSE(ReadTicket(f, key, why)) << f;
-}
-
-TEST(ServerRateLimiter, ABurstThenTheRateWithTheWaitToldInWholeSeconds) {
-    RateLimiter limiter(0.5, 3);  // one every two seconds, three at once
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(limiter.Take("a", 100), 0) << i;
-    EXPECT_EQ(limiter.Take("a", 100), 2);
-    EXPECT_EQ(limiter.Take("b", 100), 0);  // keys are apart
-    EXPECT_EQ(limiter.Take("a", 101), 1);
-    EXPECT_EQ(limiter.Take("a", 102), 0);
-    EXPECT_EQ(limiter.Take("a", 102), 2);
-    EXPECT_EQ(limiter.Take("a", 1000), 0);  // earned back, never beyond the burst
-    EXPECT_EQ(limiter.Take("a", 1000), 0);
-    EXPECT_EQ(limiter.Take("a", 1000), 0);
-    EXPECT_GT(limiter.Take("a", 1000), 0);
-    RateLimiter off(0, 1);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(off.Take("a", 0), 0);
 }
 
 TEST(ServerConfig, TheCommandLineIsCheckedAsAFileWouldBe) {
