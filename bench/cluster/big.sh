@@ -11,7 +11,7 @@
 #
 # Usage: bench/cluster/big.sh [--players N] [--runs N] [--keep] [--seconds S]
 #   --keep leaves the scratch folder (its path is printed); the default removes it.
-#   The whole script stops after LIMIT seconds (default 2400). PG_CPUS=6-9 REDIS_CPUS=10
+#   The whole script stops after LIMIT seconds (default 3000). PG_CPUS=6-9 REDIS_CPUS=10
 #   NODE_CPUS=0-3 LOAD_CPUS=11-14 JOBS_SQL=4 (parallel loading sessions) SCRATCH_PARENT=/tmp
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -40,7 +40,7 @@ load_cpus=${LOAD_CPUS:-11-14}
 jobs=${JOBS_SQL:-4}
 sample=${REPLAY_SAMPLE:-100000}
 [ "$sample" -le "$runs" ] || sample=$runs
-limit=${LIMIT:-2400}
+limit=${LIMIT:-3000}
 # Bound the whole run: past LIMIT seconds, timeout ends the script, and its trap all it started.
 if [ -z "${BIG_BOUNDED:-}" ]; then
   BIG_BOUNDED=1 exec timeout --signal=TERM "$limit" "$0" --players "$players" --runs "$runs" --seconds "$seconds" ${KEEP:+--keep}
@@ -163,7 +163,7 @@ psql_q "SELECT setval(pg_get_serial_sequence(t, 'id'), (SELECT max(id) FROM runs
         WHERE pg_get_serial_sequence(t, 'id') IS NOT NULL" >/dev/null
 psql_q "SELECT setval(pg_get_serial_sequence(t, 'id'), (SELECT max(id) FROM accounts)) FROM (VALUES ('accounts')) v(t)
         WHERE pg_get_serial_sequence(t, 'id') IS NOT NULL" >/dev/null
-psql "$pg_url" -X -q -c "VACUUM (ANALYZE)" >/dev/null
+psql "$pg_url" -X -q -c "ANALYZE" >/dev/null
 say "indexes and constraints built, tables analysed in $((SECONDS - t)) s"
 psql_q "CHECKPOINT"
 
@@ -187,15 +187,18 @@ url="http://127.0.0.1:${node_port[1]}"
 say "node started in $(echo "$(date +%s.%N) - $t0" | bc) s"
 rebuilt=""
 if [ -n "$redis_url" ]; then
-for _ in $(seq 6000); do
-  if [ "$(redis-cli -p "$redis_port" exists rw:built)" = 1 ]; then rebuilt=$(echo "$(date +%s.%N) - $t0" | bc); break; fi
+for _ in $(seq 12000); do
+  # Built when the all-time view and this week's and last week's are marked so.
+  if [ "$(redis-cli -p "$redis_port" exists "rw:built:rollway_high_score:0" "rw:built:rollway_high_score:$week" \
+           "rw:built:rollway_high_score:$((week - 7))")" = 3 ]; then rebuilt=$(echo "$(date +%s.%N) - $t0" | bc); break; fi
   sleep 0.1
 done
 members=$(redis-cli -p "$redis_port" --scan --pattern 'rw:board:*' | while read -r key; do
   [ "$(redis-cli -p "$redis_port" type "$key")" = zset ] && redis-cli -p "$redis_port" zcard "$key"; done | paste -sd+ | bc)
 used=$(redis-cli -p "$redis_port" info memory | sed -n 's/^used_memory:\([0-9]*\).*/\1/p')
-say "Redis: boards rebuilt from PostgreSQL in ${rebuilt:-more than 600}s; ${members:-0} board members," \
-  "used_memory $((used / 1048576)) MiB: $(( used / (members > 0 ? members : 1) )) bytes a member"
+say "Redis: boards rebuilt from PostgreSQL in ${rebuilt:-more than 1200}s; ${members:-0} board members," \
+  "used_memory $((used / 1048576)) MiB: $(( used / (members > 0 ? members : 1) )) bytes a member," \
+  "$((used / players)) bytes a player (names, entries and this week's board with it)"
 fi
 
 wrk_phase() {  # LABEL SCRIPT MODE CONNECTIONS SECONDS
@@ -206,7 +209,7 @@ wrk_phase() {  # LABEL SCRIPT MODE CONNECTIONS SECONDS
 build/release/rollway --headless --no-save --autopilot --seed 5 --frames 600 --record "$scratch/short.rwr" >/dev/null 2>&1
 base64 -w0 "$scratch/short.rwr" >"$scratch/short.b64"
 # Players of our own, with sessions, ranked among the made ones once their runs are verified.
-wrk_phase signin signin.lua new 64 3
+wrk_phase signin signin.lua new 64 $((seconds * 2))
 wrk_phase submit authed.lua submit 64 "$seconds"
 for _ in $(seq 600); do [ "$(psql_q "SELECT count(*) FROM runs WHERE status = 0")" = 0 ] && break; sleep 0.1; done
 say "load before the reads: $(uptime | sed 's/.*average: //')"

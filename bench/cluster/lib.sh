@@ -5,7 +5,8 @@
 #   pg_start CPUS [-c name=value ...]   sets pg_url; PostgreSQL runs as the user "postgres" when root
 #   pg_restart [-c name=value ...]      the same data folder, other settings
 #   redis_start CPUS                    sets redis_url
-#   node_start I CPUS [--set K=V ...]   sets node_port[I], node_pid[I]
+#   node_start I CPUS [--set K=V ...]   sets node_port[I], node_pid[I]; THREADS_A_CORE request
+#                                       threads a core (4)
 #   node_stop I
 set -euo pipefail
 
@@ -69,7 +70,7 @@ psql_q() {  # SQL: one value or rows, unaligned
 }
 
 # Whether this build of the server keeps ranks and sessions in Redis.
-server_has_redis() { build/release/server/rollway-server --help 2>&1 | grep -q storage.redis; }
+server_has_redis() { grep -qs '"storage.redis"' server/ServerConfig.h; }
 
 redis_start() {  # CPUS
   local port
@@ -101,8 +102,9 @@ node_start() {  # I CPUS [--set K=V ...]
   out="$scratch/node$i.out"
   mkdir -p "$scratch/node$i"
   # shellcheck disable=SC2046
+  # Requests wait on the databases with a thread held, so a node needs more threads than cores.
   taskset -c "$cpus" build/release/server/rollway-server --data "$scratch/node$i" --port 0 --log error \
-    --set "server.ticketKeyFile=$scratch/key" --set "server.threads=$ncpu" \
+    --set "server.ticketKeyFile=$scratch/key" --set "server.threads=$((ncpu * ${THREADS_A_CORE:-4}))" \
     --set server.rate.address.perSecond=0 --set server.rate.account.perSecond=0 \
     $(node_storage) "$@" >"$out" 2>"$scratch/node$i.err" &
   node_pid[i]=$!

@@ -39,7 +39,7 @@ for i in $(seq "$max_nodes"); do
   named=()
   [ "$storage" = sqlite ] || named=(--set "server.node=node$i")
   node_start "$i" "${node_cpus[i - 1]}" "${named[@]}" \
-    --set "server.verifierThreads=$(taskset -c "${node_cpus[i - 1]}" nproc)"
+    --set server.verifierThreads=1
 done
 
 nodes_list() {  # K: the first K nodes' addresses
@@ -92,7 +92,7 @@ pending() {
   fi
 }
 
-build/release/rollway --headless --no-save --autopilot --seed 5 --frames 300 --record "$scratch/short.rwr" >/dev/null 2>&1
+build/release/rollway --headless --no-save --autopilot --seed 5 --frames 120 --record "$scratch/short.rwr" >/dev/null 2>&1
 base64 -w0 "$scratch/short.rwr" >"$scratch/short.b64"
 echo "scaling: $max_nodes node(s) on cores ${node_cpus[*]:0:$max_nodes}, storage $storage" \
   "${pg_url:+(PostgreSQL on $pg_cpus, Redis on $redis_cpus)}, wrk on $load_cpus ($threads threads," \
