@@ -61,7 +61,7 @@ week=$(( ( $(date +%s) / 86400 ) - ( ( $(date +%s) / 86400 + 3 ) % 7 ) ))
 pg_start "$pg_cpus" -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c wal_level=minimal \
   -c max_wal_senders=0 -c autovacuum=off -c maintenance_work_mem=1GB -c max_parallel_maintenance_workers=2
 if server_has_redis; then redis_start "$redis_cpus"; else echo "big: this server keeps no ranks in Redis: boards from PostgreSQL alone" >&2; fi
-say "PostgreSQL on cores $pg_cpus, Redis on ${redis_url:+$redis_cpus}${redis_url:-none}; $players players, $runs runs ($per_player each), $sample replays"
+say "PostgreSQL on cores $pg_cpus, Redis on $([ -n "$redis_url" ] && echo "$redis_cpus" || echo none); $players players, $runs runs ($per_player each), $sample replays"
 
 # The schema, as a node makes it on an empty database.
 node_start 1 "$node_cpus" --set server.verifierThreads=1

@@ -77,12 +77,12 @@ phase() {  # K LABEL SCRIPT MODE SESSIONS [SECONDS]
 # Verification is not what is measured: wait for the niced verifiers' backlog to drain.
 drain() {
   local left
-  for _ in $(seq 1200); do
+  for _ in $(seq 600); do
     left=$(pending)
     [ "$left" = 0 ] && return
     sleep 0.1
   done
-  echo "scaling: $left runs still waiting for verification after 120 s" >&2
+  echo "scaling: $left runs still waiting for verification after 60 s" >&2
 }
 pending() {
   if [ "$storage" = sqlite ]; then
