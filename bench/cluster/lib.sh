@@ -142,3 +142,11 @@ cpu_ticks() {  # PID
     awk '{ sub(/^.*\) /, ""); t += $12 + $13 + $14 + $15 } END { print t + 0 }'
 }
 pg_pid() { head -1 "$pg_dir/data/postmaster.pid"; }
+
+# Nanoseconds a process's threads (and its children's) have spent ready to run but waiting for
+# a core: pinning gives a server its cores, not the cores to itself on a shared machine.
+wait_ns() {  # PID
+  local p
+  for p in "$1" $(pgrep -P "$1"); do cat /proc/"$p"/task/*/schedstat 2>/dev/null; done |
+    awk '{ t += $2 } END { printf "%.0f\n", t }'
+}

@@ -49,12 +49,14 @@ nodes_list() {  # K: the first K nodes' addresses
 }
 
 # One wrk phase against the first K nodes; appends "K LABEL rps p50 p99 pg_cores redis_cores
-# nodes_cores codes" to the results and prints the line.
+# nodes_cores pg_waiting redis_waiting codes" to the results and prints the line (cores busy, and
+# how many threads' worth of time PostgreSQL and Redis spent waiting for a core).
 phase() {  # K LABEL SCRIPT MODE SESSIONS [SECONDS]
   local k=$1 label=$2 script=$3 mode=$4 sessions=$5 length=${6:-$seconds} out pg0 rd0 nd0 pg1 rd1 nd1 i t0 t1
+  local pw0=0 rw0=0 pw1=0 rw1=0
   pg0=0 rd0=0 nd0=0 pg1=0 rd1=0 nd1=0
-  [ -n "$pg_dir" ] && pg0=$(cpu_ticks "$(pg_pid)")
-  [ -n "$redis_pid" ] && rd0=$(cpu_ticks "$redis_pid")
+  [ -n "$pg_dir" ] && pg0=$(cpu_ticks "$(pg_pid)") && pw0=$(wait_ns "$(pg_pid)")
+  [ -n "$redis_pid" ] && rd0=$(cpu_ticks "$redis_pid") && rw0=$(wait_ns "$redis_pid")
   for i in $(seq "$k"); do nd0=$((nd0 + $(cpu_ticks "${node_pid[i]}"))); done
   t0=$(date +%s.%N)
   out=$(WRK_NODES=$(nodes_list "$k") WRK_SCRIPT="bench/server/$script" WRK_LABEL="$label" WRK_MODE=$mode \
@@ -62,14 +64,16 @@ phase() {  # K LABEL SCRIPT MODE SESSIONS [SECONDS]
     taskset -c "$load_cpus" wrk -t"$threads" -c$((per_node * k)) -d"${length}s" --latency \
     -s bench/cluster/spread.lua "http://127.0.0.1:${node_port[1]}" | grep '^RESULT')
   t1=$(date +%s.%N)
-  [ -n "$pg_dir" ] && pg1=$(cpu_ticks "$(pg_pid)")
-  [ -n "$redis_pid" ] && rd1=$(cpu_ticks "$redis_pid")
+  [ -n "$pg_dir" ] && pg1=$(cpu_ticks "$(pg_pid)") && pw1=$(wait_ns "$(pg_pid)")
+  [ -n "$redis_pid" ] && rd1=$(cpu_ticks "$redis_pid") && rw1=$(wait_ns "$redis_pid")
   for i in $(seq "$k"); do nd1=$((nd1 + $(cpu_ticks "${node_pid[i]}"))); done
   # shellcheck disable=SC2086
   local $(echo "$out" | cut -d' ' -f2-)
   line=$(awk -v k="$k" -v l="$label" -v r="$rps" -v a="$p50" -v b="$p99" -v c="$codes" -v e="$socket_errors" \
     -v w="$(echo "$t1 - $t0" | bc)" -v hz="$(getconf CLK_TCK)" -v p=$((pg1 - pg0)) -v d=$((rd1 - rd0)) -v n=$((nd1 - nd0)) \
-    'BEGIN { printf "%d %s %s %s %s %.2f %.2f %.2f %s/err:%s\n", k, l, r, a, b, p / hz / w, d / hz / w, n / hz / w, c, e }')
+    -v pw=$((pw1 - pw0)) -v rw=$((rw1 - rw0)) \
+    'BEGIN { printf "%d %s %s %s %s %.2f %.2f %.2f %.2f %.2f %s/err:%s\n", k, l, r, a, b, p / hz / w, d / hz / w, n / hz / w,
+             pw / 1e9 / w, rw / 1e9 / w, c, e }')
   echo "$line" >>"$results"
   echo "scaling: $line"
 }
@@ -120,7 +124,7 @@ for rep in $(seq "$repeats"); do
 done
 
 echo "scaling: load average at the end: $(uptime | sed 's/.*average: //')"
-echo "scaling: min / median / max over $repeats repetitions (rps; p50, p99 in ms; cores busy: PostgreSQL, Redis, nodes)"
+echo "scaling: min / median / max over $repeats repetitions (requests/s; p50, p99 in ms)"
 awk '
   function sort(a, n,   i, j, t) { for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t } }
   function stat(key, col,   a, n, i) {
@@ -130,15 +134,15 @@ awk '
   function median(key, col,   a, n, i) {
     n = count[key]; for (i = 1; i <= n; i++) a[i] = val[key, i, col]; sort(a, n); return a[int((n + 1) / 2)]
   }
-  { key = $2 " " $1; n = ++count[key]; for (c = 3; c <= 8; c++) val[key, n, c] = $c + 0; labels[$2] = 1; if ($1 > maxk) maxk = $1 }
+  { key = $2 " " $1; n = ++count[key]; for (c = 3; c <= 10; c++) val[key, n, c] = $c + 0; labels[$2] = 1; if ($1 > maxk) maxk = $1 }
   END {
     split("register login submit top100 around", order, " ")
     for (o = 1; o <= 5; o++) {
       l = order[o]; if (!(l in labels)) continue
       for (k = 1; k <= maxk; k++) {
         key = l " " k; if (!(key in count)) continue
-        printf "  %-8s %d node(s): %s /s, p50 %s, p99 %s; PostgreSQL %s, Redis %s, nodes %s\n", l, k,
-          stat(key, 3), stat(key, 4), stat(key, 5), stat(key, 6), stat(key, 7), stat(key, 8)
+        printf "  %-8s %d node(s): %s /s, p50 %s, p99 %s; cores busy: PostgreSQL %s, Redis %s, nodes %s; waiting for a core: PostgreSQL %s, Redis %s\n", l, k,
+          stat(key, 3), stat(key, 4), stat(key, 5), stat(key, 6), stat(key, 7), stat(key, 8), stat(key, 9), stat(key, 10)
       }
       if ((l " 1") in count && (l " " maxk) in count && maxk > 1)
         printf "  %-8s %d/1 nodes: %.2fx (medians)\n", l, maxk, median(l " " maxk, 3) / median(l " 1", 3)
