@@ -39,6 +39,9 @@ struct HttpServer::Impl {
     HttpSettings settings;
     asio::io_context io;
     tcp::acceptor acceptor{io};
+    // Taken over from the moment the server exists, before it says it listens: a stop sent
+    // right after that line must still end it cleanly, not by the signal's default action.
+    asio::signal_set signals{io, SIGINT, SIGTERM};
 
     Impl(Api& a, HttpSettings s) : api(a), settings(std::move(s)), io(settings.threads) {}
 
@@ -139,8 +142,7 @@ int HttpServer::port() const {
 }
 
 void HttpServer::Run() {
-    asio::signal_set signals(impl_->io, SIGINT, SIGTERM);
-    signals.async_wait([this](const beast::error_code&, int) { impl_->io.stop(); });
+    impl_->signals.async_wait([this](const beast::error_code&, int) { impl_->io.stop(); });
     asio::co_spawn(impl_->io, impl_->Accept(), asio::detached);
     std::vector<std::thread> threads;
     for (int i = 1; i < impl_->settings.threads; ++i)

@@ -81,10 +81,25 @@ CREATE TABLE board_counts(
 CREATE SEQUENCE boards_version;
 )sql";
 
+// A rank counted entry by entry along the index costs a tenth of a second at a million players.
+// rank_buckets counts each view's players by score >> 5 (32 scores a bucket), so a rank is the
+// sum of the buckets above the player's and a count within its own.
+constexpr const char* kSchemaV2 = R"sql(
+CREATE TABLE rank_buckets(
+  board TEXT NOT NULL,
+  period BIGINT NOT NULL,
+  bucket BIGINT NOT NULL,
+  players BIGINT NOT NULL,
+  PRIMARY KEY(board, period, bucket));
+INSERT INTO rank_buckets(board, period, bucket, players)
+  SELECT board, period, score >> 5, count(*) FROM entries GROUP BY 1, 2, 3;
+)sql";
+constexpr int kBucketShift = 5;
+
 // The database's schema_version is how many of these it has had, in order, each in one
 // transaction. A later change is a new entry at the end, never an edit of one a database may
 // already have.
-constexpr const char* kMigrations[] = {kSchemaV1};
+constexpr const char* kMigrations[] = {kSchemaV1, kSchemaV2};
 constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
 
 // SQLSTATE classes that mean the database is not there just now rather than that the call was
@@ -169,7 +184,8 @@ private:
     PGresult* r_;
 };
 
-// A statement that broke a unique index: two callers raced to make the same row.
+// Two callers raced: a unique index turned one away, or the database broke a deadlock between
+// them. The step is tried again from its start.
 class Conflict : public StorageError {
 public:
     using StorageError::StorageError;
@@ -200,11 +216,14 @@ struct PostgresStorage::Connection {
     }
     void Connect(const std::string& conninfo) {
         Drop();
-        // The caller's string is expanded in place of dbname; its own connect_timeout, if any,
-        // wins over this default.
-        const char* keys[] = {"connect_timeout", "dbname", "application_name", nullptr};
-        const char* values[] = {kConnectTimeoutSeconds, conninfo.c_str(), "rollway-server",
-                                nullptr};
+        // The caller's string is expanded in place of dbname, last, so its own settings win
+        // over these defaults. Keepalives find a database host that vanished (no reset, no
+        // answer) in about ten seconds rather than the system's two hours.
+        const char* keys[] = {
+            "connect_timeout",  "keepalives",       "keepalives_idle", "keepalives_interval",
+            "keepalives_count", "application_name", "dbname",          nullptr};
+        const char* values[] = {kConnectTimeoutSeconds, "1",    "5", "2", "3", "rollway-server",
+                                conninfo.c_str(),       nullptr};
         conn = PQconnectdbParams(keys, values, 1);
         if (!conn || PQstatus(conn) != CONNECTION_OK) {
             const std::string why = conn ? Trimmed(PQerrorMessage(conn)) : "out of memory";
@@ -224,7 +243,9 @@ struct PostgresStorage::Connection {
         std::string why = Trimmed(r ? PQresultErrorMessage(r) : PQerrorMessage(conn));
         if (why.empty()) why = Trimmed(PQerrorMessage(conn));
         const bool lost = PQstatus(conn) != CONNECTION_OK || Unreachable(state);
-        const bool conflict = state && std::strcmp(state, "23505") == 0;
+        const bool conflict =
+            state && (std::strcmp(state, "23505") == 0 || std::strcmp(state, "40P01") == 0 ||
+                      std::strcmp(state, "40001") == 0);
         PQclear(r);
         if (lost) {
             Drop();
@@ -288,14 +309,16 @@ private:
     bool done_ = false;
 };
 
-// Runs `step` again when a unique index turned it away: the row another caller made in the
-// meantime is seen the second time, and answered as the rules say.
+// Runs `step` again when it lost a race: the row another caller made in the meantime is seen
+// the next time, and answered as the rules say.
 template <typename Step>
 auto RetryOnConflict(Step step) {
-    try {
-        return step();
-    } catch (const Conflict&) {
-        return step();
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return step();
+        } catch (const Conflict&) {
+            if (attempt == 3) throw;
+        }
     }
 }
 
@@ -507,9 +530,11 @@ bool PostgresStorage::DeleteAccount(std::int64_t id) {
             Params().Int(id));
     c->Exec("DELETE FROM runs WHERE account_id = $1", Params().Int(id));
     c->Exec(
-        "WITH gone AS (DELETE FROM entries WHERE account_id = $1 RETURNING board, period) UPDATE "
-        "board_counts b SET players = b.players - 1 FROM gone WHERE b.board = gone.board AND "
-        "b.period = gone.period",
+        "WITH gone AS (DELETE FROM entries WHERE account_id = $1 RETURNING board, period, score), "
+        "counted AS (UPDATE board_counts b SET players = b.players - 1 FROM gone WHERE b.board = "
+        "gone.board AND b.period = gone.period) UPDATE rank_buckets r SET players = r.players - 1 "
+        "FROM gone WHERE r.board = gone.board AND r.period = gone.period AND r.bucket = "
+        "(gone.score >> 5)",
         Params().Int(id));
     c->Exec("SELECT nextval('boards_version')");
     t.Commit();
@@ -677,41 +702,90 @@ void PostgresStorage::ReleaseRuns(std::string_view node) {
 bool PostgresStorage::FinishRun(std::int64_t id, RunStatus status, std::string_view reason,
                                 std::int64_t score, std::int64_t coins) {
     Lease c(*this);
-    Transaction t(*c);
-    // Only a run still pending takes a verdict: a second verifier of the same run (its lease ran
-    // out while the first was slow) waits on the row's lock and then finds nothing to do.
-    const Result run = c->Exec(
-        "UPDATE runs SET status = $2, reason = $3, score = $4, coins = $5, claimed_by = NULL, "
-        "lease_until = 0 WHERE id = $1 AND status = 0 RETURNING account_id, board, week, offline",
-        Params().Int(id).Int(static_cast<std::int64_t>(status)).Text(reason).Int(score).Int(coins));
-    if (run.Rows() == 0)
-        return c->Exec("SELECT 1 FROM runs WHERE id = $1", Params().Int(id)).Rows() > 0;
-    if (status == RunStatus::Verified) {
-        const std::int64_t account = run.Int(0, 0);
-        const std::string board = run.Text(0, 1);
-        const bool offline = run.Bool(0, 3);
-        for (const std::int64_t period : {kAllTime, run.Int(0, 2)}) {
-            // A lower score never replaces a higher one, nor an equal one the earlier run's; an
-            // earlier run verified after a later one of the same score takes its place.
-            const Result e = c->Exec(
-                "INSERT INTO entries AS e(board, period, account_id, score, coins, run_id, "
-                "offline) VALUES($1, $2, $3, $4, $5, $6, $7) ON CONFLICT(board, period, "
-                "account_id) DO UPDATE SET score = excluded.score, coins = excluded.coins, run_id "
-                "= excluded.run_id, offline = excluded.offline WHERE excluded.score > e.score OR "
-                "(excluded.score = e.score AND excluded.run_id < e.run_id) RETURNING (xmax = 0)",
-                Params().Text(board).Int(period).Int(account).Int(score).Int(coins).Int(id).Bool(
-                    offline));
-            if (e.Rows() == 1 && e.Bool(0, 0))
-                c->Exec(
-                    "INSERT INTO board_counts AS b(board, period, players) VALUES($1, $2, 1) ON "
-                    "CONFLICT(board, period) DO UPDATE SET players = b.players + 1",
-                    Params().Text(board).Int(period));
+    return RetryOnConflict([&] {
+        Transaction t(*c);
+        // Only a run still pending takes a verdict: a second verifier of the same run (its lease
+        // ran out while the first was slow) waits on the row's lock, then finds nothing to do.
+        const Result run = c->Exec(
+            "UPDATE runs SET status = $2, reason = $3, score = $4, coins = $5, claimed_by = NULL, "
+            "lease_until = 0 WHERE id = $1 AND status = 0 RETURNING account_id, board, week, "
+            "offline",
+            Params()
+                .Int(id)
+                .Int(static_cast<std::int64_t>(status))
+                .Text(reason)
+                .Int(score)
+                .Int(coins));
+        if (run.Rows() == 0)
+            return c->Exec("SELECT 1 FROM runs WHERE id = $1", Params().Int(id)).Rows() > 0;
+        if (status == RunStatus::Verified) {
+            const std::int64_t account = run.Int(0, 0);
+            const std::string board = run.Text(0, 1);
+            const bool offline = run.Bool(0, 3);
+            // The all-time view before the week's, and each view's buckets in ascending order:
+            // every writer takes its row locks in one order, so none waits in a circle.
+            for (const std::int64_t period : {kAllTime, run.Int(0, 2)}) {
+                const Result known = c->Exec(
+                    "SELECT score, run_id FROM entries WHERE board = $1 AND period = $2 AND "
+                    "account_id = $3 FOR UPDATE",
+                    Params().Text(board).Int(period).Int(account));
+                std::int64_t less = 0, more = score >> kBucketShift;
+                bool had = false;
+                if (known.Rows() == 1) {
+                    // A lower score never replaces a higher one, nor an equal one the earlier
+                    // run's; an earlier run verified after a later one of the same score takes
+                    // its place.
+                    const std::int64_t was = known.Int(0, 0), wasRun = known.Int(0, 1);
+                    if (was > score || (was == score && wasRun < id)) continue;
+                    c->Exec(
+                        "UPDATE entries SET score = $4, coins = $5, run_id = $6, offline = $7 "
+                        "WHERE board = $1 AND period = $2 AND account_id = $3",
+                        Params()
+                            .Text(board)
+                            .Int(period)
+                            .Int(account)
+                            .Int(score)
+                            .Int(coins)
+                            .Int(id)
+                            .Bool(offline));
+                    had = true;
+                    less = was >> kBucketShift;
+                } else {
+                    // A unique index turns away a second first entry made at the same moment;
+                    // the step starts again and finds it.
+                    c->Exec(
+                        "INSERT INTO entries(board, period, account_id, score, coins, run_id, "
+                        "offline) VALUES($1, $2, $3, $4, $5, $6, $7)",
+                        Params()
+                            .Text(board)
+                            .Int(period)
+                            .Int(account)
+                            .Int(score)
+                            .Int(coins)
+                            .Int(id)
+                            .Bool(offline));
+                    c->Exec(
+                        "INSERT INTO board_counts AS b(board, period, players) VALUES($1, $2, 1) "
+                        "ON CONFLICT(board, period) DO UPDATE SET players = b.players + 1",
+                        Params().Text(board).Int(period));
+                }
+                if (had && less == more) continue;
+                std::vector<std::pair<std::int64_t, std::int64_t>> moves{{more, 1}};
+                if (had) moves.emplace_back(less, -1);
+                std::sort(moves.begin(), moves.end());
+                for (const auto& [bucket, delta] : moves)
+                    c->Exec(
+                        "INSERT INTO rank_buckets AS r(board, period, bucket, players) VALUES($1, "
+                        "$2, $3, $4) ON CONFLICT(board, period, bucket) DO UPDATE SET players = "
+                        "r.players + excluded.players",
+                        Params().Text(board).Int(period).Int(bucket).Int(delta));
+            }
+            c->Exec("SELECT nextval('boards_version')");
         }
-        c->Exec("SELECT nextval('boards_version')");
-    }
-    t.Commit();
-    if (status == RunStatus::Verified) Changed();
-    return true;
+        t.Commit();
+        if (status == RunStatus::Verified) Changed();
+        return true;
+    });
 }
 
 namespace {
@@ -753,15 +827,17 @@ std::vector<Entry> PostgresStorage::Top(std::string_view board, std::int64_t per
 std::optional<Entry> PostgresStorage::EntryOf(std::string_view board, std::int64_t period,
                                               std::int64_t accountId) {
     Lease c(*this);
-    // The rank is the count of entries ahead, read from the index alone: those of a higher
-    // score, and those of the same score from an earlier run.
+    // The rank counts the entries ahead: the players of the buckets above, then along the index
+    // those of the player's own bucket with a higher score, or the same from an earlier run.
     static const std::string mine =
         std::string("SELECT ") + kEntryColumns +
-        ", (SELECT count(*) FROM entries x WHERE x.board = e.board AND x.period = e.period AND "
-        "x.score > e.score) + (SELECT count(*) FROM entries x WHERE x.board = e.board AND "
-        "x.period = e.period AND x.score = e.score AND x.run_id < e.run_id) FROM entries e LEFT "
-        "JOIN accounts a ON a.id = e.account_id WHERE e.board = $1 AND e.period = $2 AND "
-        "e.account_id = $3";
+        ", (SELECT coalesce(sum(r.players), 0) FROM rank_buckets r WHERE r.board = e.board AND "
+        "r.period = e.period AND r.bucket > (e.score >> 5))::bigint + (SELECT count(*) FROM "
+        "entries x WHERE x.board = e.board AND x.period = e.period AND x.score > e.score AND "
+        "x.score < (((e.score >> 5) + 1) << 5)) + (SELECT count(*) FROM entries x WHERE x.board = "
+        "e.board AND x.period = e.period AND x.score = e.score AND x.run_id < e.run_id) FROM "
+        "entries e LEFT JOIN accounts a ON a.id = e.account_id WHERE e.board = $1 AND e.period = "
+        "$2 AND e.account_id = $3";
     const Result r = c->Exec(mine.c_str(), Params().Text(board).Int(period).Int(accountId));
     if (r.Rows() == 0) return std::nullopt;
     return ReadEntry(r, 0, r.Int(0, 6) + 1);

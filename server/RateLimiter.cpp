@@ -6,7 +6,6 @@
 
 #include "platform/Log.h"
 #include "server/RedisClient.h"
-#include "server/SqliteStorage.h"
 
 namespace rw::server {
 
@@ -74,7 +73,7 @@ int RedisRateLimiter::Take(const std::string& key, double now) {
                                            {Exact(now), Exact(perSecond_), Exact(burst_)});
         if (r.type == RedisReply::Type::Integer) return static_cast<int>(r.integer);
         log::Error("rate limit: Redis answered ", r.text);
-    } catch (const StorageError& e) {
+    } catch (const RedisUnavailable& e) {
         log::Error("rate limit: ", e.what());
     }
     return local_.Take(key, now);

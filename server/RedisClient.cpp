@@ -5,8 +5,6 @@
 #include <charconv>
 #include <unordered_map>
 
-#include "server/SqliteStorage.h"
-
 namespace rw::server {
 
 namespace {
@@ -184,7 +182,7 @@ std::unique_ptr<RedisClient::Connection> RedisClient::Acquire() {
             ++free_;
         }
         freed_.notify_one();
-        throw StorageError(error);
+        throw RedisUnavailable(error);
     }
     return c;
 }
@@ -243,7 +241,7 @@ std::vector<RedisReply> RedisClient::Pipeline(const std::vector<Args>& commands)
             return replies;
         }
         Release(nullptr);
-        if (!reused || attempt > 0) throw StorageError("Redis at " + url_ + ": " + why);
+        if (!reused || attempt > 0) throw RedisUnavailable("Redis at " + url_ + ": " + why);
     }
 }
 
@@ -260,7 +258,7 @@ RedisReply RedisClient::Script(const std::string& source, const Args& keys, cons
         if (sha.empty()) {
             const RedisReply loaded = Command({"SCRIPT", "LOAD", source});
             if (loaded.type != RedisReply::Type::String)
-                throw StorageError("Redis refused a script: " + loaded.text);
+                throw RedisUnavailable("Redis refused a script: " + loaded.text);
             sha = loaded.text;
             std::lock_guard lock(shasMutex);
             shas[source] = sha;
@@ -272,7 +270,7 @@ RedisReply RedisClient::Script(const std::string& source, const Args& keys, cons
         if (!(r.error() && r.text.starts_with("NOSCRIPT"))) return r;
         sha.clear();  // a restarted Redis has forgotten its scripts
     }
-    throw StorageError("Redis keeps forgetting its scripts");
+    throw RedisUnavailable("Redis keeps forgetting its scripts");
 }
 
 }  // namespace rw::server

@@ -13,9 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "server/Storage.h"
+
 struct redisContext;
 
 namespace rw::server {
+
+// Redis cannot be reached or answered out of turn: nothing of the call may be assumed done.
+class RedisUnavailable : public StorageUnavailable {
+public:
+    using StorageUnavailable::StorageUnavailable;
+};
 
 struct RedisReply {
     enum class Type { Nil, Integer, String, Array, Status, Error };
@@ -49,7 +57,7 @@ public:
     RedisClient(const RedisClient&) = delete;
     RedisClient& operator=(const RedisClient&) = delete;
 
-    // One command. Throws StorageError when Redis cannot be reached or answers out of turn; a
+    // One command. Throws RedisUnavailable when Redis cannot be reached or answers out of turn; a
     // reply of Redis's own error type is returned, not thrown.
     RedisReply Command(const Args& args);
     // Many commands on one connection in one round trip; the replies in order.

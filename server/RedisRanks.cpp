@@ -6,11 +6,11 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <future>
 
 #include "platform/Log.h"
 #include "server/Crypto.h"
 #include "server/RedisClient.h"
-#include "server/SqliteStorage.h"
 #include "server/Week.h"
 
 namespace rw::server {
@@ -25,11 +25,13 @@ namespace {
 //   rw:names                    hash: account id → display name
 //   rw:gone                     accounts deleted within the hour, kept out of rebuilds
 //   rw:version                  counts every change of any board
+//   rw:epoch                    a random mark of this Redis's life: emptied, it gets a new one
 //   rw:session:{digest hex}     "account expiresAt", expiring with the session
 //   rw:sessions:{account}       the account's session digests, to end them all at once
 constexpr const char* kNames = "rw:names";
 constexpr const char* kGone = "rw:gone";
 constexpr const char* kVersion = "rw:version";
+constexpr const char* kEpoch = "rw:epoch";
 constexpr int kGoneSeconds = 3600;
 constexpr int kLockMs = 60000;
 // After Redis failed to answer, this long goes by before it is asked again, so a Redis that is
@@ -141,12 +143,17 @@ if redis.call('EXISTS', KEYS[2]) == 0 then return false end
 return redis.call('ZCARD', KEYS[1])
 )lua";
 
-// Entries in: account, order key, details, name, four by four after the expiry (0: none). The
-// better order key stays; the details follow it. A name already there is newer than the one a
-// rebuild read.
+// Entries in: account, order key, details, name, four by four after the expiry (0: none) and,
+// for a rebuild, its lock's owner and expiry: a rebuild whose lock has gone (Redis emptied under
+// it, or too slow) writes nothing more. The better order key stays; the details follow it. A name
+// already there is newer than the one a rebuild read.
 constexpr const char* kPutScript = R"lua(
+if KEYS[5] then
+  if redis.call('GET', KEYS[5]) ~= ARGV[2] then return -1 end
+  redis.call('PEXPIRE', KEYS[5], ARGV[3])
+end
 local n = 0
-for i = 2, #ARGV, 4 do
+for i = 4, #ARGV, 4 do
   local ch = redis.call('ZADD', KEYS[1], 'GT', 'CH', ARGV[i + 1], ARGV[i])
   if ch == 1 or redis.call('HEXISTS', KEYS[2], ARGV[i]) == 0 then
     redis.call('HSET', KEYS[2], ARGV[i], ARGV[i + 2])
@@ -162,9 +169,11 @@ if n > 0 then redis.call('INCR', KEYS[4]) end
 return n
 )lua";
 
-// The end of a rebuild: accounts deleted meanwhile go, the view is marked built.
+// The end of a rebuild, still holding its lock: accounts deleted meanwhile go, the view is marked
+// built. In the same step as the check, so a Redis emptied just before is never marked built.
 constexpr const char* kBuiltScript = R"lua(
-for i = 2, #ARGV do
+if redis.call('GET', KEYS[5]) ~= ARGV[2] then return -1 end
+for i = 3, #ARGV do
   redis.call('ZREM', KEYS[1], ARGV[i])
   redis.call('HDEL', KEYS[2], ARGV[i])
 end
@@ -172,11 +181,6 @@ redis.call('SET', KEYS[3], '1')
 if ARGV[1] ~= '0' then redis.call('EXPIREAT', KEYS[3], ARGV[1]) end
 redis.call('INCR', KEYS[4])
 return 1
-)lua";
-
-constexpr const char* kRefreshScript = R"lua(
-if redis.call('GET', KEYS[1]) == ARGV[1] then return redis.call('PEXPIRE', KEYS[1], ARGV[2]) end
-return 0
 )lua";
 
 constexpr const char* kUnlockScript = R"lua(
@@ -246,11 +250,24 @@ void RedisRanks::Answered() {
     }
 }
 
+std::vector<RedisRanks::View> RedisRanks::StandardViews() const {
+    std::vector<View> views;
+    const std::int64_t week = WeekOf(Now());
+    for (const std::string& board : settings_.boards)
+        for (const std::int64_t period : {kAllTime, week, week - 7})
+            if (Kept(period)) views.push_back({board, period});
+    return views;
+}
+
 void RedisRanks::Queue(const View& view) {
     if (!Kept(view.second)) return;
     {
         std::lock_guard lock(mutex_);
         if (!queued_.insert(view).second) return;
+        // One view missing is most often all of them (Redis emptied): the boards' usual views
+        // are rebuilt with it rather than each at its first read. A rebuild finds a view already
+        // built and leaves it.
+        for (const View& v : StandardViews()) queued_.insert(v);
     }
     wake_.notify_all();
 }
@@ -287,6 +304,16 @@ std::optional<std::string> RedisRanks::RunReplay(std::int64_t id) {
 std::vector<std::int64_t> RedisRanks::PendingRuns() {
     return inner_.PendingRuns();
 }
+std::vector<std::int64_t> RedisRanks::ClaimRuns(std::string_view node, int max,
+                                                std::int64_t leaseSeconds, std::int64_t now) {
+    return inner_.ClaimRuns(node, max, leaseSeconds, now);
+}
+void RedisRanks::ReleaseRun(std::int64_t id, std::string_view node) {
+    inner_.ReleaseRun(id, node);
+}
+void RedisRanks::ReleaseRuns(std::string_view node) {
+    inner_.ReleaseRuns(node);
+}
 
 // --- Accounts and sessions: the inner store first, then Redis ---
 
@@ -310,7 +337,7 @@ bool RedisRanks::RenameAccount(std::int64_t id, std::string_view name) {
         redis_.Pipeline(
             {{"HSET", kNames, std::to_string(id), std::string(name)}, {"INCR", kVersion}});
         Answered();
-    } catch (const StorageError& e) {
+    } catch (const RedisUnavailable& e) {
         Unreachable("rename", e);
         Later(r);
     }
@@ -328,7 +355,7 @@ bool RedisRanks::DeleteAccount(std::int64_t id) {
             entries.push_back({Repair::Kind::Entry, board, week, id});
     }
     try {
-        if (!Reachable()) throw StorageError("not answering");
+        if (!Reachable()) throw RedisUnavailable("not answering");
         // Marked gone first, so a rebuild that read the entry before the store lost it still
         // leaves it out.
         std::vector<RedisClient::Args> cmds{{"SADD", kGone, member},
@@ -342,7 +369,7 @@ bool RedisRanks::DeleteAccount(std::int64_t id) {
         redis_.Pipeline(cmds);
         SyncEntry(sessions);
         Answered();
-    } catch (const StorageError& e) {
+    } catch (const RedisUnavailable& e) {
         Unreachable("delete an account", e);
         Later(sessions);
         for (Repair& r : entries) Later(std::move(r));
@@ -361,7 +388,7 @@ void RedisRanks::AddSession(std::string_view tokenHash, std::int64_t accountId,
              {"SADD", SessionsKey(accountId), ToHex(tokenHash)},
              {"EXPIREAT", SessionsKey(accountId), at}});
         Answered();
-    } catch (const StorageError& e) {
+    } catch (const RedisUnavailable& e) {
         Unreachable("add a session", e);
     }
 }
@@ -377,7 +404,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> RedisRanks::FindSession(
             if (r.type == RedisReply::Type::String && ReadInt(text, s.first) &&
                 ReadInt(text, s.second) && text.empty())
                 return s;
-        } catch (const StorageError& e) {
+        } catch (const RedisUnavailable& e) {
             Unreachable("find a session", e);
         }
     }
@@ -389,7 +416,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> RedisRanks::FindSession(
                 {{"SET", SessionKey(tokenHash), std::to_string(s->first) + " " + at, "EXAT", at},
                  {"SADD", SessionsKey(s->first), ToHex(tokenHash)},
                  {"EXPIREAT", SessionsKey(s->first), at}});
-        } catch (const StorageError& e) {
+        } catch (const RedisUnavailable& e) {
             Unreachable("keep a session", e);
         }
     }
@@ -402,8 +429,11 @@ bool RedisRanks::FinishRun(std::int64_t id, RunStatus status, std::string_view r
                            std::int64_t score, std::int64_t coins) {
     if (!inner_.FinishRun(id, status, reason, score, coins)) return false;
     if (status != RunStatus::Verified) return true;
+    // The verdict the store kept: only a run's first counts.
     const std::optional<Run> run = inner_.FindRun(id);
-    if (!run) return true;  // its account went meanwhile
+    if (!run || run->status != RunStatus::Verified) return true;  // gone meanwhile, or rejected
+    score = run->score;
+    coins = run->coins;
     if (score < 0 || static_cast<std::uint64_t>(score) > kScoreMax ||
         static_cast<std::uint64_t>(id) > kRunMax)
         log::Error("redis: run ", id, " with score ", score, " is beyond the order key's range");
@@ -423,7 +453,7 @@ bool RedisRanks::FinishRun(std::int64_t id, RunStatus status, std::string_view r
         try {
             WriteEntry(view, e.accountId, e);
             Answered();
-        } catch (const StorageError& ex) {
+        } catch (const RedisUnavailable& ex) {
             Unreachable("rank a run", ex);
             Later({Repair::Kind::Entry, view.first, period, e.accountId});
         }
@@ -435,8 +465,8 @@ void RedisRanks::WriteEntry(const View& view, std::int64_t account, const Entry&
     redis_.Script(
         kPutScript,
         {BoardKey(view.first, view.second), EntryKey(view.first, view.second), kNames, kVersion},
-        {std::to_string(ExpireAt(view.second)), std::to_string(account),
-         Exact(OrderKey(e.score, e.runId)), Details(e), std::string()});
+        {std::to_string(ExpireAt(view.second)), std::string(), std::string(),
+         std::to_string(account), Exact(OrderKey(e.score, e.runId)), Details(e), std::string()});
 }
 
 // Puts Redis back in step with the inner store for one thing a failed write left behind.
@@ -491,7 +521,7 @@ void RedisRanks::FillNames(std::vector<Entry>& entries, const std::vector<std::s
     if (learnt.empty()) return;
     try {
         redis_.Pipeline(learnt);
-    } catch (const StorageError& e) {
+    } catch (const RedisUnavailable& e) {
         Unreachable("keep names", e);
     }
 }
@@ -521,7 +551,7 @@ std::vector<Entry> RedisRanks::Top(std::string_view boardView, std::int64_t peri
                 }
                 Queue(view);
             }
-        } catch (const StorageError& e) {
+        } catch (const RedisUnavailable& e) {
             Unreachable("read a board", e);
         }
     }
@@ -556,7 +586,7 @@ std::vector<Entry> RedisRanks::Around(std::string_view boardView, std::int64_t p
                 }
                 Queue(view);
             }
-        } catch (const StorageError& e) {
+        } catch (const RedisUnavailable& e) {
             Unreachable("read around a player", e);
         }
     }
@@ -584,7 +614,7 @@ std::int64_t RedisRanks::Players(std::string_view boardView, std::int64_t period
                 return r.integer;
             }
             Queue(view);
-        } catch (const StorageError& e) {
+        } catch (const RedisUnavailable& e) {
             Unreachable("count players", e);
         }
     }
@@ -593,16 +623,29 @@ std::int64_t RedisRanks::Players(std::string_view boardView, std::int64_t period
 }
 
 std::uint64_t RedisRanks::BoardsVersion() const {
-    // Even numbers are Redis's count of changes, the same on every node. While Redis cannot
-    // say, each call gets an odd number never handed out before: no page is served again.
+    // Even numbers are Redis's count of changes, the same on every node. A Redis emptied starts
+    // its count again, so the count is taken with the Redis's own random mark: a new mark means
+    // a new run of numbers, above every one handed out before. While Redis cannot say, each call
+    // gets an odd number never handed out before: no page is served again.
     if (!down_.load() || SteadyMs() >= downUntil_.load()) {
         try {
-            const RedisReply r = redis_.Command({"GET", kVersion});
+            RedisReply r = redis_.Command({"MGET", kVersion, kEpoch});
+            if (r.items.size() == 2 && r.items[1].nil()) {
+                redis_.Command({"SET", kEpoch, ToHex(RandomBytes(8)), "NX"});
+                r = redis_.Command({"MGET", kVersion, kEpoch});
+            }
             std::int64_t v = 0;
-            std::string_view text = r.text;
-            if (r.nil() || (ReadInt(text, v) && text.empty()))
-                return static_cast<std::uint64_t>(v) << 1;
-        } catch (const StorageError&) {
+            std::string_view text = r.items.size() == 2 ? r.items[0].text : std::string_view("x");
+            if (r.items.size() == 2 && !r.items[1].nil() &&
+                (r.items[0].nil() || (ReadInt(text, v) && text.empty()))) {
+                std::lock_guard lock(versionMutex_);
+                if (r.items[1].text != lastEpoch_) {
+                    lastEpoch_ = r.items[1].text;
+                    ++incarnation_;
+                }
+                return ((incarnation_ << 40) + static_cast<std::uint64_t>(v)) << 1;
+            }
+        } catch (const RedisUnavailable&) {
             // counted as unanswered below; the next read says why
         }
     }
@@ -612,12 +655,7 @@ std::uint64_t RedisRanks::BoardsVersion() const {
 // --- Rebuilds ---
 
 void RedisRanks::CheckViews() {
-    std::vector<View> views;
-    const std::int64_t week = WeekOf(Now());
-    for (const std::string& board : settings_.boards)
-        for (const std::int64_t period : {kAllTime, week, week - 7})
-            if (Kept(period)) views.push_back({board, period});
-    for (const View& v : views) {
+    for (const View& v : StandardViews()) {
         try {
             const auto replies = redis_.Pipeline(
                 {{"EXISTS", BuiltKey(v.first, v.second)}, {"ZCARD", BoardKey(v.first, v.second)}});
@@ -630,7 +668,7 @@ void RedisRanks::CheckViews() {
                 redis_.Command({"DEL", BuiltKey(v.first, v.second)});
                 Queue(v);
             }
-        } catch (const StorageError& e) {
+        } catch (const RedisUnavailable& e) {
             Unreachable("check the boards", e);
             return;
         }
@@ -642,39 +680,58 @@ void RedisRanks::Rebuild(const View& view) {
     const RedisReply got =
         redis_.Command({"SET", lock, node_, "NX", "PX", std::to_string(kLockMs)});
     if (got.nil()) return;  // another node is at it; a read here queues it again if it fails
+    // Built meanwhile (by another node, or queued twice here): nothing to do.
+    if (redis_.Command({"EXISTS", BuiltKey(view.first, view.second)}).integer == 1) {
+        redis_.Script(kUnlockScript, {lock}, {node_});
+        return;
+    }
     const std::string expire = std::to_string(ExpireAt(view.second));
     const std::vector<std::string> keys{BoardKey(view.first, view.second),
-                                        EntryKey(view.first, view.second), kNames, kVersion};
+                                        EntryKey(view.first, view.second), kNames, kVersion, lock};
     try {
-        std::optional<BoardCursor> after;
         std::int64_t count = 0;
         const auto started = std::chrono::steady_clock::now();
-        for (;;) {
-            const std::vector<Entry> page =
-                inner_.Top(view.first, view.second, settings_.rebuildPage, after);
-            if (page.empty()) break;
-            RedisClient::Args argv{expire};
-            argv.reserve(1 + page.size() * 4);
+        const int size = std::max(1, settings_.rebuildPage);
+        auto read = [this, &view, size](std::optional<BoardCursor> from) {
+            return inner_.Top(view.first, view.second, size, from);
+        };
+        std::optional<BoardCursor> after;
+        std::vector<Entry> page = read(after);
+        while (!page.empty()) {
+            // The store reads the next page while Redis takes this one.
+            const bool more = static_cast<int>(page.size()) == size;
+            std::future<std::vector<Entry>> next;
+            if (more) {
+                const Entry& last = page.back();
+                // A store whose pages do not move on (its order and its scores disagree) would
+                // keep this going for ever.
+                if (after && after->score == last.score && after->runId == last.runId)
+                    throw StorageError("the store's board pages do not move on");
+                after = BoardCursor{last.score, last.runId, last.rank};
+                next = std::async(std::launch::async, read, after);
+            }
+            RedisClient::Args argv{expire, node_, std::to_string(kLockMs)};
+            argv.reserve(3 + page.size() * 4);
             for (const Entry& e : page) {
                 argv.push_back(std::to_string(e.accountId));
                 argv.push_back(Exact(OrderKey(e.score, e.runId)));
                 argv.push_back(Details(e));
                 argv.push_back(e.name);
             }
-            redis_.Script(kPutScript, keys, argv);
-            count += static_cast<std::int64_t>(page.size());
-            if (redis_.Script(kRefreshScript, {lock}, {node_, std::to_string(kLockMs)}).integer !=
-                1)
+            if (redis_.Script(kPutScript, keys, argv).integer < 0)
                 throw StorageError("the rebuild lock was lost");
-            if (static_cast<int>(page.size()) < settings_.rebuildPage) break;
-            const Entry& last = page.back();
-            after = BoardCursor{last.score, last.runId, last.rank};
+            count += static_cast<std::int64_t>(page.size());
+            if (!more) break;
+            page = next.get();
         }
-        RedisClient::Args argv{expire};
+        RedisClient::Args argv{expire, node_};
         for (const RedisReply& gone : redis_.Command({"SMEMBERS", kGone}).items)
             argv.push_back(gone.text);
-        redis_.Script(kBuiltScript, {keys[0], keys[1], BuiltKey(view.first, view.second), kVersion},
-                      argv);
+        if (redis_
+                .Script(kBuiltScript,
+                        {keys[0], keys[1], BuiltKey(view.first, view.second), kVersion, lock}, argv)
+                .integer < 0)
+            throw StorageError("the rebuild lock was lost");
         ++rebuilds_;
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -683,7 +740,7 @@ void RedisRanks::Rebuild(const View& view) {
     } catch (...) {
         try {
             redis_.Script(kUnlockScript, {lock}, {node_});
-        } catch (const StorageError&) {
+        } catch (const RedisUnavailable&) {
             // the lock's expiry frees it
         }
         throw;
@@ -710,8 +767,10 @@ void RedisRanks::Work() {
                     Answered();
                     done = true;
                 }
-            } catch (const StorageError& e) {
+            } catch (const RedisUnavailable& e) {
                 Unreachable("put a change right", e);
+            } catch (const StorageUnavailable& e) {
+                log::Error("redis: the store is not answering for a repair: ", e.what());
             } catch (const std::exception& e) {
                 log::Error("redis: a repair failed: ", e.what());
                 done = true;  // the store itself failed: the next rebuild puts it right
@@ -731,7 +790,7 @@ void RedisRanks::Work() {
             lock.unlock();
             try {
                 if (Reachable()) Rebuild(v);
-            } catch (const StorageError& e) {
+            } catch (const RedisUnavailable& e) {
                 Unreachable("rebuild a board", e);
             } catch (const std::exception& e) {
                 log::Error("redis: rebuilding ", v.first, " failed: ", e.what());

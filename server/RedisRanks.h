@@ -57,15 +57,10 @@ public:
     std::optional<Run> FindRun(std::int64_t id) override;
     std::optional<std::string> RunReplay(std::int64_t id) override;
     std::vector<std::int64_t> PendingRuns() override;
-    // The verification queue is the inner store's alone.
     std::vector<std::int64_t> ClaimRuns(std::string_view node, int max, std::int64_t leaseSeconds,
-                                        std::int64_t now) override {
-        return inner_.ClaimRuns(node, max, leaseSeconds, now);
-    }
-    void ReleaseRun(std::int64_t id, std::string_view node) override {
-        inner_.ReleaseRun(id, node);
-    }
-    void ReleaseRuns(std::string_view node) override { inner_.ReleaseRuns(node); }
+                                        std::int64_t now) override;
+    void ReleaseRun(std::int64_t id, std::string_view node) override;
+    void ReleaseRuns(std::string_view node) override;
     bool FinishRun(std::int64_t id, RunStatus status, std::string_view reason, std::int64_t score,
                    std::int64_t coins) override;
     std::vector<Entry> Top(std::string_view board, std::int64_t period, int limit,
@@ -111,6 +106,8 @@ private:
     std::int64_t ExpireAt(std::int64_t period) const;
     void WriteEntry(const View& view, std::int64_t account, const Entry& e);
     void SyncEntry(const Repair& r);
+    // The configured boards' all-time, this week's and last week's views.
+    std::vector<View> StandardViews() const;
     void Queue(const View& view);
     void Later(Repair r);
     // Redis failed to answer: it is left alone a while. Reachable: not failed or the while is
@@ -133,6 +130,9 @@ private:
     std::set<Repair> repairs_;
     bool busy_ = false, stop_ = false;
     mutable std::atomic<std::uint64_t> unversioned_{0};
+    mutable std::mutex versionMutex_;
+    mutable std::string lastEpoch_;
+    mutable std::uint64_t incarnation_ = 0;
     std::atomic<std::uint64_t> fromRedis_{0}, fromInner_{0}, rebuilds_{0};
     std::atomic<bool> down_{false};
     std::atomic<std::int64_t> downUntil_{0};  // steady clock, milliseconds

@@ -616,15 +616,25 @@ bool SqliteStorage::FinishRun(std::int64_t id, RunStatus status, std::string_vie
 std::vector<std::int64_t> SqliteStorage::ClaimRuns(std::string_view node, int max,
                                                    std::int64_t leaseSeconds, std::int64_t now) {
     if (max <= 0) return {};
+    // The claims' lock is never held while waiting for a connection: a finishing verifier holds
+    // its connection while it takes that lock.
+    std::size_t held = 0;
+    {
+        std::lock_guard claims(claimsMutex_);
+        held = claims_.size();
+    }
+    // The runs held are the only ones to skip, so this many more than asked is enough.
+    std::vector<std::int64_t> waiting;
+    {
+        Lease c(*this);
+        Statement s(*c, "SELECT id FROM runs WHERE status = 0 ORDER BY id LIMIT ?");
+        s.Bind(static_cast<std::int64_t>(held) + max);
+        while (s.Step()) waiting.push_back(s.Int(0));
+    }
     std::lock_guard claims(claimsMutex_);
-    // The runs held now are the only ones to skip, so this many more than asked is enough.
-    const auto held = static_cast<std::int64_t>(claims_.size());
-    Lease c(*this);
-    Statement s(*c, "SELECT id FROM runs WHERE status = 0 ORDER BY id LIMIT ?");
-    s.Bind(held + max);
     std::vector<std::int64_t> out;
-    while (static_cast<int>(out.size()) < max && s.Step()) {
-        const std::int64_t id = s.Int(0);
+    for (const std::int64_t id : waiting) {
+        if (static_cast<int>(out.size()) == max) break;
         const auto it = claims_.find(id);
         if (it != claims_.end() && it->second.second > now) continue;
         claims_[id] = {std::string(node), now + leaseSeconds};

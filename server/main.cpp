@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
         if (gethostname(host, sizeof host - 1) != 0) std::snprintf(host, sizeof host, "localhost");
         node = std::string(host) + ":" + std::to_string(server.port());
     }
+    log::Info("node ", node);
     pool.Start(node);
     // Tests and scripts read this line for the port.
     std::printf("rollway-server listening on %s:%d\n", http.address.c_str(), server.port());

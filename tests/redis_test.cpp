@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,29 @@ TEST_F(RedisBoards, EmptiedRedisIsReadThroughTheStoreAtOnceThenRebuiltAndServed)
     EXPECT_EQ(Accounts(node.Top(kBoard, kAllTime, 2, std::nullopt)),
               (std::vector<std::int64_t>{p[1], p[0]}));
     EXPECT_EQ(Reading(node, kAllTime), Reading(st_->inner(), kAllTime));
+}
+
+TEST_F(RedisBoards, TheBoardsVersionNeverComesBackAfterRedisIsEmptied) {
+    // A first page cached at a version must not be served again when an emptied Redis's count
+    // climbs back to the same number.
+    RedisRanks& node = st_->node(0);
+    std::set<std::uint64_t> seen{node.BoardsVersion()};
+    std::vector<std::int64_t> p;
+    for (int i = 0; i < 5; ++i) {
+        p.push_back(st_->Player("P" + std::to_string(i)));
+        st_->Finish(st_->AddRun(p.back()), 100 * (i + 1));
+        seen.insert(node.BoardsVersion());
+    }
+    node.WaitUntilSettled();
+    seen.insert(node.BoardsVersion());
+    st_->redis().Command({"FLUSHALL"});
+    for (int i = 0; i < 5; ++i) {
+        const std::uint64_t v = node.BoardsVersion();
+        EXPECT_FALSE(seen.count(v)) << i << ": " << v;
+        st_->Finish(st_->AddRun(p[i]), 1000 * (i + 1));
+    }
+    node.WaitUntilSettled();
+    EXPECT_FALSE(seen.count(node.BoardsVersion()));
 }
 
 TEST_F(RedisBoards, AViewBehindTheStoreIsRebuiltAtStart) {

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <set>
@@ -68,6 +69,37 @@ TEST_F(PostgresMigrations, AFreshDatabaseIsBroughtUpAnOpenOneKeptANewerOneRefuse
     error.clear();
     EXPECT_EQ(Open(error), nullptr);
     EXPECT_NE(error.find("another program"), std::string::npos) << error;
+}
+
+TEST_F(PostgresMigrations, ALaterVersionIsAppliedToADatabaseOfAnEarlierOneWithItsData) {
+    std::string error;
+    std::vector<std::int64_t> ranks;
+    {
+        auto store = Open(error);
+        ASSERT_NE(store, nullptr) << error;
+        for (int i = 0; i < 30; ++i) {
+            const std::int64_t a = store->CreateAccount("d" + std::to_string(i), "h", "P", 1)->id;
+            server::Run run;
+            run.accountId = a;
+            run.board = kBoard;
+            run.offline = true;
+            run.week = 20456;
+            std::int64_t existing = 0;
+            ASSERT_EQ(
+                store->AddRun(run, "r" + std::to_string(i), "r" + std::to_string(i), existing),
+                NewRunRefusal::None);
+            ASSERT_TRUE(store->FinishRun(run.id, RunStatus::Verified, "", (i * 97) % 400, 0));
+        }
+        for (int i = 1; i <= 30; ++i) ranks.push_back(store->EntryOf(kBoard, kAllTime, i)->rank);
+    }
+    // As a database made by the first version: no rank buckets yet.
+    ASSERT_EQ(pg_->Exec("DROP TABLE rank_buckets; UPDATE schema_version SET version = 1"), "");
+    auto store = Open(error);
+    ASSERT_NE(store, nullptr) << error;
+    EXPECT_EQ(pg_->Value("SELECT version FROM schema_version"),
+              std::to_string(PostgresStorage::SchemaVersion()));
+    for (int i = 1; i <= 30; ++i)
+        EXPECT_EQ(store->EntryOf(kBoard, kAllTime, i)->rank, ranks[i - 1]);
 }
 
 TEST_F(PostgresMigrations, NodesStartingTogetherApplyTheSchemaOnce) {
@@ -338,6 +370,23 @@ TEST_F(PostgresServer, TwoNodesOnOneDatabaseServeTheSamePlayersRunsAndBoards) {
         EXPECT_EQ(me["rank"], 2);
         EXPECT_EQ(me["around"].size(), 2u);
     }
+    // A ticket given by one node, its run sent to the other; sent again, refused.
+    const json t = b.Post("/v1/tickets", json::object(), bo.token).Json();
+    const std::uint64_t seed = std::stoull(t["seed"].get<std::string>());
+    const auto ticketed = [&](int frames) {
+        return a.Post("/v1/runs",
+                      {{"board", kBoard},
+                       {"ticket", t["ticket"]},
+                       {"replay", server::ToBase64(RecordedReplay(seed, frames))}},
+                      bo.token);
+    };
+    const HttpReply rt = ticketed(30);
+    ASSERT_EQ(rt.status, 202) << rt.body;
+    EXPECT_EQ(Settled(b, bo, rt.Json()["run_id"])["status"], "verified");
+    const HttpReply reused = ticketed(31);
+    EXPECT_EQ(reused.status, 422) << reused.body;
+    EXPECT_NE(reused.body.find("already been used"), std::string::npos) << reused.body;
+
     // A node restarted keeps nothing of its own: everything is still there.
     a.Restart();
     EXPECT_EQ(a.Get(kBoardPath + "/me", ann.token).Json()["rank"], 1);
@@ -377,6 +426,49 @@ TEST_F(PostgresServer, WhileTheDatabaseIsDownRequestsGet503ThenTheSameProcessSer
     // Refused during the outage, so not stored: sent again, it is a new run.
     EXPECT_EQ(SubmitOffline(s, p, RecordedReplay(8, 600)).status, 202);
     EXPECT_EQ(pg_->Value("SELECT count(*) FROM accounts"), "1");
+}
+
+TEST_F(PostgresServer, ARunHeldByANodeThatIsGoneIsVerifiedByAnother) {
+    struct Case {
+        const char* what;
+        const char* holder;
+        std::int64_t leaseSeconds;
+        const char* node;  // the server's server.node
+    };
+    const Case cases[] = {
+        {"killed mid-verification: its lease runs out", "node-killed", 2, "node-other"},
+        {"started again under its name: its old claims are handed back", "node-x", 600, "node-x"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(pg_->DropAll(), "");
+        std::string error;
+        auto store = Open(error);
+        ASSERT_NE(store, nullptr) << error;
+        const std::int64_t account = store->CreateAccount(c.what, "h", "P", 1)->id;
+        server::Run run;
+        run.accountId = account;
+        run.board = kBoard;
+        run.offline = true;
+        run.week = 20456;
+        std::int64_t existing = 0;
+        const std::string replay = RecordedReplay(7, 600);
+        ASSERT_EQ(store->AddRun(run, replay, server::Sha256(replay), existing),
+                  NewRunRefusal::None);
+        ASSERT_EQ(store->ClaimRuns(c.holder, 1, c.leaseSeconds, std::time(nullptr)).size(), 1u);
+
+        std::vector<std::string> sets = Sets();
+        sets.push_back(std::string("server.node=") + c.node);
+        ServerProcess s(sets);
+        json j;
+        for (int i = 0; i < 500; ++i) {
+            const HttpReply r = s.Get("/v1/runs/" + std::to_string(run.id));
+            j = r.Json();
+            if (r.status == 200 && j.value("status", "") == "verified") break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(j.value("status", ""), "verified") << c.what << ": " << j.dump();
+        EXPECT_EQ(s.Get(kBoardPath).Json()["players"], 1) << c.what;
+    }
 }
 
 TEST_F(PostgresServer, AServerThatCannotUseItsDatabaseSaysWhyWithoutThePassword) {

@@ -1,5 +1,6 @@
 // The server's stores, each behind the one Storage interface: the same cases against the
-// embedded SQLite file and a real PostgreSQL, so the request handlers can rely on either.
+// embedded SQLite file and a real PostgreSQL, alone and with the boards in a real Redis over
+// them, so the request handlers can rely on any.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,23 +8,36 @@
 #include <set>
 
 #include "server/PostgresStorage.h"
+#include "server/RedisClient.h"
+#include "server/RedisRanks.h"
 #include "server/SqliteStorage.h"
 #include "tests/support/Files.h"
 #include "tests/support/Postgres.h"
+#include "tests/support/RedisProcess.h"
 
 namespace rw::test {
 namespace {
 
 using namespace rw::server;
 
+// One redis-server for the suite, started at its first use.
+RedisProcess* SharedRedis() {
+    static RedisProcess* redis = new RedisProcess();
+    return redis;
+}
+bool redisStarted = false;
+
 class PostgresEnvironment : public testing::Environment {
 public:
-    void TearDown() override { ScratchPostgres::StopAll(); }
+    void TearDown() override {
+        ScratchPostgres::StopAll();
+        if (redisStarted) SharedRedis()->Stop();
+    }
 };
 [[maybe_unused]] testing::Environment* const kPostgresEnvironment =
     testing::AddGlobalTestEnvironment(new PostgresEnvironment);
 
-enum class Kind { Sqlite, Postgres };
+enum class Kind { Sqlite, Postgres, RedisOverSqlite, RedisOverPostgres };
 
 constexpr const char* kBoard = "high";
 constexpr std::int64_t kWeek = 20456;  // a Monday's day number
@@ -32,17 +46,28 @@ class StorageContract : public testing::TestWithParam<Kind> {
 protected:
     void SetUp() override {
         std::string error;
-        if (GetParam() == Kind::Sqlite) {
+        const Kind kind = GetParam();
+        if (kind == Kind::Sqlite || kind == Kind::RedisOverSqlite) {
             store_ = SqliteStorage::Open((folder_.path() / "s.sqlite").string(), 4, error);
         } else {
             RW_REQUIRE_POSTGRES(pg_);
             store_ = PostgresStorage::Open(pg_->conninfo(), 4, error);
             ASSERT_NE(store_, nullptr) << error;
-            ASSERT_EQ(pg_->Exec("TRUNCATE accounts, sessions, tickets, runs, replays, entries, "
-                                "board_counts RESTART IDENTITY"),
-                      "");
+            ASSERT_EQ(pg_->Empty(), "");
         }
         ASSERT_NE(store_, nullptr) << error;
+        if (kind == Kind::RedisOverSqlite || kind == Kind::RedisOverPostgres) {
+            redisStarted = true;
+            ASSERT_TRUE(SharedRedis()->running());
+            redis_ = RedisClient::Connect(SharedRedis()->url(), 4, error);
+            ASSERT_NE(redis_, nullptr) << error;
+            redis_->Command({"FLUSHALL"});
+            inner_ = std::move(store_);
+            RedisRanksSettings settings;
+            settings.boards = {kBoard};
+            settings.rebuildPage = 3;
+            store_ = std::make_unique<RedisRanks>(*inner_, *redis_, settings);
+        }
     }
 
     std::int64_t NewAccount(const std::string& device) {
@@ -74,11 +99,24 @@ protected:
 
     TempFolder folder_{"rollway-store"};
     ScratchPostgres* pg_ = nullptr;
+    // With Redis, store_ is the boards in Redis over inner_; it goes first.
+    std::unique_ptr<Storage> inner_;
+    std::unique_ptr<RedisClient> redis_;
     std::unique_ptr<Storage> store_;
 };
 
 std::string KindName(const testing::TestParamInfo<Kind>& info) {
-    return info.param == Kind::Sqlite ? "Sqlite" : "Postgres";
+    switch (info.param) {
+        case Kind::Sqlite:
+            return "Sqlite";
+        case Kind::Postgres:
+            return "Postgres";
+        case Kind::RedisOverSqlite:
+            return "RedisOverSqlite";
+        case Kind::RedisOverPostgres:
+            return "RedisOverPostgres";
+    }
+    return "Unknown";
 }
 
 TEST_P(StorageContract, AccountsAreMadeOncePerDeviceRenamedAndDeletedWithAllTheirs) {
@@ -128,7 +166,7 @@ TEST_P(StorageContract, SessionsAreFoundByTheirHashAndExpiredOnesGoAtTheNextSign
     // "old" is still good at 20; by 60 it has expired and the next sign-in drops it.
     store_->AddSession("newer", a, 900, 60);
     EXPECT_TRUE(store_->FindSession("newer"));
-    if (GetParam() == Kind::Postgres) {
+    if (GetParam() == Kind::Postgres || GetParam() == Kind::RedisOverPostgres) {
         // (The embedded store keeps sessions it has read in memory; the database is the record.)
         EXPECT_FALSE(store_->FindSession("old"));
     }
@@ -308,6 +346,41 @@ TEST_P(StorageContract, PagesFollowTheirCursorAndAroundStopsAtTheEnds) {
     EXPECT_TRUE(store_->Around(kBoard, kAllTime, accounts[0] + 1000, 5).empty());
 }
 
+TEST_P(StorageContract, EachRankIsThePlaceOnTheBoardAfterBettersAndDeletions) {
+    // Forty players' runs in a fixed pseudo-random order, scores clustered so that many share a
+    // score or land near one another, some bettered within their neighbourhood and some far.
+    std::vector<std::int64_t> accounts;
+    for (int i = 0; i < 40; ++i) accounts.push_back(NewAccount("p" + std::to_string(i)));
+    std::uint32_t x = 12345;
+    auto next = [&] { return x = x * 1103515245u + 12345u; };
+    for (int k = 0; k < 160; ++k) {
+        const std::int64_t who = accounts[next() % accounts.size()];
+        const std::int64_t score =
+            (next() >> 8) % 3 == 0 ? (next() >> 8) % 5000 : 600 + (next() >> 8) % 70;
+        Verified(who, static_cast<std::uint64_t>(k + 1), score);
+        if (k % 50 == 49) {
+            ASSERT_TRUE(store_->DeleteAccount(accounts.back()));
+            accounts.pop_back();
+        }
+    }
+    for (const std::int64_t period : {kAllTime, kWeek}) {
+        const std::vector<Entry> all = store_->Top(kBoard, period, 100, std::nullopt);
+        ASSERT_EQ(store_->Players(kBoard, period), static_cast<std::int64_t>(all.size()));
+        for (std::size_t i = 1; i < all.size(); ++i) {
+            ASSERT_TRUE(all[i - 1].score > all[i].score ||
+                        (all[i - 1].score == all[i].score && all[i - 1].runId < all[i].runId));
+        }
+        for (const Entry& e : all) {
+            const std::optional<Entry> mine = store_->EntryOf(kBoard, period, e.accountId);
+            ASSERT_TRUE(mine);
+            EXPECT_EQ(mine->rank, e.rank) << "score " << e.score;
+            const std::vector<Entry> around = store_->Around(kBoard, period, e.accountId, 2);
+            ASSERT_FALSE(around.empty());
+            EXPECT_EQ(around.front().rank, std::max<std::int64_t>(1, e.rank - 2));
+        }
+    }
+}
+
 TEST_P(StorageContract, TheQueueHandsEachRunToOneNodeUntilItsLeaseRunsOut) {
     const std::int64_t a = NewAccount("a");
     std::vector<std::int64_t> runs;
@@ -338,7 +411,9 @@ TEST_P(StorageContract, TheQueueHandsEachRunToOneNodeUntilItsLeaseRunsOut) {
     EXPECT_EQ(store_->ClaimRuns("n5", 5, 60, 5001).size(), 4u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, StorageContract, testing::Values(Kind::Sqlite, Kind::Postgres),
+INSTANTIATE_TEST_SUITE_P(Backends, StorageContract,
+                         testing::Values(Kind::Sqlite, Kind::Postgres, Kind::RedisOverSqlite,
+                                         Kind::RedisOverPostgres),
                          KindName);
 
 }  // namespace

@@ -550,23 +550,8 @@ TEST(ServerInput, CrossOriginCallsOnlyFromTheConfiguredOrigins) {
 namespace rw::test {
 namespace {
 
-// What the server answers to raw bytes on one connection, read until it closes.
 std::string RawExchange(const ServerProcess& s, const std::string& bytes) {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::socket socket(io);
-    boost::beast::error_code ec;
-    socket.connect(
-        {boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(s.port())}, ec);
-    EXPECT_FALSE(ec) << ec.message();
-    boost::asio::write(socket, boost::asio::buffer(bytes), ec);
-    std::string out;
-    char buf[4096];
-    while (true) {
-        const std::size_t n = socket.read_some(boost::asio::buffer(buf), ec);
-        out.append(buf, n);
-        if (ec) break;
-    }
-    return out;
+    return s.RawExchange(bytes);
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& what) {
@@ -637,6 +622,16 @@ TEST(ServerRestart, AccountsSessionsRunsAndRanksOutliveARestart) {
                      {{"device_id", "device-restart-a"}, {"secret", "secret-of-device-restart-a"}})
                   .status,
               200);
+}
+
+// A stop sent the moment the server says it listens (a deploy script, a test) ends it cleanly.
+// The gap was narrow: about 2 stops in 100 under AddressSanitizer hit it.
+TEST(ServerRestart, AStopRightAfterTheListeningLineIsACleanExit) {
+    ServerProcess s;
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(s.Stop(), 0) << "stop " << i;
+        s.Restart();
+    }
 }
 
 }  // namespace

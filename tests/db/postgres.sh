@@ -6,7 +6,7 @@
 #   tests/db/postgres.sh stop DIR    fast shutdown (the data stays for another start)
 # A second start on the same DIR comes back on the same port, as a database server restarted
 # after an outage does. As root the server runs as "nobody" (PostgreSQL refuses root): DIR is
-# given to that user, so DIR's parent must be one that user can enter (/tmp is).
+# given to that user, and root's folders above it get search permission for it.
 set -euo pipefail
 
 usage() { sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
@@ -33,6 +33,13 @@ if [ "$(id -u)" -eq 0 ]; then
   chown "$runner" "$dir"
   [ -d "$data" ] && chown -R "$runner" "$data"
   as=(runuser -u "$runner" --)
+  # The server's user must pass through DIR's parents: a scratch folder from mktemp (root's,
+  # mode 700) gets search permission only, which lists nothing in it.
+  up=$(dirname "$dir")
+  while [ "$up" != / ] && ! "${as[@]}" test -x "$up"; do
+    [ "$(stat -c %u "$up")" -eq 0 ] && chmod o+x "$up"
+    up=$(dirname "$up")
+  done
   if ! "${as[@]}" test -x "$dir"; then
     echo "postgres.sh: user $runner cannot enter $dir: choose a folder under /tmp" >&2
     exit 1

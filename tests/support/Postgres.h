@@ -82,6 +82,13 @@ public:
         PQfinish(c);
         return out;
     }
+    // Every table emptied but the schema's version: a clean store for the next case.
+    std::string Empty() const {
+        return Exec(
+            "DO $$ DECLARE t text; BEGIN FOR t IN SELECT tablename FROM pg_tables WHERE "
+            "schemaname = current_schema() AND tablename <> 'schema_version' LOOP EXECUTE "
+            "'TRUNCATE ' || quote_ident(t) || ' RESTART IDENTITY'; END LOOP; END $$");
+    }
     // Every table of the database dropped: the next store opened makes its schema afresh.
     std::string DropAll() const {
         return Exec(

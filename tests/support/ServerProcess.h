@@ -8,10 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <utility>  // before Asio: its awaitable.hpp uses std::exchange without including it
-
-#include <boost/asio.hpp>
-#include <boost/beast.hpp>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -83,45 +79,10 @@ public:
     const std::filesystem::path& folder() const { return folder_.path(); }
     std::filesystem::path database() const { return folder_.path() / "data" / "server.sqlite"; }
 
-    HttpReply Call(const HttpCall& call) const {
-        namespace beast = boost::beast;
-        namespace http = beast::http;
-        HttpReply reply;
-        boost::asio::io_context io;
-        beast::tcp_stream stream(io);
-        beast::error_code ec;
-        stream.connect(
-            {boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)}, ec);
-        if (ec) {
-            ADD_FAILURE() << "cannot connect: " << ec.message();
-            return reply;
-        }
-        http::request<http::string_body> req{http::string_to_verb(call.method), call.target, 11};
-        req.set(http::field::host, "127.0.0.1");
-        if (!call.token.empty()) req.set(http::field::authorization, "Bearer " + call.token);
-        if (!call.body.empty()) req.set(http::field::content_type, call.contentType);
-        for (const auto& [name, value] : call.headers) req.set(name, value);
-        req.body() = call.body;
-        req.prepare_payload();
-        http::write(stream, req, ec);
-        beast::flat_buffer buffer;
-        http::response_parser<http::string_body> parser;
-        parser.body_limit(64 << 20);
-        http::read(stream, buffer, parser, ec);
-        if (ec) {
-            ADD_FAILURE() << call.method << " " << call.target << ": " << ec.message();
-            return reply;
-        }
-        const auto& res = parser.get();
-        reply.status = static_cast<int>(res.result_int());
-        reply.body = res.body();
-        for (const auto& field : res) {
-            std::string name(field.name_string());
-            for (char& ch : name) ch = static_cast<char>(std::tolower(ch));
-            reply.headers[name] = std::string(field.value());
-        }
-        return reply;
-    }
+    // One request on a connection of its own; a failure to connect or read fails the test.
+    HttpReply Call(const HttpCall& call) const;
+    // What the server answers to raw bytes on one connection, read until it closes.
+    std::string RawExchange(const std::string& bytes) const;
     HttpReply Get(const std::string& target, const std::string& token = "") const {
         return Call({"GET", target, "", token});
     }
