@@ -76,7 +76,7 @@ week_of='(7 * (%s) + 3 * (%s)) %% 40'
 
 # Constraints and indexes go while loading and come back after (their definitions are read from
 # the database, so this follows the schema as it is).
-tables="accounts runs replays entries board_counts"
+tables="accounts runs replays entries board_counts rank_buckets"
 psql_q "SELECT 'ALTER TABLE ' || conrelid::regclass || ' ADD CONSTRAINT ' || quote_ident(conname) || ' ' ||
                pg_get_constraintdef(oid) || ';'
         FROM pg_constraint WHERE conrelid::regclass::text IN ('$(echo $tables | sed "s/ /','/g")')
@@ -146,6 +146,12 @@ parallel_sql 1 "$players" "INSERT INTO entries(board, period, account_id, score,
   FROM generate_series(%1, %2) a, generate_series(0, $((per_player - 1))) j
   WHERE $(printf "$week_of" a j) = 0"
 psql_q "INSERT INTO board_counts(board, period, players) SELECT board, period, count(*) FROM entries GROUP BY 1, 2" >/dev/null
+# The players of each view by score bucket, where the schema counts ranks that way (as its
+# migration fills it from the entries).
+if [ "$(psql_q "SELECT to_regclass('rank_buckets') IS NOT NULL")" = t ]; then
+  psql_q "INSERT INTO rank_buckets(board, period, bucket, players)
+          SELECT board, period, score >> 5, count(*) FROM entries GROUP BY 1, 2, 3" >/dev/null
+fi
 say "best entries ($(psql_q "SELECT count(*) FROM entries")) in $((SECONDS - t)) s"
 
 t=$SECONDS
