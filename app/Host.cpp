@@ -195,7 +195,9 @@ bool HostLoop::Frame() {
         stats_->work.push_back(took - stats_->renderGl - stats_->swap);
     }
     if (renderer_ && quality_)
-        renderer_->SetQuality(quality_->AfterFrame(engine_.prefs(), took, 1.0 / fps_));
+        renderer_->SetQuality(quality_->AfterFrame(
+            engine_.prefs(), GovernedSeconds(took, dt, 1.0 / fps_, host_.GlWorkAfterFrame()),
+            1.0 / fps_));
     if (client_) client_->AroundEngineFrame(false);
     ++frame_;
     if (driver_ && !driver_->AfterEngineFrame()) return false;

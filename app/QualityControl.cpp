@@ -1,5 +1,7 @@
 #include "app/QualityControl.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 
 #include "platform/Log.h"
@@ -80,6 +82,14 @@ void QualityControl::Choose(const KeyValueStore& prefs) {
     }
     if (tier_ != was || source_ != sourceWas)
         log::Info("renderer: quality ", QualityTierName(tier_), " (", TierSourceName(source_), ")");
+}
+
+double GovernedSeconds(double busySeconds, double intervalSeconds, double deadlineSeconds,
+                       bool glWorkAfterFrame) {
+    // Half a frame late is a refresh missed; a frame early or on time says nothing of the GPU.
+    if (glWorkAfterFrame && intervalSeconds > 1.5 * deadlineSeconds)
+        return std::max(busySeconds, intervalSeconds);
+    return busySeconds;
 }
 
 QualityTier QualityControl::AfterFrame(const KeyValueStore& prefs, double busySeconds,

@@ -25,6 +25,12 @@ std::optional<QualityTier> DeveloperTier();
 // no choice, or of the wrong kind, is logged and counts as AUTO.
 std::optional<QualityTier> PlayerTier(const KeyValueStore& prefs);
 
+// What the governor is told a frame cost: its own busy time; and where the GL works after the
+// frame (in a browser) a frame that came a refresh or more late counts as its interval, so a GPU
+// that cannot keep up is seen though the frame's own work is short.
+double GovernedSeconds(double busySeconds, double intervalSeconds, double deadlineSeconds,
+                       bool glWorkAfterFrame);
+
 class QualityControl {
 public:
     // Once the GL is up. A still picture (a screenshot) is not a film: with nothing chosen it is

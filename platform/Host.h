@@ -65,6 +65,9 @@ public:
     // Waits until the next frame is due at fps frames a second (where the platform does not pace
     // frames itself) and returns the seconds since the last call: the frame's time step.
     virtual double NextFrame(int fps) = 0;
+    // True where the GL's work is done after a frame returns, elsewhere (a browser's GPU
+    // process): the frame's own time does not show it, only a next frame that comes late.
+    virtual bool GlWorkAfterFrame() const { return false; }
 
     // Starts the audio device, which pulls from mixer on its own thread from then on (no device:
     // the mixer keeps time by itself). False with a message when no sound will be made; the game

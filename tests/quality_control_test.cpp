@@ -108,6 +108,35 @@ TEST(QualityControl, ASettingChangeShowsWithinHalfASecondAndOnlyAutoIsGoverned) 
     EXPECT_EQ(frames(60, 0.001), QualityTier::Medium) << "missing is AUTO as well: nothing moves";
 }
 
+// In a browser the GL's work happens after the frame: a phone whose GPU cannot keep up shows
+// short frames that come every other refresh. It must drop a tier all the same; on the desktop,
+// where the swap waits for the GPU inside the frame, late frames are already in its time.
+TEST(QualityControl, FramesThatComeLateInABrowserDropTheTierThoughTheirWorkIsShort) {
+    struct Case {
+        const char* what;
+        double interval;
+        bool glAfterFrame;
+        QualityTier after;
+    };
+    const Case cases[] = {
+        {"browser, every other refresh", 2 * kDeadline, true, QualityTier::Low},
+        {"browser, on time", kDeadline, true, QualityTier::Medium},
+        {"browser, a little late (jitter)", 1.3 * kDeadline, true, QualityTier::Medium},
+        {"desktop, every other refresh", 2 * kDeadline, false, QualityTier::Medium},
+    };
+    for (const Case& c : cases) {
+        MemoryStore prefs;
+        QualityControl control;
+        // A phone's GPU and canvas: the first guess is medium.
+        ASSERT_EQ(control.Start(prefs, {}, "Adreno (TM) 640", 824, 1830, false),
+                  QualityTier::Medium);
+        for (int k = 0; k < 300; ++k)
+            control.AfterFrame(prefs, GovernedSeconds(0.002, c.interval, kDeadline, c.glAfterFrame),
+                               kDeadline);
+        EXPECT_EQ(control.tier(), c.after) << c.what;
+    }
+}
+
 TEST(QualityControl, ABadSavedChoiceIsReportedOnceNotEveryLook) {
     MemoryStore prefs;
     prefs.SetInt("GraphicsQuality", 9);

@@ -35,6 +35,7 @@ public:
     // The time since the last animation frame; a frame after the page was hidden (or a stall)
     // counts as one frame at fps, not as a stretch of game time.
     double NextFrame(int fps) override;
+    bool GlWorkAfterFrame() const override { return true; }
     bool OpenAudio(Mixer& mixer, std::string& error) override;
     // The browser pulls between frames on the page's one thread, so nothing can pull once the
     // context is suspended.
