@@ -126,7 +126,10 @@ test("a run played while the server is down waits across a reload and arrives on
   assert.doesNotMatch(kept, /"ticket"/, "no ticket: the server dealt none");
   await page.reload();
   await waitForGame(page);
-  assert.equal(await outbox(page), kept, "the reload kept it");
+  // The client may try the dead server once more before the reload: the count of tries moves,
+  // the run and its replay must not.
+  const waiting = (text) => JSON.parse(text.replace(/^s:/, "")).map(({ attempts, ...run }) => run);
+  assert.deepEqual(waiting(await outbox(page)), waiting(kept), "the reload kept it");
 
   const back = await startLeaderboard("queue", origin, first.port);
   try {
