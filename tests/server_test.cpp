@@ -9,6 +9,7 @@
 
 #include "server/Crypto.h"
 #include "tests/support/Replays.h"
+#include "tests/support/ServerCalls.h"
 #include "tests/support/ServerProcess.h"
 
 namespace rw::test {
@@ -18,38 +19,6 @@ using nlohmann::json;
 
 constexpr const char* kBoard = "rollway_high_score";
 const std::string kBoardPath = std::string("/v1/boards/") + kBoard;
-
-struct Player {
-    std::int64_t id = 0;
-    std::string token;
-};
-
-Player SignIn(const ServerProcess& s, const std::string& device, const std::string& name = "") {
-    json body{{"device_id", device}, {"secret", "secret-of-" + device}};
-    if (!name.empty()) body["name"] = name;
-    const HttpReply r = s.Post("/v1/signin", body);
-    EXPECT_TRUE(r.status == 200 || r.status == 201) << r.body;
-    const json j = r.Json();
-    return {j.value("account_id", std::int64_t{0}), j.value("session", std::string())};
-}
-
-HttpReply SubmitOffline(const ServerProcess& s, const Player& p, const std::string& replay) {
-    return s.Post("/v1/runs",
-                  {{"board", kBoard}, {"offline", true}, {"replay", server::ToBase64(replay)}},
-                  p.token);
-}
-
-// The run's status once the verifiers are done with it (bounded: a stuck queue fails the test).
-json Settled(const ServerProcess& s, const Player& p, std::int64_t runId) {
-    json j;
-    for (int i = 0; i < 500; ++i) {
-        j = s.Get("/v1/runs/" + std::to_string(runId), p.token).Json();
-        if (j.value("status", "") != "pending") return j;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << "run " << runId << " is still pending";
-    return j;
-}
 
 std::int64_t Count(const ServerProcess& s, const char* table) {
     sqlite3* db = nullptr;
