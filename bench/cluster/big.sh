@@ -217,10 +217,24 @@ base64 -w0 "$scratch/short.rwr" >"$scratch/short.b64"
 # Players of our own, with sessions, ranked among the made ones once their runs are verified.
 wrk_phase signin signin.lua new 64 $((seconds * 2))
 wrk_phase submit authed.lua submit 64 "$seconds"
-for _ in $(seq 600); do [ "$(psql_q "SELECT count(*) FROM runs WHERE status = 0")" = 0 ] && break; sleep 0.1; done
-say "load before the reads: $(uptime | sed 's/.*average: //')"
+# The reads start once every run sent is verified: a verdict still to come changes the boards
+# under the reads (each one a new version of the top page) and leaves around-me a 404.
+t=$SECONDS
+while :; do
+  pending=$(psql_q "SELECT count(*) FROM runs WHERE status = 0")
+  [ "$pending" = 0 ] && break
+  [ $((SECONDS - t)) -ge 900 ] && { say "still $pending runs to verify after 900 s: reading anyway"; break; }
+  [ $(((SECONDS - t) % 30)) = 0 ] && say "$pending runs still to verify"
+  sleep 1
+done
+say "runs verified in $((SECONDS - t)) s; load before the reads: $(uptime | sed 's/.*average: //')"
+[ -n "$redis_url" ] && redis-cli -p "$redis_port" config resetstat >/dev/null
 for rep in 1 2 3; do
   wrk_phase "top100-$rep" top.lua top 64 "$seconds"
   wrk_phase "around-$rep" authed.lua around 64 "$seconds"
 done
+# What the reads cost Redis, command by command (its own count, from its own clock).
+[ -n "$redis_url" ] && redis-cli -p "$redis_port" info commandstats |
+  sed -n 's/^cmdstat_\([a-z]*\):calls=\([0-9]*\),usec=\([0-9]*\),usec_per_call=\([0-9.]*\).*/\1 \2 \4/p' |
+  while read -r cmd calls per; do say "Redis during the reads: $cmd, $calls calls, $per µs each"; done
 say "node memory after the reads: $(awk '/VmRSS/ { print $2 " kB" }' "/proc/${node_pid[1]}/status"); load: $(uptime | sed 's/.*average: //')"
