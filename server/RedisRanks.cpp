@@ -690,42 +690,6 @@ std::int64_t RedisRanks::Players(std::string_view boardView, std::int64_t period
 }
 
 std::uint64_t RedisRanks::BoardsVersion() const {
-    // A caller takes the answer of a read that started after it asked, never of one already on
-    // its way: that one may have left before a change the caller has seen, and a page made
-    // after the change would then be filed under the version before it.
-    SharedVersion& sv = sharedVersion_;
-    std::unique_lock lock(sv.mutex);
-    const std::uint64_t need = sv.started + 1;
-    for (;;) {
-        if (sv.answered >= need) {
-            // An odd answer stands for "cannot say": it is never shared, each caller gets its own.
-            if (sv.answer & 1) return ((++unversioned_) << 1) | 1;
-            return sv.answer;
-        }
-        if (!sv.asking) break;
-        sv.done.wait(lock);
-    }
-    sv.asking = true;
-    const std::uint64_t mine = ++sv.started;
-    lock.unlock();
-    std::uint64_t v = 0;
-    try {
-        v = ReadBoardsVersion();
-    } catch (...) {
-        lock.lock();
-        sv.asking = false;
-        sv.done.notify_all();
-        throw;
-    }
-    lock.lock();
-    sv.asking = false;
-    sv.answered = mine;
-    sv.answer = v;
-    sv.done.notify_all();
-    return v;
-}
-
-std::uint64_t RedisRanks::ReadBoardsVersion() const {
     // Even numbers are Redis's count of changes, the same on every node. A Redis emptied starts
     // its count again, so the count is taken with the Redis's own random mark: a new mark means
     // a new run of numbers, above every one handed out before. While Redis cannot say, each call

@@ -75,7 +75,6 @@ public:
     std::int64_t Players(std::string_view board, std::int64_t period) override;
     Standing StandingOf(std::string_view board, std::int64_t period, std::int64_t accountId,
                         int span) override;
-    // Requests that ask at once share one read of Redis (a top-page read asks on every request).
     std::uint64_t BoardsVersion() const override;
     // The store beneath decides: while Redis is away reads go to the store, so Redis alone
     // never makes a node unready.
@@ -130,7 +129,6 @@ private:
     void Unreachable(const char* what, const std::exception& e);
     bool Reachable();
     void Answered();
-    std::uint64_t ReadBoardsVersion() const;
     void FillNames(std::vector<Entry>& entries, const std::vector<std::string>& names);
     // The account's place read from Redis in one step, or nothing when the store must answer.
     std::optional<Standing> StandingFromRedis(const View& view, std::int64_t accountId, int span);
@@ -151,15 +149,6 @@ private:
     mutable std::mutex versionMutex_;
     mutable std::string lastEpoch_;
     mutable std::uint64_t incarnation_ = 0;
-    // Version reads shared by the requests that ask at once: reads are numbered as they start,
-    // one at a time; `answered` is the number of the last one done and `answer` what it said.
-    struct SharedVersion {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool asking = false;
-        std::uint64_t started = 0, answered = 0, answer = 0;
-    };
-    mutable SharedVersion sharedVersion_;
     std::atomic<std::uint64_t> fromRedis_{0}, fromInner_{0}, rebuilds_{0};
     std::atomic<bool> down_{false};
     std::atomic<std::int64_t> downUntil_{0};  // steady clock, milliseconds

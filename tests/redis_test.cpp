@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +12,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "server/Crypto.h"
@@ -327,36 +325,6 @@ TEST_F(RedisBoards, AVerifiedRunTakesItsPlayersNameAlongAndARenameStillWins) {
     st_->Finish(st_->AddRun(p[0]), 5000);
     EXPECT_EQ(st_->redis().Command({"HGET", "rw:names", std::to_string(p[0])}).text, "Renamed");
     EXPECT_EQ(st_->store().Top(kBoard, kAllTime, 1, std::nullopt).at(0).name, "Renamed");
-}
-
-TEST_F(RedisBoards, VersionReadsAskedAtOnceShareOneAndNeverMissAChangeMadeBefore) {
-    const std::vector<std::int64_t> p = Fill();
-    Storage& s = st_->store();
-    auto versionReads = [&] {
-        const std::string info = st_->redis().Command({"INFO", "commandstats"}).text;
-        const std::size_t at = info.find("cmdstat_mget:calls=");
-        return at == std::string::npos ? 0L : std::atol(info.c_str() + at + 19);
-    };
-    const long before = versionReads();
-    std::atomic<bool> stop{false};
-    std::atomic<long> asked{0};
-    std::vector<std::thread> readers;
-    for (int t = 0; t < 8; ++t)
-        readers.emplace_back([&] {
-            while (!stop) {
-                s.BoardsVersion();
-                ++asked;
-            }
-        });
-    // Each change is seen by the next read, however many reads were already on their way.
-    for (int i = 0; i < 50; ++i) {
-        const std::uint64_t seen = s.BoardsVersion();
-        ASSERT_TRUE(s.RenameAccount(p[i % p.size()], "R" + std::to_string(i)));
-        EXPECT_GT(s.BoardsVersion(), seen) << i;
-    }
-    stop = true;
-    for (std::thread& t : readers) t.join();
-    EXPECT_LT(versionReads() - before, (asked.load() + 100) / 2) << asked.load() << " asked";
 }
 
 TEST_F(RedisBoards, TheBoardsVersionNeverComesBackAfterRedisIsEmptied) {
