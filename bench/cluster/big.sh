@@ -172,8 +172,10 @@ psql_q "SELECT setval(pg_get_serial_sequence(t, 'id'), (SELECT max(id) FROM runs
         WHERE pg_get_serial_sequence(t, 'id') IS NOT NULL" >/dev/null
 psql_q "SELECT setval(pg_get_serial_sequence(t, 'id'), (SELECT max(id) FROM accounts)) FROM (VALUES ('accounts')) v(t)
         WHERE pg_get_serial_sequence(t, 'id') IS NOT NULL" >/dev/null
-psql "$pg_url" -X -q -c "ANALYZE" >/dev/null
-say "indexes and constraints built, tables analysed in $((SECONDS - t)) s"
+# Vacuumed as a database that has served a while would be: left to autovacuum, the first pass
+# over 100 M new rows would fall in the middle of the measurements.
+psql "$pg_url" -X -q -c "VACUUM (ANALYZE)" >/dev/null
+say "indexes and constraints built, tables vacuumed and analysed in $((SECONDS - t)) s"
 psql_q "CHECKPOINT"
 
 sizes=$(psql_q "SELECT pg_total_relation_size('runs'), pg_relation_size('runs'), pg_total_relation_size('replays'),
