@@ -1,6 +1,7 @@
-// Replays: verifying a three-minute autopilot run (the server's cost per submitted score), and
-// what recording costs a frame in the game (the journal's frame and fixed-step notes, a state
-// hash every 50 fixed steps). Sizes per minute: bench/replay_sizes.sh.
+// Replays: verifying an autopilot run of 10 s, 1 minute and 3 minutes (the server's cost per
+// submitted score; the short ones show what setting the scene up and tearing it down costs, a
+// run of any length), and what recording costs a frame in the game (the journal's frame and
+// fixed-step notes, a state hash every 50 fixed steps). Sizes per minute: bench/replay_sizes.sh.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -22,7 +23,7 @@
 namespace rw {
 namespace {
 
-std::vector<std::uint8_t> ThreeMinuteReplay() {
+std::vector<std::uint8_t> AutopilotReplay(int frames) {
     RegisterGameClasses(Registry::Global());
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("rollway-bench-" + std::to_string(::getpid()) + ".rwr"))
@@ -30,7 +31,7 @@ std::vector<std::uint8_t> ThreeMinuteReplay() {
     std::istringstream in;
     std::ostringstream out, err;
     RunGame({"--headless", "--no-save", "--autopilot", "--invulnerable", "--seed", "7", "--frames",
-             "10800", "--record", path},
+             std::to_string(frames), "--record", path},
             {in, out, err, false});
     std::ifstream file(path, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
@@ -39,9 +40,9 @@ std::vector<std::uint8_t> ThreeMinuteReplay() {
     return bytes;
 }
 
-void BM_VerifyThreeMinuteRun(benchmark::State& state) {
+void BM_VerifyRun(benchmark::State& state) {
     log::SetLevel(log::Level::Error);
-    const std::vector<std::uint8_t> bytes = ThreeMinuteReplay();
+    const std::vector<std::uint8_t> bytes = AutopilotReplay(static_cast<int>(state.range(0)));
     const replay::Simulation game{RegisterScenes, kGameScene, true};
     for (auto _ : state) {
         const replay::VerifyResult r = replay::VerifyReplay(bytes, game);
@@ -51,7 +52,13 @@ void BM_VerifyThreeMinuteRun(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }
-BENCHMARK(BM_VerifyThreeMinuteRun)->Unit(benchmark::kMillisecond)->Repetitions(5);
+// The argument is the run's length in frames, 60 a second.
+BENCHMARK(BM_VerifyRun)
+    ->Arg(600)
+    ->Arg(3600)
+    ->Arg(10800)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
 
 // A frame of 60 a second in a run: its frame note and the fixed steps it holds (5 in 6 frames
 // run one), with the game's own state hashed every 50 fixed steps.

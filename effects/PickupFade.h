@@ -13,6 +13,8 @@ class CameraRig;
 
 class PickupFade : public Behaviour {
 public:
+    // The look is a child of the pickup, with no collider of its own: its size is never felt.
+    static constexpr bool kOnlyShows = true;
     // Materials from full brightness to the dimmest, picked as the look fades.
     std::vector<std::string> materials;
     // Its size when far; depth in front of the camera at which it starts to fade, and where

@@ -627,13 +627,15 @@ HttpResponse Api::BoardMe(Context& c, const std::string& board) {
     std::string periodName;
     if (!ReadPeriod(c.query, c.now, period, periodName))
         return Error(400, "bad_request", kBadPeriod);
-    const std::vector<Entry> around =
-        storage_.Around(board, period, c.account, settings_.aroundSpan);
+    const Storage::Standing standing =
+        storage_.StandingOf(board, period, c.account, settings_.aroundSpan);
+    const std::vector<Entry>& around = standing.around;
     const auto me = std::find_if(around.begin(), around.end(),
                                  [&](const Entry& e) { return e.accountId == c.account; });
     if (me == around.end())
         return Error(404, "not_found", "no verified run of yours is on this board");
-    const std::int64_t players = storage_.Players(board, period);
+    // Read apart, a count could trail a rank that a new player has just pushed down.
+    const std::int64_t players = std::max(standing.players, me->rank);
     json list = json::array();
     for (const Entry& e : around) list.push_back(EntryJson(e));
     // The share of players ranked below this one: the best of a hundred stands at 99.

@@ -130,15 +130,18 @@ if #ids == 0 then return {{}, {}, {}} end
 return {ids, redis.call('HMGET', KEYS[2], unpack(ids)), redis.call('HMGET', KEYS[4], unpack(ids))}
 )lua";
 
-// The account's rank (from 0) and the entries `span` either side; {-1} when it has none.
+// The account's rank (from 0), the entries `span` either side, and the view's player count, read
+// in one step; {-1, count} when it has none.
 constexpr const char* kAroundScript = R"lua(
 if redis.call('EXISTS', KEYS[3]) == 0 then return false end
+local players = redis.call('ZCARD', KEYS[1])
 local r = redis.call('ZREVRANK', KEYS[1], ARGV[1])
-if not r then return {-1} end
+if not r then return {-1, players} end
 local span = tonumber(ARGV[2])
 local first = math.max(0, r - span)
 local ids = redis.call('ZREVRANGE', KEYS[1], first, r + span)
-return {first, ids, redis.call('HMGET', KEYS[2], unpack(ids)), redis.call('HMGET', KEYS[4], unpack(ids))}
+return {first, ids, redis.call('HMGET', KEYS[2], unpack(ids)), redis.call('HMGET', KEYS[4], unpack(ids)),
+        players}
 )lua";
 
 constexpr const char* kPlayersScript = R"lua(
@@ -323,9 +326,8 @@ void RedisRanks::ReleaseRuns(std::string_view node) {
 std::optional<Account> RedisRanks::CreateAccount(std::string_view deviceId,
                                                  std::string_view secretHash, std::string_view name,
                                                  std::int64_t now) {
-    std::optional<Account> a = inner_.CreateAccount(deviceId, secretHash, name, now);
-    // Its name reaches Redis with its first entry (or a read that misses it).
-    return a;
+    // Its name reaches Redis with its first verified run (or a read that misses it).
+    return inner_.CreateAccount(deviceId, secretHash, name, now);
 }
 
 bool RedisRanks::RenameAccount(std::int64_t id, std::string_view name) {
@@ -457,6 +459,9 @@ bool RedisRanks::FinishRun(std::int64_t id, RunStatus status, std::string_view r
     e.coins = coins;
     e.runId = id;
     e.offline = run->offline;
+    // The name goes with the entry, so the reads that show it need not ask the store. Read here,
+    // on the verifier's thread, where a read of the store costs no request its time.
+    const std::optional<Account> player = inner_.FindAccount(e.accountId);
     for (const std::int64_t period : {kAllTime, run->week}) {
         if (!Kept(period)) continue;
         const View view{run->board, period};
@@ -465,7 +470,7 @@ bool RedisRanks::FinishRun(std::int64_t id, RunStatus status, std::string_view r
             continue;
         }
         try {
-            WriteEntry(view, e.accountId, e);
+            WriteEntry(view, e.accountId, e, player ? std::string_view(player->name) : "");
             Answered();
         } catch (const RedisUnavailable& ex) {
             Unreachable("rank a run", ex);
@@ -508,12 +513,14 @@ int RedisRanks::RankUnfinished() {
     return done;
 }
 
-void RedisRanks::WriteEntry(const View& view, std::int64_t account, const Entry& e) {
+void RedisRanks::WriteEntry(const View& view, std::int64_t account, const Entry& e,
+                            std::string_view name) {
     redis_.Script(
         kPutScript,
         {BoardKey(view.first, view.second), EntryKey(view.first, view.second), kNames, kVersion},
         {std::to_string(ExpireAt(view.second)), std::string(), std::string(),
-         std::to_string(account), Exact(OrderKey(e.score, e.runId)), Details(e), std::string()});
+         std::to_string(account), Exact(OrderKey(e.score, e.runId)), Details(e),
+         std::string(name)});
 }
 
 // Puts Redis back in step with the inner store for one thing a failed write left behind.
@@ -606,39 +613,52 @@ std::vector<Entry> RedisRanks::Top(std::string_view boardView, std::int64_t peri
     return inner_.Top(boardView, period, limit, after);
 }
 
+std::optional<Storage::Standing> RedisRanks::StandingFromRedis(const View& view,
+                                                               std::int64_t accountId, int span) {
+    if (!Kept(view.second) || !Reachable()) return std::nullopt;
+    try {
+        const RedisReply r =
+            redis_.Script(kAroundScript,
+                          {BoardKey(view.first, view.second), EntryKey(view.first, view.second),
+                           BuiltKey(view.first, view.second), kNames},
+                          {std::to_string(accountId), std::to_string(std::max(0, span))});
+        Answered();
+        if (r.nil()) {
+            Queue(view);
+        } else if (r.items.size() == 2) {
+            ++fromRedis_;
+            return Standing{{}, r.items[1].integer};
+        } else if (r.items.size() == 5) {
+            std::vector<std::string> names;
+            auto entries =
+                ReadEntries(r.items[1], r.items[2], r.items[0].integer + 1, names, r.items[3]);
+            if (entries) {
+                FillNames(*entries, names);
+                ++fromRedis_;
+                return Standing{std::move(*entries), r.items[4].integer};
+            }
+            Queue(view);
+        }
+    } catch (const RedisUnavailable& e) {
+        Unreachable("read around a player", e);
+    }
+    return std::nullopt;
+}
+
 std::vector<Entry> RedisRanks::Around(std::string_view boardView, std::int64_t period,
                                       std::int64_t accountId, int span) {
-    const View view{std::string(boardView), period};
-    if (Kept(period) && Reachable()) {
-        try {
-            const RedisReply r =
-                redis_.Script(kAroundScript,
-                              {BoardKey(view.first, period), EntryKey(view.first, period),
-                               BuiltKey(view.first, period), kNames},
-                              {std::to_string(accountId), std::to_string(std::max(0, span))});
-            Answered();
-            if (r.nil()) {
-                Queue(view);
-            } else if (r.items.size() == 1) {
-                ++fromRedis_;
-                return {};
-            } else if (r.items.size() == 4) {
-                std::vector<std::string> names;
-                auto entries =
-                    ReadEntries(r.items[1], r.items[2], r.items[0].integer + 1, names, r.items[3]);
-                if (entries) {
-                    FillNames(*entries, names);
-                    ++fromRedis_;
-                    return std::move(*entries);
-                }
-                Queue(view);
-            }
-        } catch (const RedisUnavailable& e) {
-            Unreachable("read around a player", e);
-        }
-    }
+    if (auto s = StandingFromRedis({std::string(boardView), period}, accountId, span))
+        return std::move(s->around);
     ++fromInner_;
     return inner_.Around(boardView, period, accountId, span);
+}
+
+Storage::Standing RedisRanks::StandingOf(std::string_view boardView, std::int64_t period,
+                                         std::int64_t accountId, int span) {
+    if (auto s = StandingFromRedis({std::string(boardView), period}, accountId, span))
+        return std::move(*s);
+    ++fromInner_;
+    return inner_.StandingOf(boardView, period, accountId, span);
 }
 
 std::optional<Entry> RedisRanks::EntryOf(std::string_view board, std::int64_t period,

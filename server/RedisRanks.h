@@ -73,6 +73,8 @@ public:
     std::vector<Entry> Around(std::string_view board, std::int64_t period, std::int64_t accountId,
                               int span) override;
     std::int64_t Players(std::string_view board, std::int64_t period) override;
+    Standing StandingOf(std::string_view board, std::int64_t period, std::int64_t accountId,
+                        int span) override;
     std::uint64_t BoardsVersion() const override;
     // The store beneath decides: while Redis is away reads go to the store, so Redis alone
     // never makes a node unready.
@@ -114,7 +116,9 @@ private:
     std::int64_t Now() const;
     bool Kept(std::int64_t period) const;
     std::int64_t ExpireAt(std::int64_t period) const;
-    void WriteEntry(const View& view, std::int64_t account, const Entry& e);
+    // `name`, when given, is kept unless Redis has one already (a rename's, newer).
+    void WriteEntry(const View& view, std::int64_t account, const Entry& e,
+                    std::string_view name = {});
     void SyncEntry(const Repair& r);
     // The configured boards' all-time, this week's and last week's views.
     std::vector<View> StandardViews() const;
@@ -126,6 +130,8 @@ private:
     bool Reachable();
     void Answered();
     void FillNames(std::vector<Entry>& entries, const std::vector<std::string>& names);
+    // The account's place read from Redis in one step, or nothing when the store must answer.
+    std::optional<Standing> StandingFromRedis(const View& view, std::int64_t accountId, int span);
     void Rebuild(const View& view);
     void Work();
 

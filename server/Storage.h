@@ -142,6 +142,20 @@ public:
     virtual std::vector<Entry> Around(std::string_view board, std::int64_t period,
                                       std::int64_t accountId, int span) = 0;
     virtual std::int64_t Players(std::string_view board, std::int64_t period) = 0;
+    // A player's place as the board screen shows it: Around, and the view's player count. A
+    // store that can read both in one step overrides this, so the count is the one the ranks
+    // were read against and a remote store is asked once.
+    struct Standing {
+        std::vector<Entry> around;
+        std::int64_t players = 0;
+    };
+    virtual Standing StandingOf(std::string_view board, std::int64_t period, std::int64_t accountId,
+                                int span) {
+        Standing s;
+        s.around = Around(board, period, accountId, span);
+        if (!s.around.empty()) s.players = Players(board, period);
+        return s;
+    }
     // Changes whenever what a board shows may have changed (a verified run, a new name, an
     // account gone), so a page made at one version can be served again until the next.
     virtual std::uint64_t BoardsVersion() const = 0;

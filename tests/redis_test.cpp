@@ -316,6 +316,17 @@ TEST_F(RedisBoards, EmptiedRedisIsReadThroughTheStoreAtOnceThenRebuiltAndServed)
     EXPECT_EQ(Reading(node, kAllTime), Reading(st_->inner(), kAllTime));
 }
 
+TEST_F(RedisBoards, AVerifiedRunTakesItsPlayersNameAlongAndARenameStillWins) {
+    const std::vector<std::int64_t> p = Fill();
+    for (std::size_t i = 0; i < p.size(); ++i)
+        EXPECT_EQ(st_->redis().Command({"HGET", "rw:names", std::to_string(p[i])}).text,
+                  "P" + std::to_string(i));
+    ASSERT_TRUE(st_->store().RenameAccount(p[0], "Renamed"));
+    st_->Finish(st_->AddRun(p[0]), 5000);
+    EXPECT_EQ(st_->redis().Command({"HGET", "rw:names", std::to_string(p[0])}).text, "Renamed");
+    EXPECT_EQ(st_->store().Top(kBoard, kAllTime, 1, std::nullopt).at(0).name, "Renamed");
+}
+
 TEST_F(RedisBoards, TheBoardsVersionNeverComesBackAfterRedisIsEmptied) {
     // A first page cached at a version must not be served again when an emptied Redis's count
     // climbs back to the same number.

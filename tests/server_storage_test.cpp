@@ -387,6 +387,10 @@ TEST_P(StorageContract, EachRankIsThePlaceOnTheBoardAfterBettersAndDeletions) {
             const std::vector<Entry> around = store_->Around(kBoard, period, e.accountId, 2);
             ASSERT_FALSE(around.empty());
             EXPECT_EQ(around.front().rank, std::max<std::int64_t>(1, e.rank - 2));
+            const Storage::Standing standing = store_->StandingOf(kBoard, period, e.accountId, 2);
+            ASSERT_EQ(standing.around.size(), around.size());
+            EXPECT_EQ(standing.around.front().rank, around.front().rank);
+            EXPECT_EQ(standing.players, static_cast<std::int64_t>(all.size()));
         }
     }
 }

@@ -22,6 +22,7 @@ class Top;
 
 class FirstRunHints : public Behaviour {
 public:
+    static constexpr bool kOnlyShows = true;
     enum Kind : int { kMine = 0, kWall = 1, kPowerUp = 2, kKinds = 3 };
     static constexpr std::int32_t Bit(Kind k) { return std::int32_t{1} << k; }
     static constexpr std::int32_t kAllDone = (1 << kKinds) - 1;

@@ -13,6 +13,9 @@
 #   --keep leaves the scratch folder (its path is printed); the default removes it.
 #   The whole script stops after LIMIT seconds (default 3000). PG_CPUS=6-9 REDIS_CPUS=10
 #   NODE_CPUS=0-3 LOAD_CPUS=11-14 JOBS_SQL=4 (parallel loading sessions) SCRATCH_PARENT=/tmp
+#   VERIFIERS=2 (the node's verifier threads)
+#   PEER_SERVER=path/to/rollway-server: the reads are measured on that build too, on the same data
+#   and cores, each repetition on this build then on the peer's (one node at a time).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -169,8 +172,10 @@ psql_q "SELECT setval(pg_get_serial_sequence(t, 'id'), (SELECT max(id) FROM runs
         WHERE pg_get_serial_sequence(t, 'id') IS NOT NULL" >/dev/null
 psql_q "SELECT setval(pg_get_serial_sequence(t, 'id'), (SELECT max(id) FROM accounts)) FROM (VALUES ('accounts')) v(t)
         WHERE pg_get_serial_sequence(t, 'id') IS NOT NULL" >/dev/null
-psql "$pg_url" -X -q -c "ANALYZE" >/dev/null
-say "indexes and constraints built, tables analysed in $((SECONDS - t)) s"
+# Vacuumed as a database that has served a while would be: left to autovacuum, the first pass
+# over 100 M new rows would fall in the middle of the measurements.
+psql "$pg_url" -X -q -c "VACUUM (ANALYZE)" >/dev/null
+say "indexes and constraints built, tables vacuumed and analysed in $((SECONDS - t)) s"
 psql_q "CHECKPOINT"
 
 sizes=$(psql_q "SELECT pg_total_relation_size('runs'), pg_relation_size('runs'), pg_total_relation_size('replays'),
@@ -188,7 +193,7 @@ say "PostgreSQL restarted with durable commits; load: $(uptime | sed 's/.*averag
 
 # The boards into an empty Redis: the node finds them missing and rebuilds them from PostgreSQL.
 t0=$(date +%s.%N)
-node_start 1 "$node_cpus" --set server.verifierThreads=2 --set server.node=big1
+node_start 1 "$node_cpus" --set server.verifierThreads="${VERIFIERS:-2}" --set server.node=big1
 url="http://127.0.0.1:${node_port[1]}"
 say "node started in $(echo "$(date +%s.%N) - $t0" | bc) s"
 rebuilt=""
@@ -208,7 +213,7 @@ say "Redis: boards rebuilt from PostgreSQL in ${rebuilt:-more than 1200}s; ${mem
 fi
 
 wrk_phase() {  # LABEL SCRIPT MODE CONNECTIONS SECONDS
-  WRK_NODES="127.0.0.1:${node_port[1]}" WRK_SCRIPT="bench/server/$2" WRK_LABEL=$1 WRK_MODE=$3 WRK_OUT="$scratch/sessions" \
+  WRK_NODES="127.0.0.1:${read_port:-${node_port[1]}}" WRK_SCRIPT="bench/server/$2" WRK_LABEL=$1 WRK_MODE=$3 WRK_OUT="$scratch/sessions" \
     WRK_REPLAY="$scratch/short.b64" WRK_THREADS=4 taskset -c "$load_cpus" \
     wrk -t4 -c"$4" -d"$5s" --latency -s bench/cluster/spread.lua "$url" | grep '^RESULT' | sed 's/^RESULT /big: /'
 }
@@ -217,10 +222,38 @@ base64 -w0 "$scratch/short.rwr" >"$scratch/short.b64"
 # Players of our own, with sessions, ranked among the made ones once their runs are verified.
 wrk_phase signin signin.lua new 64 $((seconds * 2))
 wrk_phase submit authed.lua submit 64 "$seconds"
-for _ in $(seq 600); do [ "$(psql_q "SELECT count(*) FROM runs WHERE status = 0")" = 0 ] && break; sleep 0.1; done
-say "load before the reads: $(uptime | sed 's/.*average: //')"
+# The reads start once every run sent is verified: a verdict still to come changes the boards
+# under the reads (each one a new version of the top page) and leaves around-me a 404.
+t=$SECONDS
+while :; do
+  pending=$(psql_q "SELECT count(*) FROM runs WHERE status = 0")
+  [ "$pending" = 0 ] && break
+  [ $((SECONDS - t)) -ge 900 ] && { say "still $pending runs to verify after 900 s: reading anyway"; break; }
+  [ $(((SECONDS - t) % 30)) = 0 ] && say "$pending runs still to verify"
+  sleep 1
+done
+say "runs verified in $((SECONDS - t)) s; load before the reads: $(uptime | sed 's/.*average: //')"
+[ -n "$redis_url" ] && redis-cli -p "$redis_port" config resetstat >/dev/null
+peer=${PEER_SERVER:-}
+[ -z "$peer" ] || [ -x "$peer" ] || { echo "big: PEER_SERVER $peer is not a program" >&2; peer=""; }
 for rep in 1 2 3; do
   wrk_phase "top100-$rep" top.lua top 64 "$seconds"
   wrk_phase "around-$rep" authed.lua around 64 "$seconds"
+  if [ -n "$peer" ]; then
+    # The same reads on the peer's build: this build's node steps aside meanwhile.
+    node_stop 1
+    SERVER_BIN=$peer node_start 2 "$node_cpus" --set server.verifierThreads=1 --set server.node=peer
+    read_port=${node_port[2]}; url="http://127.0.0.1:$read_port"
+    wrk_phase "peer-top100-$rep" top.lua top 64 "$seconds"
+    wrk_phase "peer-around-$rep" authed.lua around 64 "$seconds"
+    read_port=""
+    node_stop 2
+    node_start 1 "$node_cpus" --set server.verifierThreads="${VERIFIERS:-2}" --set server.node=big1
+    url="http://127.0.0.1:${node_port[1]}"
+  fi
 done
+# What the reads cost Redis, command by command (its own count, from its own clock).
+[ -n "$redis_url" ] && redis-cli -p "$redis_port" info commandstats |
+  sed -n 's/^cmdstat_\([a-z]*\):calls=\([0-9]*\),usec=\([0-9]*\),usec_per_call=\([0-9.]*\).*/\1 \2 \4/p' |
+  while read -r cmd calls per; do say "Redis during the reads: $cmd, $calls calls, $per µs each"; done
 say "node memory after the reads: $(awk '/VmRSS/ { print $2 " kB" }' "/proc/${node_pid[1]}/status"); load: $(uptime | sed 's/.*average: //')"

@@ -103,7 +103,7 @@ node_start() {  # I CPUS [--set K=V ...]
   mkdir -p "$scratch/node$i"
   # shellcheck disable=SC2046
   # Requests wait on the databases with a thread held, so a node needs more threads than cores.
-  taskset -c "$cpus" build/release/server/rollway-server --data "$scratch/node$i" --port 0 --log error \
+  taskset -c "$cpus" "${SERVER_BIN:-build/release/server/rollway-server}" --data "$scratch/node$i" --port 0 --log error \
     --set "server.ticketKeyFile=$scratch/key" --set "server.threads=$((ncpu * ${THREADS_A_CORE:-4}))" \
     --set server.rate.address.perSecond=0 --set server.rate.account.perSecond=0 \
     $(node_storage) "$@" >"$out" 2>"$scratch/node$i.err" &
