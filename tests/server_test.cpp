@@ -1,7 +1,6 @@
 // The leaderboard server as a real process on loopback: accounts, boards, runs and their
 // verification, and what it does with bad input.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <ctime>
@@ -21,18 +20,8 @@ constexpr const char* kBoard = "rollway_high_score";
 const std::string kBoardPath = std::string("/v1/boards/") + kBoard;
 
 std::int64_t Count(const ServerProcess& s, const char* table) {
-    sqlite3* db = nullptr;
-    std::int64_t n = -1;
-    if (sqlite3_open_v2(s.database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        const std::string sql = std::string("SELECT count(*) FROM ") + table;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            n = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return n;
+    const std::string n = s.QueryOne(std::string("SELECT count(*) FROM ") + table);
+    return n.empty() ? -1 : std::stoll(n);
 }
 
 TEST(ServerAccounts, FirstSignInMakesTheAccountLaterOnesCheckTheSecret) {
@@ -61,14 +50,7 @@ TEST(ServerAccounts, FirstSignInMakesTheAccountLaterOnesCheckTheSecret) {
     EXPECT_EQ(wrong.Json()["error"]["code"], "forbidden");
     EXPECT_EQ(Count(s, "accounts"), 1);
     // The store keeps a slow hash of the secret, never the secret.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(s.database().c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT secret_hash FROM accounts", -1, &st, nullptr);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    const std::string hash = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    const std::string hash = s.QueryOne("SELECT secret_hash FROM accounts");
     EXPECT_TRUE(hash.starts_with("$argon2id$")) << hash;
     EXPECT_EQ(hash.find("secret-of-device-aaaa"), std::string::npos);
 }

@@ -14,7 +14,8 @@ build=${BUILD:-build/release}
 game=$build/rollway
 server=$build/server/rollway-server
 driver=$build/tests/cluster/rollway-cluster-driver
-for b in "$game" "$server" "$driver"; do
+tests=$build/rollway_tests
+for b in "$game" "$server" "$driver" "$tests"; do
   [ -x "$b" ] || { echo "cluster test: $b is not built" >&2; exit 2; }
 done
 scale=1
@@ -199,6 +200,14 @@ for _ in $(seq 20); do
 done
 [[ "$shown" = *"\"best\":$score"* && "$shown" = *'"rank":'* ]] || fail "the game's run is not on its leaderboard screen: $shown"
 echo "  the game's autopilot run (score $score) on its leaderboard screen: ${shown:0:160}"
+
+step "the server's own end-to-end cases through the balancer, each on an emptied cluster"
+# The cases that need no settings of their own: accounts, boards, forged runs, a recorded run on
+# both boards. tests/support/ServerProcess empties the cluster before each (tests/cluster/deployment.sh).
+suites='ServerAccounts.*:ServerBoards.*:ServerRuns.*:ServerEndToEnd.*'
+ROLLWAY_TEST_CLUSTER=$cluster "$tests" --gtest_filter="$suites" --gtest_brief=1 > "$scratch/suite.out" 2>&1 ||
+  { tail -n 40 "$scratch/suite.out" >&2; fail "the server's cases through the balancer"; }
+echo "  $(grep -o '[0-9]* tests\? from [0-9]* test suites\? ran.*' "$scratch/suite.out" | head -n1)"
 scripts/cluster stop "$cluster" | sed 's/^/  /'
 
 step "a slow network between the nodes and the databases: 20 ms each way"

@@ -3,11 +3,69 @@
 
 #include <utility>  // before Asio: its awaitable.hpp uses std::exchange without including it
 
+#include <sqlite3.h>
+
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 #include <cctype>
 
 namespace rw::test {
+
+namespace {
+
+// One word for sh -c, whatever it holds.
+std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// What a command prints, without its last newline; "" with a failure noted when it fails.
+std::string Output(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) {
+        ADD_FAILURE() << "cannot run " << command;
+        return out;
+    }
+    char buf[4096];
+    while (const std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    if (pclose(p) != 0) ADD_FAILURE() << command << " failed: " << out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+std::string Deployment() {
+    return Quoted(std::string(ROLLWAY_SOURCE_DIR) + "/tests/cluster/deployment.sh");
+}
+
+}  // namespace
+
+void ServerProcess::UseCluster() {
+    Output(Deployment() + " empty " + Quoted(cluster_));
+    const std::string url = Output(Quoted(std::string(ROLLWAY_SOURCE_DIR) + "/scripts/cluster") +
+                                   " url " + Quoted(cluster_));
+    const std::size_t colon = url.rfind(':');
+    if (url.starts_with("http://127.0.0.1:") && colon != std::string::npos)
+        port_ = std::atoi(url.c_str() + colon + 1);
+    if (port_ <= 0) ADD_FAILURE() << "no cluster answers in " << cluster_ << ": " << url;
+}
+
+std::string ServerProcess::QueryOne(const std::string& sql) const {
+    if (!cluster_.empty())
+        return Output(Deployment() + " query " + Quoted(cluster_) + " " + Quoted(sql));
+    std::string out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+            out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
 
 HttpReply ServerProcess::Call(const HttpCall& call) const {
     namespace beast = boost::beast;

@@ -2,6 +2,11 @@
 // ticket key, stopped (SIGTERM, then waited for) when the object goes; and a small HTTP client
 // that opens one connection per request, as simple clients do. Its standard error goes to a file
 // in its folder (Log()) when asked.
+//
+// With ROLLWAY_TEST_CLUSTER naming a running cluster's folder (scripts/cluster start DIR), a
+// server asked for with the defaults is that cluster instead, through its balancer: emptied for
+// each test (tests/cluster/deployment.sh), so the same cases run on PostgreSQL, Redis and several
+// nodes. A test that needs settings of its own still gets a server of its own.
 #pragma once
 
 #include <fcntl.h>
@@ -11,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -58,6 +64,12 @@ public:
         : sets_(std::move(sets)), args_(std::move(args)), keepLog_(keepLog) {
         WriteBytes(folder_.path() / "key",
                    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff\n");
+        const char* cluster = std::getenv("ROLLWAY_TEST_CLUSTER");
+        if (cluster && *cluster && sets_.empty() && args_.empty() && !keepLog_) {
+            cluster_ = cluster;
+            UseCluster();
+            return;
+        }
         Start();
     }
     // Stopped and started again on the same data folder, as after a deploy.
@@ -103,6 +115,11 @@ public:
     int port() const { return port_; }
     const std::filesystem::path& folder() const { return folder_.path(); }
     std::filesystem::path database() const { return folder_.path() / "data" / "server.sqlite"; }
+    // The first column of the first row `sql` gives, from the server's database, whichever it is
+    // (SQLite's file, or the cluster's PostgreSQL); empty when there is none.
+    std::string QueryOne(const std::string& sql) const;
+    // The cluster's folder when this is the cluster, else empty.
+    const std::string& cluster() const { return cluster_; }
 
     // One request on a connection of its own; a failure to connect or read fails the test.
     HttpReply Call(const HttpCall& call) const;
@@ -117,6 +134,7 @@ public:
     }
 
 private:
+    void UseCluster();
     void Start() {
         std::vector<std::string> args = {
             ROLLWAY_SERVER_BINARY,
@@ -174,6 +192,7 @@ private:
 
     std::vector<std::string> sets_, args_;
     bool keepLog_ = false;
+    std::string cluster_;
     TempFolder folder_{"rollway-server"};
     pid_t pid_ = -1;
     int port_ = 0;
