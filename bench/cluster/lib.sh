@@ -76,8 +76,12 @@ redis_start() {  # CPUS
   local port
   port=$(free_port)
   mkdir -p "$scratch/redis"
+  # REDIS_IO_THREADS > 1: Redis reads and answers its clients on that many threads (give it as
+  # many cores); commands still run one at a time on its main thread.
+  local io=()
+  [ "${REDIS_IO_THREADS:-1}" -gt 1 ] && io=(--io-threads "$REDIS_IO_THREADS" --io-threads-do-reads yes)
   taskset -c "$1" redis-server --bind 127.0.0.1 --port "$port" --save '' --appendonly no \
-    --dir "$scratch/redis" --logfile "$scratch/redis/log" &
+    --dir "$scratch/redis" --logfile "$scratch/redis/log" "${io[@]}" &
   redis_pid=$!
   for _ in $(seq 100); do redis-cli -p "$port" ping >/dev/null 2>&1 && break; sleep 0.05; done
   redis_url="redis://127.0.0.1:$port/0"
