@@ -460,8 +460,9 @@ bool RedisRanks::FinishRun(std::int64_t id, RunStatus status, std::string_view r
     e.runId = id;
     e.offline = run->offline;
     // The name goes with the entry, so the reads that show it need not ask the store. Read here,
-    // on the verifier's thread, where a read of the store costs no request its time.
-    const std::optional<Account> player = inner_.FindAccount(e.accountId);
+    // on the verifier's thread, where a read of the store costs no request its time; and only
+    // once an entry is about to go to Redis.
+    std::optional<std::string> name;
     for (const std::int64_t period : {kAllTime, run->week}) {
         if (!Kept(period)) continue;
         const View view{run->board, period};
@@ -470,7 +471,11 @@ bool RedisRanks::FinishRun(std::int64_t id, RunStatus status, std::string_view r
             continue;
         }
         try {
-            WriteEntry(view, e.accountId, e, player ? std::string_view(player->name) : "");
+            if (!name) {
+                const std::optional<Account> player = inner_.FindAccount(e.accountId);
+                name = player ? player->name : std::string();
+            }
+            WriteEntry(view, e.accountId, e, *name);
             Answered();
         } catch (const RedisUnavailable& ex) {
             Unreachable("rank a run", ex);
