@@ -11,6 +11,7 @@
 #include "server/Crypto.h"
 #include "server/Operations.h"
 #include "server/Routes.h"
+#include "tests/support/Files.h"
 #include "tests/support/HttpConnection.h"
 #include "tests/support/Replays.h"
 #include "tests/support/ServerProcess.h"
@@ -413,14 +414,9 @@ TEST(ServerLogs, AServerThatCannotStartSaysWhyInTheLogsFormat) {
         std::string cmd = std::string(ROLLWAY_SERVER_BINARY) + " --port 0 --data '" +
                           (folder.path() / "data").string() + "'";
         for (const std::string& s : c.sets) cmd += " --set '" + s + "'";
-        FILE* p = popen((cmd + " 2>&1 >/dev/null").c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string out;
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        const int status = pclose(p);
+        const auto [status, out] = RunCommand(cmd + " 2>&1 >/dev/null");
         SCOPED_TRACE(out);
-        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(status, 1);
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line";
         const json line = json::parse(out, nullptr, false);

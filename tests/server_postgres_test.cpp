@@ -15,6 +15,7 @@
 #include "server/Crypto.h"
 #include "server/PostgresStorage.h"
 #include "server/SqliteStorage.h"
+#include "tests/support/Files.h"
 #include "tests/support/Postgres.h"
 #include "tests/support/Replays.h"
 #include "tests/support/ServerCalls.h"
@@ -514,13 +515,8 @@ TEST_F(PostgresServer, AServerThatCannotUseItsDatabaseSaysWhyWithoutThePassword)
                           (folder.path() / "data").string() +
                           "' --set 'server.ticketKeyFile=" + (folder.path() / "key").string() + "'";
         for (const std::string& s : c.sets) cmd += " --set '" + s + "'";
-        FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string out;
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        const int status = pclose(p);
-        EXPECT_NE(WEXITSTATUS(status), 0) << out;
+        const auto [status, out] = RunCommand(cmd + " 2>&1");
+        EXPECT_NE(status, 0) << out;
         EXPECT_NE(out.find(c.says), std::string::npos) << out;
         EXPECT_EQ(out.find("hunter2"), std::string::npos) << out;
     }

@@ -1,11 +1,14 @@
 // Files for tests that touch the disk: a temporary folder removed with its contents, whole-file
-// reads and writes, and raw SQL on a database file behind the game's back.
+// reads and writes, raw SQL on a database file behind the game's back, and what a shell command
+// prints.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -51,6 +54,23 @@ inline void RawSql(const std::filesystem::path& file, const char* sql) {
     EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
     sqlite3_free(err);
     sqlite3_close(db);
+}
+
+// What `command` (run by sh) writes to its standard output, and its exit status (-1 when it could
+// not be run or did not exit).
+struct CommandResult {
+    int status = -1;
+    std::string out;
+};
+inline CommandResult RunCommand(const std::string& command) {
+    CommandResult r;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    while (const std::size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
 }
 
 }  // namespace rw::test

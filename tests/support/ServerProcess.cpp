@@ -20,19 +20,12 @@ std::string Quoted(const std::string& text) {
     return out + "'";
 }
 
-// What a command prints, without its last newline; "" with a failure noted when it fails.
+// What a command prints, without its last newline; a failure is noted when it fails.
 std::string Output(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) {
-        ADD_FAILURE() << "cannot run " << command;
-        return out;
-    }
-    char buf[4096];
-    while (const std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    if (pclose(p) != 0) ADD_FAILURE() << command << " failed: " << out;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
+    CommandResult r = RunCommand(command);
+    if (r.status != 0) ADD_FAILURE() << command << " failed (" << r.status << "): " << r.out;
+    while (!r.out.empty() && (r.out.back() == '\n' || r.out.back() == '\r')) r.out.pop_back();
+    return r.out;
 }
 
 std::string Deployment() {

@@ -18,6 +18,28 @@ export const G = 9.80665;
 if (!existsSync(join(testSite, "index.html")))
   throw new Error(`${testSite} is missing: build it with scripts/web --test`);
 
+// rollway-server on loopback keeping its data in the folder `data` (its ticket key beside it, in
+// `data`.key), allowing the page origins `origins`; `port` 0 takes a free one. Resolves with its
+// address, its port and a stop that resolves once it has exited.
+export async function startLeaderboard(data, origins, port = 0) {
+  const key = `${data}.key`;
+  writeFileSync(key, "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff\n");
+  const binary = join(repo, "build", "release", "server", "rollway-server");
+  const child = spawn(binary, ["--data", data, "--port", String(port), "--log", "error",
+    "--set", `server.ticketKeyFile=${key}`, "--set", `server.corsOrigins=${origins}`], { stdio: ["ignore", "pipe", "inherit"] });
+  const url = await new Promise((resolve, reject) => {
+    let text = "";
+    child.stdout.on("data", (chunk) => {
+      text += chunk;
+      const m = /listening on (\S+):(\d+)/.exec(text);
+      if (m) resolve(`http://${m[1]}:${m[2]}`);
+    });
+    child.on("exit", (code) => reject(new Error(`rollway-server exited with ${code}`)));
+  });
+  const exited = new Promise((resolve) => child.on("exit", resolve));
+  return { url, port: Number(new URL(url).port), stop: () => { child.kill("SIGTERM"); return exited; } };
+}
+
 // The server of scripts/web-serve.py on a free port; `requests` collects what it sent.
 export async function startServer(root = testSite) {
   const child = spawn("python3", [join(repo, "scripts", "web-serve.py"), "--port", "0", "--root", root], {

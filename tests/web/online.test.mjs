@@ -4,35 +4,14 @@
 // plays offline.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { repo, testSite, startServer, launch, phone, open, waitForGame, tap, until, shot } from "./harness.mjs";
+import { repo, testSite, startServer, startLeaderboard, launch, phone, open, waitForGame, tap, until, shot } from "./harness.mjs";
 
-const serverBinary = join(repo, "build", "release", "server", "rollway-server");
 const site = join(repo, "build-web", "online-test-site");
 let web, browser;
 const scratch = mkdtempSync(join(tmpdir(), "rollway-online-web-"));
-
-// rollway-server on a free loopback port, allowing `origins`; resolves with its address.
-async function startLeaderboard(name, origins) {
-  const folder = join(scratch, name);
-  const key = join(scratch, `${name}.key`);
-  writeFileSync(key, "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff\n");
-  const child = spawn(serverBinary, ["--data", folder, "--port", "0", "--log", "error",
-    "--set", `server.ticketKeyFile=${key}`, "--set", `server.corsOrigins=${origins}`], { stdio: ["ignore", "pipe", "inherit"] });
-  const url = await new Promise((resolve, reject) => {
-    let text = "";
-    child.stdout.on("data", (chunk) => {
-      text += chunk;
-      const m = /listening on (\S+):(\d+)/.exec(text);
-      if (m) resolve(`http://${m[1]}:${m[2]}`);
-    });
-    child.on("exit", (code) => reject(new Error(`rollway-server exited with ${code}`)));
-  });
-  return { url, stop: () => child.kill("SIGTERM") };
-}
 
 // The site, deployed with a server's address in its page.
 function deploy(serverUrl) {
@@ -64,8 +43,8 @@ test("the page signs in to the site's server across origins and shows the world 
   deploy("http://127.0.0.1:1");
   web = await startServer(site);
   const origin = new URL(web.url).origin;
-  const allowed = await startLeaderboard("allowed", origin);
-  const refused = await startLeaderboard("refused", "https://elsewhere.example");
+  const allowed = await startLeaderboard(join(scratch, "allowed"), origin);
+  const refused = await startLeaderboard(join(scratch, "refused"), "https://elsewhere.example");
   try {
     for (const [server, online] of [[allowed, true], [refused, false]]) {
       deploy(server.url);

@@ -3,38 +3,17 @@
 // state across a reload and arrives, once, when the server is back.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import {
-  repo, testSite, startServer, launch, phone, open, waitForGame, tap, until, shows, tiltSensorScript, throughIntroWithTilt
+  repo, testSite, startServer, startLeaderboard, launch, phone, open, waitForGame, tap, until, shows, tiltSensorScript, throughIntroWithTilt
 } from "./harness.mjs";
 
-const serverBinary = join(repo, "build", "release", "server", "rollway-server");
 const site = join(repo, "build-web", "tickets-test-site");
 const scratch = mkdtempSync(join(tmpdir(), "rollway-tickets-web-"));
 let web, browser;
-
-// rollway-server on loopback (`port` 0: a free one) keeping its data in scratch/`name`, allowing
-// the page's origin; resolves with its address and how to stop it.
-async function startLeaderboard(name, origin, port = 0) {
-  const key = join(scratch, "key");
-  writeFileSync(key, "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff\n");
-  const child = spawn(serverBinary, ["--data", join(scratch, name), "--port", String(port), "--log", "error",
-    "--set", `server.ticketKeyFile=${key}`, "--set", `server.corsOrigins=${origin}`], { stdio: ["ignore", "pipe", "inherit"] });
-  const url = await new Promise((resolve, reject) => {
-    let text = "";
-    child.stdout.on("data", (chunk) => {
-      text += chunk;
-      const m = /listening on (\S+):(\d+)/.exec(text);
-      if (m) resolve(`http://${m[1]}:${m[2]}`);
-    });
-    child.on("exit", (code) => reject(new Error(`rollway-server exited with ${code}`)));
-  });
-  const exited = new Promise((resolve) => child.on("exit", resolve));
-  return { url, port: Number(new URL(url).port), stop: () => { child.kill("SIGTERM"); return exited; } };
-}
 
 // Rows of a query on a server's database, columns split by "|".
 function rows(name, query) {
@@ -86,7 +65,7 @@ after(async () => {
 });
 
 test("a run played in the page on the server's ticket ranks as played online", async () => {
-  const server = await startLeaderboard("online", new URL(web.url).origin);
+  const server = await startLeaderboard(join(scratch, "online"), new URL(web.url).origin);
   try {
     deploy(server.url);
     const context = await phone(browser);
@@ -113,7 +92,7 @@ test("a run played in the page on the server's ticket ranks as played online", a
 test("a run played while the server is down waits across a reload and arrives once", async () => {
   // The server's port, then the server down while the run is played and the page reloaded.
   const origin = new URL(web.url).origin;
-  const first = await startLeaderboard("queue", origin);
+  const first = await startLeaderboard(join(scratch, "queue"), origin);
   await first.stop();
   deploy(first.url);
   const context = await phone(browser);
@@ -131,7 +110,7 @@ test("a run played while the server is down waits across a reload and arrives on
   const waiting = (text) => JSON.parse(text.replace(/^s:/, "")).map(({ attempts, ...run }) => run);
   assert.deepEqual(waiting(await outbox(page)), waiting(kept), "the reload kept it");
 
-  const back = await startLeaderboard("queue", origin, first.port);
+  const back = await startLeaderboard(join(scratch, "queue"), origin, first.port);
   try {
     const [run] = await waitFor("the run to arrive and be verified",
       () => { const r = rows("queue", "SELECT status, offline FROM runs"); return r.length && r[0][0] !== "0" && r; }, 90000);
